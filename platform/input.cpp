@@ -31,6 +31,12 @@ namespace {
 // ---- the key table ----
 
 std::array<std::atomic<bool>, 256> g_keys{};
+// Presses since the last frame began, and those of the frame now running. The
+// window's thread may take a short press and its release from the desktop in
+// one go, between two polls; kept here, such a press is still seen for one
+// frame.
+std::array<std::atomic<bool>, 256> g_pressed{};
+std::array<std::atomic<bool>, 256> g_pressedThisFrame{};
 
 // Each side of a modifier is kept on its own, so letting go of one Shift
 // while the other is held leaves the generic Shift down.
@@ -355,16 +361,21 @@ int VirtualKeyFromScancode(int32_t sc) {
 
 bool KeyDown(int vk) {
     if (vk < 0 || vk > 255) return false;
-    return g_keys[static_cast<size_t>(vk)].load(std::memory_order_relaxed);
+    const auto i = static_cast<size_t>(vk);
+    return g_keys[i].load(std::memory_order_relaxed) || g_pressedThisFrame[i].load(std::memory_order_relaxed);
 }
 
 void SetKeyDown(int vk, bool down) {
     if (vk < 0 || vk > 255) return;
-    g_keys[static_cast<size_t>(vk)].store(down, std::memory_order_relaxed);
+    const auto i = static_cast<size_t>(vk);
+    // The desktop repeats a held key's press; only the first one counts.
+    if (!g_keys[i].exchange(down, std::memory_order_relaxed) && down) g_pressed[i].store(true, std::memory_order_relaxed);
 }
 
 void ClearKeys() {
     for (auto& k : g_keys) k.store(false, std::memory_order_relaxed);
+    for (auto& k : g_pressed) k.store(false, std::memory_order_relaxed);
+    for (auto& k : g_pressedThisFrame) k.store(false, std::memory_order_relaxed);
 }
 
 int VirtualKeyFromSdl(int32_t sdlKeycode, int32_t sdlScancode) {
@@ -469,6 +480,8 @@ void BeginInputFrame() {
     }
     ApplyFrame(g_fileScript, g_frame);
     ApplyFrame(g_testScript, g_frame);
+    for (size_t i = 0; i < g_pressed.size(); ++i)
+        g_pressedThisFrame[i].store(g_pressed[i].exchange(false, std::memory_order_relaxed), std::memory_order_relaxed);
     ++g_frame;
 }
 

@@ -47,7 +47,9 @@ constexpr int kVkRMenu = 0xA5;
 // The key-down message the window receives, wParam = virtual-key code.
 constexpr uint32_t kWmKeyDown = 0x0100;
 
-// True while the key is held; false for codes outside 0..255.
+// True while the key is held, and through the frame that follows a press
+// let go again before that frame began (so no press falls between two
+// frames' polls); false for codes outside 0..255.
 bool KeyDown(int vk);
 // Codes outside 0..255 are ignored.
 void SetKeyDown(int vk, bool down);
@@ -72,7 +74,8 @@ void SetKeyMessageWindow(WindowHandle window);
 // The game thread calls this once at the start of each frame's input poll.
 // Frames are counted from 0; the entries of the input script for this frame
 // are applied (the script file named by ORV_INPUT_SCRIPT is read at the
-// first call). Without a script it only counts. The script's lines, one
+// first call), then the presses since the last frame began are taken for
+// this frame. Without a script it only counts. The script's lines, one
 // entry each ('#' starts a comment):
 //   <frame> down <vk>   holds a key down (and posts its key-down message)
 //   <frame> up <vk>     lets it go

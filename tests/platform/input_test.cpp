@@ -332,6 +332,43 @@ TEST_F(InputScript, HashesAndPicturesOfTheScreenAsAFrameBegins) {
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), HashLine(1, Fnv({0xFF123456u})));
 }
 
+// The window's thread may take a short press and its release from the
+// desktop together, between two frames' polls.
+TEST_F(InputScript, APressLetGoBeforeAFrameBeginsIsSeenForThatFrameOnly) {
+    const auto frame = [] {
+        plat::BeginInputFrame();
+        return plat::KeyDown('X');
+    };
+    plat::HandleSdlEvent(KeyEvent(true, SDLK_x, SDL_SCANCODE_X));
+    plat::HandleSdlEvent(KeyEvent(false, SDLK_x, SDL_SCANCODE_X));
+    EXPECT_FALSE(plat::KeyDown('X'));  // not before a frame takes it
+    EXPECT_TRUE(frame());
+    EXPECT_FALSE(frame());
+
+    // A held key's repeated presses are no new press: let go, it is up at
+    // the next frame.
+    plat::HandleSdlEvent(KeyEvent(true, SDLK_x, SDL_SCANCODE_X));
+    EXPECT_TRUE(frame());
+    plat::HandleSdlEvent(KeyEvent(true, SDLK_x, SDL_SCANCODE_X));
+    plat::HandleSdlEvent(KeyEvent(false, SDLK_x, SDL_SCANCODE_X));
+    EXPECT_FALSE(frame());
+
+    // Pressed and let go at one frame of the script: down for that frame.
+    pt::ScriptInput(4, 'X', true);
+    pt::ScriptInput(4, 'X', false);
+    pt::ScriptInput(5, 'X', true);
+    pt::ScriptInput(6, 'X', false);
+    EXPECT_TRUE(frame());   // 4
+    EXPECT_TRUE(frame());   // 5
+    EXPECT_FALSE(frame());  // 6: a press held for a frame is not made longer
+
+    // Losing the focus drops a press not yet taken.
+    plat::HandleSdlEvent(KeyEvent(true, SDLK_x, SDL_SCANCODE_X));
+    plat::HandleSdlEvent(KeyEvent(false, SDLK_x, SDL_SCANCODE_X));
+    plat::ClearKeys();
+    EXPECT_FALSE(frame());
+}
+
 TEST_F(InputScript, TestEntriesAndRestartingTheCount) {
     pt::ScriptInput(0, 'X', true);
     pt::ScriptInput(2, 'X', false);
