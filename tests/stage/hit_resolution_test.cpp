@@ -4,15 +4,20 @@
 // which rectangles meet.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <list>
+#include <vector>
 #include <iterator>
 
 #include "app/requests.h"
+#include "objects/effect_state.h"
 #include "objects/hero.h"
 #include "objects/item.h"
 #include "objects/shot.h"
 #include "objects/stage_chara.h"
 #include "project/common_palette.h"
+#include "project/database.h"
 #include "project/stage_info.h"
 #include "project/system_data.h"
 #include "stage/game_scene.h"
@@ -367,19 +372,48 @@ protected:
     void Frames(int n) {
         for (int i = 0; i < n && scene.m_nState == cGameScene::kStatePlay; ++i) scene.StatePlay();
     }
+    // Ground along row 6 of a 20 x 8 stage with the hero on tile (hx, 5).
+    static void Ground(int hx) {
+        MakeStage(20, 8, hx, 5);
+        for (int x = 0; x < 20; ++x) {
+            AddBlock(x, 6, 1);
+            g_Stage.m_vBlock.back().m_cHit = 1;
+        }
+    }
+    void Start() {
+        g_StageSettings = g_Stage;
+        g_HeroDef = g_Stage.m_vChara.At(g_Stage.FindHero());
+        scene.SetStage(0, 1);
+        scene.m_nState = cGameScene::kStatePlay;
+    }
+    static cStageChara* FindChara(int id) {
+        for (cStageChara& c : g_Charas)
+            if (c.m_nId == id) return &c;
+        return nullptr;
+    }
+    bool InAGroup(const cChara* chara) const {
+        for (const std::list<cChara*>& group : scene.m_vCharaGroups)
+            if (std::find(group.begin(), group.end(), chara) != group.end()) return true;
+        return false;
+    }
 };
 
 TEST_F(Fight, AWalkerRunsIntoAStandingCharaAndFallsToItsBlowWhileItsOwnBlowLands) {
-    MakeStage(20, 8, 1, 5);
-    for (int x = 0; x < 20; ++x) {
-        AddBlock(x, 6, 1);
-        g_Stage.m_vBlock.back().m_cHit = 1;
-    }
+    Ground(1);
     cCharaDef& walker = AddChara(4, 5);
     walker.m_cBlockClass = 1;
     walker.m_nMaxHP = 3;
     walker.m_nBodyPower = 1;
     walker.m_nScore = 50;
+    // Its death drawing: a blink of half a second.
+    cCharaEffectData blink;
+    blink.m_nKind = 6;
+    blink.m_nParam[0] = 5;
+    blink.m_nParam[1] = 1;
+    g_Database.m_vCharaEffect = {cCharaEffectData(), blink};
+    g_Database.m_vCharaEffect.At(0).m_nKind = 0;
+    InitCharaEffectStates(g_CharaEffectProtos, g_CharaEffectProtosRev);
+    walker.m_sDeathEffect = 1;
     cFlow walk;
     walk.m_vCmd.push_back(WalkRight(40));
     walker.m_vFlow.push_back(walk);
@@ -387,28 +421,22 @@ TEST_F(Fight, AWalkerRunsIntoAStandingCharaAndFallsToItsBlowWhileItsOwnBlowLands
     guard.m_cBlockClass = 2;
     guard.m_nMaxHP = 5;
     guard.m_nBodyPower = 3;
-    g_StageSettings = g_Stage;
-    g_HeroDef = g_Stage.m_vChara.At(g_Stage.FindHero());
-    scene.SetStage(0, 1);
-    scene.m_nState = cGameScene::kStatePlay;
+    Start();
     const int walkerId = g_Charas.front().m_nId;
     cStageChara& b = g_Charas.back();
-    auto findWalker = [walkerId]() -> cStageChara* {
-        for (cStageChara& c : g_Charas)
-            if (c.m_nId == walkerId) return &c;
-        return nullptr;
-    };
 
     // Four blocks apart at four dots a frame: not yet after 20 frames.
     Frames(20);
-    ASSERT_NE(findWalker(), nullptr);
-    EXPECT_EQ(findWalker()->m_nHP, 3);
+    ASSERT_NE(FindChara(walkerId), nullptr);
+    EXPECT_EQ(FindChara(walkerId)->m_nHP, 3);
     EXPECT_EQ(b.m_nHP, 5);
     // They meet within the next 15: one blow each, in the same sub-step.
-    // The walker is defeated and gone once its death drawing is over.
-    Frames(15);
-    const cStageChara* walkerLeft = findWalker();
-    EXPECT_TRUE(!walkerLeft || walkerLeft->m_bDefeated);
+    int defeatedAt = 0;
+    for (int f = 1; f <= 15 && !defeatedAt; ++f) {
+        Frames(1);
+        if (FindChara(walkerId) && FindChara(walkerId)->m_bDefeated) defeatedAt = f;
+    }
+    ASSERT_NE(defeatedAt, 0);
     EXPECT_EQ(b.m_nHP, 4);
     EXPECT_TRUE(b.IsInvincibleTo(walkerId));
     EXPECT_EQ(g_PlayData.m_nScore, 50);
@@ -416,6 +444,46 @@ TEST_F(Fight, AWalkerRunsIntoAStandingCharaAndFallsToItsBlowWhileItsOwnBlowLands
     b.m_InvincibleFrom.clear();
     Frames(10);
     EXPECT_EQ(b.m_nHP, 4);
+    // It stays, defeated, through its death drawing and is gone, from the
+    // list and its group, once that is over.
+    Frames(30 - 10 - 2);
+    const cStageChara* dying = FindChara(walkerId);
+    ASSERT_NE(dying, nullptr);
+    EXPECT_TRUE(dying->m_bDefeated);
+    EXPECT_TRUE(InAGroup(dying));
+    Frames(3);
+    EXPECT_EQ(FindChara(walkerId), nullptr);
+    EXPECT_FALSE(InAGroup(dying));
+}
+
+// Standing in each other, the hero and a chara hurt each other by their
+// bodies whenever their invincibility against the other has run out.
+TEST_F(Fight, BodiesHurtAgainOnlyOnceTheInvincibilityAgainstThemHasRunOut) {
+    Ground(2);
+    cCharaDef& heroDef = g_Stage.m_vChara.At(0);
+    heroDef.m_nMaxHP = 10;
+    heroDef.m_nBodyPower = 1;
+    g_Stage.m_nHeroInv = 20;
+    g_Stage.m_nHeroInvAttacker = 20;
+    g_Stage.m_nCharaInv = 0;
+    g_Stage.m_nCharaInvAttacker = 15;
+    g_Stage.m_nSubSteps = 2;
+    cCharaDef& guard = AddChara(2, 5);
+    guard.m_cBlockClass = 2;
+    guard.m_nMaxHP = 10;
+    guard.m_nBodyPower = 1;
+    Start();
+    cHero& hero = g_Heroes.At(0);
+    cStageChara& chara = g_Charas.front();
+    std::vector<int> heroHurt, charaHurt;
+    for (int f = 1; f <= 50; ++f) {
+        const int heroHP = hero.m_nHP, charaHP = chara.m_nHP;
+        Frames(1);
+        if (hero.m_nHP < heroHP) heroHurt.push_back(f);
+        if (chara.m_nHP < charaHP) charaHurt.push_back(f);
+    }
+    EXPECT_EQ(heroHurt, (std::vector<int>{1, 21, 41}));
+    EXPECT_EQ(charaHurt, (std::vector<int>{1, 16, 31, 46}));
 }
 
 }  // namespace
