@@ -216,6 +216,39 @@ TEST_F(StageDrawTest, OnlyTheFirstBackgroundBehindTheMapIsDrawnWithoutItsKey) {
     EXPECT_TRUE(Is(20, 20, 5));
 }
 
+// Behind the pause menu the stage stands still; a project may hide all but
+// its backgrounds there.
+TEST_F(StageDrawTest, ThePausedStageIsDrawnUnlessTheProjectHidesIt) {
+    DDSURFACEDATA* blocks = layer.Sheet(kSysBmpBlock, 32, 480);
+    DDFillRect(blocks, 0, 32, 32, 32, 3);  // chip 1
+    Cell(20, 12).m_sChip = 1;              // at (0, 0) of the screen
+    scene.m_ScrollX.m_dPos = 640;
+    scene.m_ScrollY.m_dPos = 384;
+    cBackground& bg = Background(0, 0, 0);
+    bg.m_bFill = 1;
+    bg.m_nFillColor = 6;
+    g_Heroes.resize(1);
+    PlaceHero(g_Heroes.At(0), 0, 1000, 600);
+
+    struct Case {
+        int state, fromPlay, hide, colour;
+    };
+    const Case cases[] = {
+        {cGameScene::kStatePause, 0, 0, 3},  // the whole stage, still
+        {cGameScene::kStatePause, 0, 1, 6},  // only the backgrounds
+        {cGameScene::kStatePlay, 1, 1, 3},   // the switch is for the pause menu alone
+        {cGameScene::kStateStart, 0, 1, 3},
+    };
+    for (const Case& c : cases) {
+        scene.m_nState = c.state;
+        g_SystemData.Set(kSysPlayScreenDrawing, c.hide);
+        DDFillSurface(&g_BackBufferSD, kBack);
+        scene.Draw(c.fromPlay, 1 - c.fromPlay, c.fromPlay, 0);
+        EXPECT_TRUE(Is(10, 10, c.colour)) << c.state << " " << c.hide;
+        EXPECT_TRUE(Is(100, 100, 6));
+    }
+}
+
 // ---------------------------------------------------------------------------
 
 class StatusBarTest : public StageDrawTest {
