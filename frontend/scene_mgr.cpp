@@ -108,7 +108,12 @@ int cSceneMgr::Frame() {
     if (lpDDCon && !CheckSurfaces()) return 0;
     PollInput(g_InputStates);
     CatchSceneText([this] { ChangeScene(m_nScene); });
-    if (cScene* scene = Scene(m_nScene)) scene->Frame();
+    // Without a scene nothing draws the frame: what the frames before left,
+    // their frame-rate figures among it, is cleared rather than drawn over.
+    if (cScene* scene = Scene(m_nScene))
+        scene->Frame();
+    else
+        DDFillSurface(&g_BackBufferSD, 16);
 
     const uint32_t fps = CountFps(true);
     const uint32_t workMs = MeasureTime(true);

@@ -87,9 +87,12 @@ void cGameScene::Frame() {
         }
         m_nState = kStateFadeIn;
     }
-    // A stage that was not built is never drawn or played; the close
-    // request already sent ends the program.
-    if (m_bEnterFailed || !m_bStageReady || g_Heroes.empty()) return;
+    // A stage that was not built is never drawn or played, and the screen
+    // stays blank, until the close request already sent ends the program.
+    if (m_bEnterFailed || !m_bStageReady || g_Heroes.empty()) {
+        DDFillSurface(&g_BackBufferSD, 16);
+        return;
+    }
     if (m_nState >= 0 && static_cast<size_t>(m_nState) < m_apState.size()) m_apState[m_nState]();
 }
 

@@ -15,7 +15,9 @@
 #include "gfx/system_bitmaps.h"
 #include "platform/presenter.h"
 #include "project/system_data.h"
+#include "project/system_ini.h"
 #include "stage/game_scene.h"
+#include "support/headless_layer.h"
 #include "support/logged_test.h"
 
 namespace {
@@ -108,6 +110,26 @@ TEST_F(SceneMgrTest, TextThrownByEnterClosesTheProgramAndTheSceneGoesOn) {
     plat::Message m;
     ASSERT_TRUE(plat::PeekWindowMessage(window, m));
     EXPECT_EQ(m.id, plat::kWmClose);
+}
+
+// What a frame shows when no scene draws it: nothing of the frames before,
+// so the frame-rate figure drawn over every frame cannot pile up on itself.
+// A scene's own picture is left to the scene, which may build on it.
+TEST_F(SceneMgrTest, AFrameWithoutASceneClearsWhatTheFramesBeforeLeft) {
+    g_SystemIni.ShowFps = 2;
+    for (int useD3D : {1, 0}) {
+        SCOPED_TRACE(useD3D);
+        ASSERT_TRUE(orvtest::StartHeadlessLayer(useD3D));
+        for (int type : {6, 0}) {
+            mgr.m_nScene = type;
+            DDFillSurface(&g_BackBufferSD, 5);
+            mgr.Frame();
+            const int shown = type == 6 ? 16 : 5;
+            EXPECT_EQ(orvtest::ReadLayerRaw(&g_BackBufferSD, 320, 240) & 0xFFFFFFu, orvtest::LayerRgb(shown)) << type;
+        }
+        mgr.DeleteScenes();
+        orvtest::StopHeadlessLayer();
+    }
 }
 
 int g_bgmSends = 0;

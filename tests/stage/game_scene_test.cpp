@@ -9,6 +9,7 @@
 #include "project/system_data.h"
 #include "stage/game_scene.h"
 #include "stage/stage_setup.h"
+#include "support/headless_layer.h"
 #include "support/logged_test.h"
 
 namespace {
@@ -131,16 +132,29 @@ TEST_F(SceneTest, PauseMenuDecisions) {
     EXPECT_EQ(ClosesPosted(), 1);
 }
 
-TEST_F(SceneTest, AFailedEnterRunsNoStateAndDrawsNothing) {
-    // No display: the stage's pictures cannot be made.
-    cGameScene scene;
-    scene.Frame();
-    EXPECT_EQ(scene.m_bEnterFailed, 1);
-    EXPECT_EQ(scene.m_nState, 0);
-    EXPECT_EQ(ClosesPosted(), 1);
-    for (int i = 0; i < 3; ++i) scene.Frame();
-    EXPECT_EQ(scene.m_nState, 0);
-    EXPECT_TRUE(g_Heroes.empty());
+TEST_F(SceneTest, AFailedEnterRunsNoStateAndLeavesTheScreenBlank) {
+    for (bool display : {false, true}) {
+        SCOPED_TRACE(display);
+        // No display, or no picture files: the stage's pictures cannot be made.
+        if (display) {
+            ASSERT_TRUE(orvtest::StartHeadlessLayer(1));
+        }
+        cGameScene scene;
+        scene.Frame();
+        EXPECT_EQ(scene.m_bEnterFailed, 1);
+        EXPECT_EQ(scene.m_nState, 0);
+        EXPECT_EQ(ClosesPosted(), 1);
+        for (int i = 0; i < 3; ++i) {
+            if (display) DDFillSurface(&g_BackBufferSD, 5);
+            scene.Frame();
+        }
+        EXPECT_EQ(scene.m_nState, 0);
+        EXPECT_TRUE(g_Heroes.empty());
+        if (display) {
+            EXPECT_EQ(orvtest::ReadLayerRaw(&g_BackBufferSD, 320, 240) & 0xFFFFFFu, orvtest::LayerRgb(16));
+            orvtest::StopHeadlessLayer();
+        }
+    }
 }
 
 TEST_F(SceneTest, StageCountersStartAPlay) {
