@@ -31,6 +31,18 @@ namespace {
 // ---- the key table ----
 
 std::array<std::atomic<bool>, 256> g_keys{};
+// A press the frames have not seen yet, and one that went up again before
+// the frame began: it counts as held for that one frame, so a tap shorter
+// than the time between two polls is never lost.
+std::array<std::atomic<bool>, 256> g_pressed{};
+std::array<std::atomic<bool>, 256> g_tapped{};
+
+void LatchTaps() {
+    for (size_t vk = 0; vk < g_keys.size(); ++vk) {
+        const bool pressed = g_pressed[vk].exchange(false, std::memory_order_relaxed);
+        g_tapped[vk].store(pressed && !g_keys[vk].load(std::memory_order_relaxed), std::memory_order_relaxed);
+    }
+}
 
 // Each side of a modifier is kept on its own, so letting go of one Shift
 // while the other is held leaves the generic Shift down.
@@ -355,16 +367,19 @@ int VirtualKeyFromScancode(int32_t sc) {
 
 bool KeyDown(int vk) {
     if (vk < 0 || vk > 255) return false;
-    return g_keys[static_cast<size_t>(vk)].load(std::memory_order_relaxed);
+    return g_keys[static_cast<size_t>(vk)].load(std::memory_order_relaxed) ||
+           g_tapped[static_cast<size_t>(vk)].load(std::memory_order_relaxed);
 }
 
 void SetKeyDown(int vk, bool down) {
     if (vk < 0 || vk > 255) return;
     g_keys[static_cast<size_t>(vk)].store(down, std::memory_order_relaxed);
+    if (down) g_pressed[static_cast<size_t>(vk)].store(true, std::memory_order_relaxed);
 }
 
 void ClearKeys() {
-    for (auto& k : g_keys) k.store(false, std::memory_order_relaxed);
+    for (auto* table : {&g_keys, &g_pressed, &g_tapped})
+        for (auto& k : *table) k.store(false, std::memory_order_relaxed);
 }
 
 int VirtualKeyFromSdl(int32_t sdlKeycode, int32_t sdlScancode) {
@@ -469,6 +484,7 @@ void BeginInputFrame() {
     }
     ApplyFrame(g_fileScript, g_frame);
     ApplyFrame(g_testScript, g_frame);
+    LatchTaps();
     ++g_frame;
 }
 

@@ -47,7 +47,8 @@ constexpr int kVkRMenu = 0xA5;
 // The key-down message the window receives, wParam = virtual-key code.
 constexpr uint32_t kWmKeyDown = 0x0100;
 
-// True while the key is held; false for codes outside 0..255.
+// True while the key is held, and through the frame after a tap that went
+// down and up again between two frames; false for codes outside 0..255.
 bool KeyDown(int vk);
 // Codes outside 0..255 are ignored.
 void SetKeyDown(int vk, bool down);
