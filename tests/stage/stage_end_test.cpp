@@ -334,7 +334,7 @@ TEST_F(StageEndTest, AStoryStageGoesOnInItsSeriesOrBackToTheMapWithItsProgress) 
     EXPECT_EQ(scene.DecideAfterStage(), kSceneStage);
     EXPECT_EQ(g_Stage.m_strName, "second");
     EXPECT_EQ(g_PlayData.m_nSeriesNo, 2);
-    EXPECT_TRUE(g_PlayData.m_vProgress.empty());
+    EXPECT_EQ(g_PlayData.m_vProgress.Count(1), 1);  // flag 0 only
 
     // The last of the series: progress, the best score, and the map.
     g_SceneMgr.m_nTitleCmd = 0;
@@ -342,7 +342,6 @@ TEST_F(StageEndTest, AStoryStageGoesOnInItsSeriesOrBackToTheMapWithItsProgress) 
     g_PlayData.m_nTotalScore = 700;
     EXPECT_EQ(scene.DecideAfterStage(), kSceneWorldMap);
     EXPECT_EQ(g_PlayData.m_nSeriesNo, 1);
-    ASSERT_EQ(g_PlayData.m_vProgress.Size(), 5);
     EXPECT_EQ(g_PlayData.m_vProgress[4], 1);
     ASSERT_EQ(g_PlayData.m_vClear.Size(), 1);
     EXPECT_EQ(g_PlayData.m_vClear[0].m_strKey, "data\\stg4\\c03.");
@@ -353,7 +352,8 @@ TEST_F(StageEndTest, AStoryStageGoesOnInItsSeriesOrBackToTheMapWithItsProgress) 
         g_PlayData.m_nStageNo = stage;
         EXPECT_EQ(scene.DecideAfterStage(), kSceneWorldMap);
     }
-    EXPECT_EQ(g_PlayData.m_vProgress.Size(), 5);
+    EXPECT_EQ(g_PlayData.m_vProgress.Size(), kProgressFlags);
+    EXPECT_EQ(g_PlayData.m_vProgress.Count(1), 2);
     EXPECT_FALSE(ClosePosted());
 }
 
@@ -397,7 +397,14 @@ TEST_F(StageEndTest, BestScoresOfStoryStagesGrowOnlyWithABetterScore) {
     play.SetStageScore("a.", "a.", 0, 0, 0, 800);  // better by 300
     EXPECT_EQ(play.m_nBestTotal, 1000);
     ASSERT_EQ(play.m_vClear.Size(), 2);
-    EXPECT_EQ(play.m_vClear[0].m_nBest, 800);
+    EXPECT_EQ(play.m_vClear[0].m_nScore, 800);
+}
+
+// The challenge results as (cleared, best) pairs.
+std::vector<std::pair<int, int>> Results() {
+    std::vector<std::pair<int, int>> out;
+    for (const cIntPair& r : g_PlayData.m_vResult) out.emplace_back(r.m_nFirst, r.m_nSecond);
+    return out;
 }
 
 TEST_F(StageEndTest, AChallengeStageKeepsItsResultOpensTheNextAndReportsAFailedSave) {
@@ -410,18 +417,23 @@ TEST_F(StageEndTest, AChallengeStageKeepsItsResultOpensTheNextAndReportsAFailedS
     g_PlayData.m_nOpenStages = 2;
     g_PlayData.m_nSeriesNo = 1;
     g_PlayData.m_nTotalScore = 400;
+    plat::testing::ClearDialogTranscript();
     EXPECT_EQ(scene.DecideAfterStage(), kSceneStageSelect);
-    EXPECT_EQ(g_PlayData.m_vResult, (cVector<uint8_t>{0, 1, 0}));
-    EXPECT_EQ(g_PlayData.m_vResultBest, (cVector<int32_t>{0, 400, 0}));
+    using Pairs = std::vector<std::pair<int, int>>;
+    EXPECT_EQ(Results(), (Pairs{{0, 0}, {1, 400}, {0, 0}}));
     EXPECT_EQ(g_PlayData.m_nBestTotal, 400);
     EXPECT_EQ(g_PlayData.m_nOpenStages, 3);
-    EXPECT_NE(Report().find("Challenge.dat: save failed"), std::string::npos);
+    // The player is told which file was not saved, and why.
+    const std::vector<plat::testing::DialogRecord> boxes = plat::testing::DialogTranscript();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find("user_data\\challenge\\Challenge.dat"), std::string::npos) << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find("Not a directory"), std::string::npos) << boxes[0].text;
 
     // A lower score keeps the best; the last stage opens no more.
     g_PlayData.m_nTotalScore = 100;
     g_PlayData.m_nStageNo = 3;
     EXPECT_EQ(scene.DecideAfterStage(), kSceneStageSelect);
-    EXPECT_EQ(g_PlayData.m_vResultBest, (cVector<int32_t>{0, 400, 100}));
+    EXPECT_EQ(Results(), (Pairs{{0, 0}, {1, 400}, {1, 100}}));
     EXPECT_EQ(g_PlayData.m_nBestTotal, 500);
     EXPECT_EQ(g_PlayData.m_nOpenStages, 3);
 
