@@ -26,6 +26,7 @@
 #include "support/headless_layer.h"
 #include "support/logged_test.h"
 #include "support/sent_messages.h"
+#include "support/stage_file.h"
 
 namespace {
 
@@ -298,15 +299,7 @@ class WorldMapTest : public TitleTest {
 protected:
     void SetUp() override {
         TitleTest::SetUp();
-        std::filesystem::create_directories("data/stg4");
-        cStageInfo stage;
-        stage.m_nWidth = 20;
-        stage.m_nHeight = 15;
-        cCharaDef hero;
-        hero.m_cOperatedBy = 0;
-        hero.m_sChip = 1;
-        stage.m_vChara.push_back(hero);
-        ASSERT_EQ(stage.SaveFile("data\\stg4\\first.stg4_000"), 1);
+        orvtest::SaveStageFile("data\\stg4\\first.stg4_000", "first");
         g_WorldMap.SetDefault();
         cWorldPoint point;
         point.SetDefault();

@@ -19,6 +19,7 @@
 #include "project/system_data.h"
 #include "project/world_map.h"
 #include "stage/scene_fixture.h"
+#include "support/stage_file.h"
 
 namespace {
 
@@ -26,24 +27,7 @@ constexpr uint32_t kSeStageClear = 14;
 constexpr uint32_t kSeExtraLife = 15;
 constexpr uint32_t kSeRanked = 16;
 
-// A stage file named by its program path ("data\stg4\c03-2.stg4_001"),
-// with the folders it needs.
-void SaveStageFile(const std::string& path, const char* name) {
-    std::string host = path;
-    for (char& c : host)
-        if (c == '\\') c = '/';
-    const std::filesystem::path parent = std::filesystem::path(host).parent_path();
-    if (!parent.empty()) std::filesystem::create_directories(parent);
-    cStageInfo stage;
-    stage.m_strName = name;
-    stage.m_nWidth = 20;
-    stage.m_nHeight = 15;
-    cCharaDef hero;
-    hero.m_cOperatedBy = 0;
-    hero.m_sChip = 1;
-    stage.m_vChara.push_back(hero);
-    ASSERT_EQ(stage.SaveFile(path.c_str()), 1) << path;
-}
+using orvtest::SaveStageFile;
 
 class StageEndTest : public stagetest::SceneTest {
 protected:
