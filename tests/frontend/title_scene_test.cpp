@@ -152,6 +152,28 @@ TEST_F(TitleTest, TheMenuShowsTheEnabledCommandsAndDecidesByThem) {
     }
 }
 
+TEST_F(TitleTest, TheMenuIsDrawnFromThePicturesBandsOrFromItsTexts) {
+    EnableMenu({1, 4});
+    cTitleScene scene;
+    Open(scene);
+    Step(scene);
+    ASSERT_EQ(g_MenuSurfaces.Size(), 1);
+    EXPECT_EQ(g_MenuSurfaces[0].nWidth, 256 + 32);
+    EXPECT_EQ(g_MenuSurfaces[0].nHeight, 5 * 32 + 2);
+    EXPECT_EQ(scene.m_nMenuX, 288 - 256 / 2);
+    // Row 3 shows the band of its command, 5 (the options), right of the
+    // cursor's column.
+    const uint32_t shown = orvtest::ReadLayerRaw(&g_BackBufferSD, scene.m_nMenuX + 40, g_TitleLayout.menuY + 3 * 32 + 8);
+    EXPECT_EQ(shown, orvtest::BackBufferRaw(30 + kTitleOptions));
+
+    // As text: as wide as the widest text shown, 32 pixels a character.
+    g_SystemData.Set(kSysTitleMenuDrawing, 0);
+    cTitleScene text;
+    Open(text);
+    EXPECT_EQ(g_MenuSurfaces[0].nWidth, 32 * 6 + 34);  // "しゅうりょう"
+    EXPECT_EQ(text.m_nMenuX, g_TitleLayout.menuX);
+}
+
 TEST_F(TitleTest, TheCursorStartsOnTheCommandChosenLast) {
     struct Case {
         int lastCommand, startStageToTitle;
