@@ -247,7 +247,7 @@ void cMainWindow::OnClose() {
         int x = m_nX, y = m_nY;
         plat::FrameWindowPosition(&x, &y);
         g_WindowPos.Set(x, y, m_nClientWidth, m_nClientHeight, plat::FrameWindowMaximized() ? 1 : 0);
-        g_WindowPos.SaveFile(g_PathTable[kPathWindow]);
+        SaveUserFile(g_WindowPos, g_PathTable[kPathWindow]);
     }
     if (thPause.Running() && !thPause.Ended()) {
         WriteDebugLog("WM_CLOSE thPause.m_hThread");

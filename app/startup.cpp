@@ -22,6 +22,7 @@
 #include "frontend/play_data.h"
 #include "frontend/program_objects.h"
 #include "frontend/scene_mgr.h"
+#include "frontend/title_scene.h"
 #include "gfx/dd.h"
 #include "gfx/font.h"
 #include "gfx/system_bitmaps.h"
@@ -256,6 +257,7 @@ bool GameInit(const CommandLine& commandLine) {
     g_SceneMgr.m_nFrameRate = 60;
     g_SceneMgr.m_nFadeSpeed = 10;
     RegisterGameScene();
+    RegisterFrontEndScenes();
     for (size_t i = 0; i < g_InputStates.size(); ++i) g_InputStates[i].SetRepeat(18, 6);
 
     ScreenModeIn mode;
@@ -344,6 +346,7 @@ bool GameInit(const CommandLine& commandLine) {
             return false;
         }
     }
+    g_PlayData.Reset(g_SystemData.Get(kSysStageCount));
     return StartStageFileIfAsked();
 }
 

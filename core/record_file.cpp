@@ -68,8 +68,17 @@ bool DataFile::Refill() {
     return m_bufferEnd > 0;
 }
 
+namespace {
+
+thread_local std::string t_lastSaveFailure;
+
+}  // namespace
+
+const std::string& LastSaveFailure() { return t_lastSaveFailure; }
+
 void DataFile::ReportNotSaved(int error) const {
     const std::string reason = error ? std::error_code(error, std::generic_category()).message() : "incomplete data";
+    t_lastSaveFailure = reason;
     WriteReport("data file %s could not be saved (%s): the file on disk is unchanged", m_path.c_str(), reason.c_str());
 }
 

@@ -126,6 +126,9 @@ DataFile* CreateDataFile(const char* path);
 // A file that could not be created or written whole leaves the old one and
 // a report line naming it: the user learns that the save did not happen.
 int CloseDataFile(DataFile* file);
+// Why the last file this thread could not save was not saved ("No space
+// left on device"), for telling the user.
+const std::string& LastSaveFailure();
 
 // A list count: false (the file marked broken) when n elements of at least
 // bytesEach bytes cannot be in what is left. A count of 0 or less is valid.

@@ -1,11 +1,15 @@
 #include "frontend/menu.h"
 
+#include <algorithm>
+
 #include "app/input_state.h"
 #include "audio/sound_slots.h"
 #include "core/text.h"
 #include "gfx/font.h"
 
 PROGRAM_OBJECT_DEFINE(g_CursorStack, cCursorStack);
+PROGRAM_OBJECT_DEFINE(g_MenuSurfaces, cVector<DDSURFACEDATA>);
+PROGRAM_OBJECT_DEFINE(g_MenuDefs, cVector<DDSURFACEDEF>);
 
 namespace {
 
@@ -90,6 +94,54 @@ void cCursorStack::MoveGrid(const cInputState& input, int x0, int y0, int dx, in
     if (c.column >= columns) c.column = 0;
     c.x = x0 + dx * c.column;
     c.y = y0 + dy * c.row;
+}
+
+void cCursorStack::MoveList(const cInputState& input, int rowMode, int& scrollTop, int origin, int step, int fixed,
+                            int visible, int total, int paging) {
+    CURSORDATA& c = Current();
+    int& index = rowMode ? c.row : c.column;
+    if (input.m_sDir & kDirUp) {
+        if (index - scrollTop < 1) --scrollTop;
+        --index;
+    } else if (input.m_sDir & kDirDown) {
+        if (index - scrollTop >= visible - 1) ++scrollTop;
+        ++index;
+    }
+    const int lastTop = std::max(total - visible, 0);
+    if (paging) {
+        if (input.m_sDir & kDirRight) {
+            if (scrollTop == total - visible) {
+                index = total - 1;
+            } else {
+                scrollTop += visible - 1;
+                index += visible - 1;
+            }
+        } else if (input.m_sDir & kDirLeft) {
+            if (scrollTop != 0) {
+                scrollTop -= visible - 1;
+                index -= visible - 1;
+            } else {
+                index = 0;
+            }
+        }
+    }
+    index = std::max(std::min(index, total - 1), 0);
+    scrollTop = std::clamp(scrollTop, 0, lastTop);
+    const int along = origin + step * (index - scrollTop);
+    c.x = rowMode ? fixed : along;
+    c.y = rowMode ? along : fixed;
+}
+
+void ReleaseMenuSurfaces() {
+    DDReleaseSurfaces(g_MenuSurfaces);
+    g_MenuSurfaces.clear();
+    g_MenuDefs.clear();
+}
+
+DDSURFACEDATA* MakeMenuSurface(int width, int height) {
+    ReleaseMenuSurfaces();
+    if (!DDPushSurface(g_MenuSurfaces, g_MenuDefs, width, height, 1, 0, 0, nullptr)) return nullptr;
+    return &g_MenuSurfaces.back();
 }
 
 void PlayCursorSound(const cInputState& input, int axes, int slot) {

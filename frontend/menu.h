@@ -39,6 +39,13 @@ public:
     void Pop(int mode);
     // Moves over a grid of columns x rows, wrapping at the edges.
     void MoveGrid(const cInputState& input, int x0, int y0, int dx, int dy, int columns, int rows);
+    // Moves over a list of `total` entries of which `visible` show from
+    // `scrollTop` on, stopping at its ends: up and down one entry, scrolling
+    // at the window's edges; with `paging`, right and left a window's worth.
+    // The index is the row in row mode, else the column; the pixel position
+    // runs from `origin` by `step` along that axis and is `fixed` across it.
+    void MoveList(const cInputState& input, int rowMode, int& scrollTop, int origin, int step, int fixed, int visible,
+                  int total, int paging);
 
     CURSORDATA& Current() { return m_vData.back(); }
     int Depth() const { return static_cast<int>(m_vData.size()); }
@@ -48,6 +55,15 @@ private:
 };
 
 PROGRAM_OBJECT_DECLARE(g_CursorStack, cCursorStack);
+
+// The front-end menu surfaces: what a scene draws its menu or list window
+// into once, to show it every frame.
+PROGRAM_OBJECT_DECLARE(g_MenuSurfaces, cVector<DDSURFACEDATA>);
+PROGRAM_OBJECT_DECLARE(g_MenuDefs, cVector<DDSURFACEDEF>);
+// Releases the menu surfaces and makes one blank keyed surface of that size
+// in their place; null when it cannot be made.
+DDSURFACEDATA* MakeMenuSurface(int width, int height);
+void ReleaseMenuSurfaces();
 
 // The cursor sound of sound slot `slot` when a direction of the asked
 // axes (bit 1 left/right, bit 2 up/down) is held.

@@ -1,37 +1,255 @@
 #include "frontend/play_data.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/requests.h"
+#include "core/message_box.h"
 #include "core/numeric.h"
+#include "core/record_file.h"
+#include "core/report_log.h"
 #include "core/text.h"
+#include "frontend/scene_mgr.h"
+#include "gfx/font.h"
+#include "platform/clock.h"
+#include "platform/paths.h"
+#include "project/path_table.h"
 #include "project/stage_file.h"
 #include "project/stage_info.h"
-#include "project/system_data.h"
 #include "project/world_map.h"
 
 PROGRAM_OBJECT_DEFINE(g_PlayData, cPlayData);
 PROGRAM_OBJECT_DEFINE(g_PlayDataStart, cPlayData);
 PROGRAM_OBJECT_DEFINE(g_PlayDataPrev, cPlayData);
+PROGRAM_OBJECT_DEFINE(g_SaveSlots, cVector<cSaveSlotInfo>);
 
 namespace {
 
-constexpr int kModeStageFile = 2;
+// Carry parts that are values of the record rather than of the definition.
+constexpr int kPartHP = 11;
+constexpr int kPartSP = 12;
+constexpr int kPartTime = 22;
+constexpr int kPartLives = 23;
+constexpr int kPartBgm = 24;
+
+// Smallest stored forms of the list entries, which bound their counts.
+constexpr int kMinCarryBytes = 2 * kMinRecordBytes;
+constexpr int kMinPairBytes = kMinRecordBytes;
+
+bool PartOn(const cVector<uint8_t>& switches, int part) {
+    return part >= 0 && part < switches.Size() && switches[static_cast<size_t>(part)] != 0;
+}
+
+// Part k of the definition, copied from one definition to another.
+void CopyDefPart(int part, const cCharaDef& from, cCharaDef& to) {
+    switch (part) {
+    case 0:
+        to.m_sChip = from.m_sChip;
+        to.m_cSheetKind = from.m_cSheetKind;
+        to.m_sChipRow = from.m_sChipRow;
+        break;
+    case 1: to.m_sAnimeSet = from.m_sAnimeSet; break;
+    case 2: to.m_cLayer = from.m_cLayer; break;
+    case 3: to.m_cTransparent = from.m_cTransparent; break;
+    case 4:
+        to.m_sStartEffect = from.m_sStartEffect;
+        to.m_cStartEffectMode = from.m_cStartEffectMode;
+        to.m_cStartEffectLoop = from.m_cStartEffectLoop;
+        break;
+    case 5: to.m_cFixedFacing = from.m_cFixedFacing; break;
+    case 6: to.m_cFlight = from.m_cFlight; break;
+    case 7: to.m_cInvincible = from.m_cInvincible; break;
+    case 8: to.m_cGiantScale = from.m_cGiantScale; break;
+    case 9: to.m_cScrollSync = from.m_cScrollSync; break;
+    case 10:
+        to.m_cSightShape = from.m_cSightShape;
+        to.m_cSightRange = from.m_cSightRange;
+        break;
+    case 13: to.m_nMaxHP = from.m_nMaxHP; break;
+    case 14: to.m_nMaxSP = from.m_nMaxSP; break;
+    case 15: to.m_cMapBox = from.m_cMapBox; break;
+    case 16: to.m_nBodyPower = from.m_nBodyPower; break;
+    case 17: to.m_cBodyImpact = from.m_cBodyImpact; break;
+    case 18: to.m_nDefence = from.m_nDefence; break;
+    case 19: to.m_cImpactResist = from.m_cImpactResist; break;
+    case 20: to.m_sStopEase = from.m_sStopEase; break;
+    case 21: to.m_vFlow = from.m_vFlow; break;
+    default: break;
+    }
+}
+
+// Pads a list read from a file to the size the program indexes it by; what
+// a file holds beyond that is kept.
+void PadTo(cVector<int32_t>& list, int size) {
+    if (list.Size() < size) list.resize(static_cast<size_t>(size), 0);
+}
+
+// A counted list of int32 read over the list; a count of 0 or less leaves it.
+bool ReadInts(cVector<int32_t>& list, DataFile* file) { return ReadVector(list, file); }
+
+// A counted list of records made afresh with the file's count of entries.
+template <class R>
+bool ReadFreshRecords(cVector<R>& list, DataFile* file, int minBytes) {
+    int32_t n = 0;
+    if (!ReadCount(n, file, minBytes)) return false;
+    return ReadNewRecords(list, file, n, [] { return R(); });
+}
+
+SYSTEMTIME Now() {
+    const plat::LocalDateTime t = plat::LocalTime();
+    SYSTEMTIME s;
+    s.wYear = static_cast<uint16_t>(t.year);
+    s.wMonth = static_cast<uint16_t>(t.month);
+    s.wDayOfWeek = static_cast<uint16_t>(t.weekday);
+    s.wDay = static_cast<uint16_t>(t.day);
+    s.wHour = static_cast<uint16_t>(t.hour);
+    s.wMinute = static_cast<uint16_t>(t.minute);
+    s.wSecond = static_cast<uint16_t>(t.second);
+    s.wMilliseconds = static_cast<uint16_t>(t.millisecond);
+    return s;
+}
+
+// Lives of a play loaded for play mode `mode`: infinite when the mode has
+// them, else a record that had infinite ones starts with the mode's own.
+void LivesForMode(cPlayData& play, int mode) {
+    if (g_SystemData.m_vInfiniteLives.At(mode) != 0) {
+        play.m_nStartLives = play.m_nLives = kInfiniteLives;
+    } else if (play.m_nLives == kInfiniteLives) {
+        play.m_nLives = g_SystemData.m_vLives.At(mode);
+    }
+}
+
+// The loaded record in place of the live one; the music playing stays the
+// window's thread's.
+void TakeLoaded(cPlayData& live, const cPlayData& loaded) {
+    const int32_t bgm = live.m_nStageBgm;
+    const int32_t bgmLoop = live.m_bStageBgmLoop;
+    live = loaded;
+    live.m_nStageBgm = bgm;
+    live.m_bStageBgmLoop = bgmLoop;
+}
 
 }  // namespace
 
+// ---------------------------------------------------------------------------
+// cPlayData: the record and its file
+
+cPlayData::cPlayData() {
+    RegisterFields(g_DataVersion);
+    Reset(0);
+}
+
 void cPlayData::Reset(int challengeStages) {
-    // The music playing is the window's thread's, not the play's.
     const int32_t bgm = m_nStageBgm;
     const int32_t bgmLoop = m_bStageBgmLoop;
-    *this = cPlayData();
+    Clear();
+    m_SaveTime = SYSTEMTIME();
+    m_vCarryFlag.assign(kCarryPartCount, 0);
+    m_vCarry.assign(1, cCarryStatus());
+    m_vProgress.assign(kProgressFlags, 0);
+    m_vProgress[0] = 1;
+    m_vVar.assign(kCommonVars, 0);
+    m_vClear.clear();
+    m_vResult.assign(static_cast<size_t>(std::max(challengeStages, 0)), cIntPair());
+    m_nOpenStages = 1;
+    m_nSlot = -1;
+    m_strName = "aaa";
+    m_pLink = nullptr;
+    m_vCheckVar.assign(kCommonVars, 0);
+    m_nCheckLives = m_nCheckScore = 0;
     m_nStageBgm = bgm;
     m_bStageBgmLoop = bgmLoop;
-    if (challengeStages > 0) {
-        m_vResult.assign(static_cast<size_t>(challengeStages), 0);
-        m_vResultBest.assign(static_cast<size_t>(challengeStages), 0);
-    }
 }
+
+void cPlayData::RegisterFields(int version) {
+    ClearFields();
+    AddInt(&m_bCarryStored);
+    AddInt(&m_nMapX);
+    AddInt(&m_nMapY);
+    AddInt(&m_nLinkRef);
+    AddInt(&m_nLap);
+    if (StoredFrom(version, 758)) AddInt(&m_bLinkVar);
+    if (StoredFrom(version, 758)) AddInt(&m_nLinkVarNo);
+    if (StoredFrom(version, 758)) AddInt(&m_nLinkVarValue);
+    AddInt(&m_nStageNo);
+    AddInt(&m_nSeriesNo);
+    AddInt(&m_nStartLives);
+    AddInt(&m_nLives);
+    AddInt(&m_nScore);
+    AddInt(&m_nTotalScore);
+    AddInt(&m_nBestTotal);
+    AddInt(&m_nTotalTime);
+    AddInt(&m_nTotalPlayTime);
+    if (StoredFrom(version, 182)) AddInt(&m_nTotalHP);
+    if (StoredFrom(version, 182)) AddInt(&m_nTotalSP);
+    AddInt(&m_bSeries);
+    AddInt(&m_nStageBgm);
+    if (StoredFrom(version, 166)) AddInt(&m_bStageBgmLoop);
+    if (StoredFrom(version, 194)) AddInt(&m_nMapDir);
+    if (StoredFrom(version, 190)) AddInt(&m_bRetreat);
+    if (StoredFrom(version, 191)) AddInt(&m_nRetreatX);
+    if (StoredFrom(version, 191)) AddInt(&m_nRetreatY);
+    AddInt(&m_nOpenStages);
+    AddInt(&m_nSlot);
+    if (StoredFrom(version, 169)) AddInt(&m_bAutoSave);
+    AddInt(&m_bRankView);
+    AddInt(&m_nRankType);
+    if (StoredFrom(version, 678)) AddInt(&m_bStartPos);
+    if (StoredFrom(version, 678)) AddInt(&m_nStartX);
+    if (StoredFrom(version, 678)) AddInt(&m_nStartY);
+    if (StoredFrom(version, 679)) AddInt(&m_nStartDir);
+    AddString(&m_strStage);
+    if (StoredFrom(version, 724)) AddString(&m_strStageKey);
+    AddString(&m_strName);
+}
+
+bool cPlayData::Read(DataFile* file) {
+    const int version = g_FileVersion;
+    bool ok = cRecord::Read(file) && file->ReadValues(&m_SaveTime, 8, 2);
+    if (ok && StoredFrom(version, 501)) ok = ReadInts(m_vCarryFlag, file);
+    ok = ok && ReadFreshRecords(m_vCarry, file, kMinCarryBytes) &&
+         ReadFreshRecords(m_vClear, file, kMinRecordBytes) && ReadFreshRecords(m_vResult, file, kMinPairBytes) &&
+         ReadInts(m_vProgress, file) && ReadInts(m_vVar, file);
+    // Older files, in the order their fields were added.
+    if (version < 166) m_bStageBgmLoop = 1;
+    if (version < 169) m_bAutoSave = 0;
+    if (version < 182) m_nTotalHP = m_nTotalSP = 0;
+    if (version < 190) m_bRetreat = 0;
+    if (version <= 190) m_nRetreatX = m_nRetreatY = 0;
+    if (version < 194) m_nMapDir = 0;
+    if (version <= 500) m_vCarryFlag.assign(kCarryPartCount, 1);
+    if (version < 754) m_vCheckVar.assign(kCommonVars, 0);
+    if (version < 804 && !m_vProgress.empty()) m_vProgress[0] = 1;
+    // The program indexes these lists up to their full sizes: a short list
+    // from a file is padded, never cut (variable 1000 of a file of 1000
+    // variables is 0, as in a new play).
+    PadTo(m_vCarryFlag, kCarryPartCount);
+    PadTo(m_vProgress, kProgressFlags);
+    PadTo(m_vVar, kCommonVars);
+    if (m_vCarry.empty()) m_vCarry.push_back(cCarryStatus());
+    Validate();
+    return ok && file->Ok();
+}
+
+bool cPlayData::Write(DataFile* file) {
+    Validate();
+    m_nLinkRef = 0;
+    return cRecord::Write(file) && file->WriteValues(&m_SaveTime, 8, 2) && WriteVector(m_vCarryFlag, file) &&
+           WriteRecords(m_vCarry, file) && WriteRecords(m_vClear, file) && WriteRecords(m_vResult, file) &&
+           WriteVector(m_vProgress, file) && WriteVector(m_vVar, file);
+}
+
+void cPlayData::Validate() {
+    const cWorldMap& map = g_WorldMap;
+    if (m_nMapX < 0 || m_nMapX >= map.m_nWidth) m_nMapX = map.m_nStartX;
+    if (m_nMapY < 0 || m_nMapY >= map.m_nHeight) m_nMapY = map.m_nStartY;
+    const int stages = std::max(g_SystemData.Get(kSysStageCount), 0);
+    if (m_vResult.Size() != stages) m_vResult.resize(static_cast<size_t>(stages), cIntPair());
+    if (m_nOpenStages > stages) m_nOpenStages = stages;
+}
+
+// ---------------------------------------------------------------------------
+// The stage being played and its scores
 
 void cPlayData::SetCurrentStage(const char* path, int linkVar, int linkVarNo, int linkVarValue) {
     const std::string full = path ? path : "";
@@ -67,45 +285,65 @@ void AppendChallengeSuffix(std::string& key, int linkVar, int linkVarNo, int lin
     if (dot) key += '.';
 }
 
-void cStageClearRecord::Set(int score, const std::string& path, const std::string& key, int linkVar, int linkVarNo,
-                            int linkVarValue) {
-    m_nBest = score;
-    m_strStage = path;
-    m_strKey = key;
-    m_bLinkVar = linkVar;
-    m_nLinkVarNo = linkVarNo;
-    m_nLinkVarValue = linkVarValue;
-}
-
 void cPlayData::SetStageScore(const std::string& path, const std::string& key, int linkVar, int linkVarNo,
                               int linkVarValue, int score) {
     for (cStageClearRecord& record : m_vClear) {
         if (record.m_strKey != key) continue;
-        if (record.m_nBest >= score) return;
-        m_nBestTotal = SaturateInt(int64_t{m_nBestTotal} + score - record.m_nBest);
-        record.m_nBest = score;
+        if (record.m_nScore >= score) return;
+        m_nBestTotal = SaturateInt(int64_t{m_nBestTotal} + score - record.m_nScore);
+        record.m_nScore = score;
         return;
     }
     cStageClearRecord record;
-    record.Set(score, path, key, linkVar, linkVarNo, linkVarValue);
+    record.m_nScore = score;
+    record.m_strPath = path;
+    record.m_strKey = key;
+    record.m_nKeyed = linkVar;
+    record.m_nKeyA = linkVarNo;
+    record.m_nKeyB = linkVarValue;
     m_vClear.push_back(record);
     m_nBestTotal = SaturateInt(int64_t{m_nBestTotal} + score);
+}
+
+int cPlayData::GetStageScore(const std::string& key) const {
+    for (const cStageClearRecord& record : m_vClear)
+        if (record.m_strKey == key) return record.m_nScore;
+    return 0;
+}
+
+void cPlayData::CalcTotalScore() {
+    int64_t total = 0;
+    for (const cStageClearRecord& record : m_vClear)
+        if (g_WorldMap.FindPointByStage(record.m_strPath, record.m_nKeyed, record.m_nKeyA, record.m_nKeyB))
+            total += record.m_nScore;
+    m_nBestTotal = SaturateInt(total);
 }
 
 void cPlayData::StepRankingType(int playMode, int step) {
     if (playMode < 0 || playMode >= g_SystemData.m_vPlayMode.Size()) return;
     const cVector<uint8_t>& shown = g_SystemData.m_vPlayMode[static_cast<size_t>(playMode)].m_vRankFlag;
     const int types = shown.Size();
-    if (types == 0) return;
+    auto on = [&](int t) { return t >= 0 && t < types && shown[static_cast<size_t>(t)] != 0; };
+    int shownCount = 0;
+    for (int t = 0; t < types; ++t) shownCount += on(t) ? 1 : 0;
+    if (shownCount == 0) return;
     int type = m_nRankType;
-    if (step == 0 && type >= 0 && type < types && shown[static_cast<size_t>(type)]) return;
-    for (int i = 0; i < types; ++i) {
-        type = type >= 0 && type < types - 1 ? type + 1 : 0;
-        if (shown[static_cast<size_t>(type)]) {
-            m_nRankType = type;
-            return;
-        }
+    if (step == 0) {
+        if (on(type)) return;
+        step = 1;
     }
+    const int dir = step > 0 ? 1 : -1;
+    int64_t n = step > 0 ? int64_t{step} : -int64_t{step};
+    while (n > 0) {
+        do {
+            type += dir;
+            if (type >= types) type = 0;
+            if (type < 0) type = types - 1;
+        } while (!on(type));
+        // From a shown table, each round of the shown ones comes back to it.
+        n = (n - 1) % shownCount;
+    }
+    m_nRankType = type;
 }
 
 void cPlayData::ResetProgress() {
@@ -116,27 +354,223 @@ void cPlayData::ResetProgress() {
     m_nMapY = g_WorldMap.m_nStartY;
 }
 
+// ---------------------------------------------------------------------------
+// Checkpoints
+
 void cPlayData::SaveCheckpoint() {
+    m_vCheckVar = m_vVar;
     m_nCheckLives = m_nLives;
-    m_nCheckTotalScore = m_nTotalScore;
+    m_nCheckScore = m_nTotalScore;
 }
 
-void cPlayData::LoadCheckpoint(int /*retry*/) {
-    // Lives are taken by the death itself; only the score of the attempt
-    // is undone.
-    m_nTotalScore = m_nCheckTotalScore;
+int cPlayData::LoadCheckpoint(int all) {
+    bool vars = true;
+    if (!all) {
+        if (g_bStartStageFile) {
+            vars = IsSwitchOn(kSysRestoreVarsStartup);
+        } else {
+            switch (g_SceneMgr.m_nPlayMode) {
+            case kModeStory: vars = IsSwitchOn(kSysRestoreVarsStory); break;
+            case kModeChallenge: vars = IsSwitchOn(kSysRestoreVarsChallenge); break;
+            case kModeSingle: vars = IsSwitchOn(kSysRestoreVarsSingle); break;
+            default: break;
+            }
+        }
+    }
+    // A checkpoint is always taken before play; one never taken keeps the
+    // variables whole rather than emptying them.
+    if (vars && !m_vCheckVar.empty()) m_vVar = m_vCheckVar;
+    if (all) m_nLives = m_nCheckLives;
+    m_nTotalScore = m_nCheckScore;
+    return m_nTotalScore;
 }
 
-// The carried hero status arrives with the front end's play record; until
-// then nothing is carried between stages.
-void cPlayData::RestoreHeroStatus(cChara&, cCharaDef&, cStageInfo&) {}
-void cPlayData::RestoreHeroValues(cChara&) {}
-void cPlayData::ClearCarryFlags(int) {}
-void cPlayData::StoreHeroStatus(int, const cCharaDef&, int, int, int, int, int, int, int, int) {}
+// ---------------------------------------------------------------------------
+// The hero status carried between stages
 
-// The progress files arrive with the front end's play record; until then
-// nothing is written, and the caller hears so.
-int cPlayData::SaveFile(const char*) { return 0; }
+void cPlayData::StoreHeroStatus(int index, const cCharaDef& def, int hp, int sp, int effect, int effectMode,
+                                int effectLoop, int timeLeft, int lives, int bgm) {
+    if (index < 0) return;
+    m_bCarryStored = 1;
+    // A second hero gets an entry of its own.
+    if (index >= m_vCarry.Size()) m_vCarry.resize(static_cast<size_t>(index) + 1, cCarryStatus());
+    PadTo(m_vCarryFlag, kCarryPartCount);
+    cCarryStatus& carry = m_vCarry[static_cast<size_t>(index)];
+    // The stored definition holds values, not the palette entry they were
+    // taken from.
+    carry.m_Def.m_cInheritSrc = 0;
+    for (int part = 0; part < kCarryPartCount; ++part) {
+        if (!PartOn(g_SystemData.m_vCarryPart, part)) continue;
+        switch (part) {
+        case 4:
+            carry.m_Def.m_sStartEffect = static_cast<int16_t>(effect);
+            carry.m_Def.m_cStartEffectMode = static_cast<int8_t>(effectMode);
+            carry.m_Def.m_cStartEffectLoop = static_cast<int8_t>(effectLoop);
+            break;
+        case kPartHP: carry.m_nHP = hp; break;
+        case kPartSP: carry.m_nSP = sp; break;
+        case kPartTime: carry.m_nTime = timeLeft; break;
+        case kPartLives: carry.m_nLives = lives; break;
+        case kPartBgm: carry.m_nBgm = bgm; break;
+        default: CopyDefPart(part, def, carry.m_Def); break;
+        }
+        m_vCarryFlag[static_cast<size_t>(part)] = 1;
+    }
+}
+
+void cPlayData::RestoreHeroStatus(int index, cCharaDef& def, cStageInfo& stage) {
+    if (!m_bCarryStored || index < 0 || index >= m_vCarry.Size()) return;
+    const cCarryStatus& carry = m_vCarry[static_cast<size_t>(index)];
+    for (int part = 0; part < kCarryPartCount; ++part) {
+        if (part == kPartHP || part == kPartSP) continue;
+        if (!PartOn(g_SystemData.m_vCarryPart, part) || part >= m_vCarryFlag.Size() ||
+            !m_vCarryFlag[static_cast<size_t>(part)])
+            continue;
+        switch (part) {
+        case kPartTime: stage.m_nTimeLimit = carry.m_nTime; break;
+        case kPartLives: m_nLives = carry.m_nLives; break;
+        case kPartBgm: stage.m_nBgm = carry.m_nBgm; break;
+        default:
+            CopyDefPart(part, carry.m_Def, def);
+            if (part == 0 && def.m_sChip == 0) def.m_sChip = 1;
+            break;
+        }
+    }
+}
+
+void cPlayData::RestoreHeroValues(int index, int32_t& hp, int32_t& sp) const {
+    if (!m_bCarryStored || index < 0 || index >= m_vCarry.Size()) return;
+    const cCarryStatus& carry = m_vCarry[static_cast<size_t>(index)];
+    auto restored = [&](int part) {
+        return PartOn(g_SystemData.m_vCarryPart, part) && part < m_vCarryFlag.Size() &&
+               m_vCarryFlag[static_cast<size_t>(part)] != 0;
+    };
+    if (restored(kPartHP)) hp = carry.m_nHP;
+    if (restored(kPartSP)) sp = carry.m_nSP;
+}
+
+void cPlayData::ClearCarryFlags() {
+    for (int part = 0; part < m_vCarryFlag.Size(); ++part)
+        if (PartOn(g_SystemData.m_vMissClearPart, part)) m_vCarryFlag[static_cast<size_t>(part)] = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Slots and the challenge file
+
+int cPlayData::SaveToSlot(int slot) {
+    const std::string path = MakeSlotFileName(slot);
+    if (path.empty()) {
+        WriteReport("save slot %d does not exist: nothing saved", slot);
+        return 0;
+    }
+    m_SaveTime = Now();
+    if (!SaveUserFile(*this, path.c_str())) return 0;
+    g_SaveSlots.At(slot).SetFrom(*this);
+    return 1;
+}
+
+int cPlayData::LoadFromSlot(int slot) {
+    const std::string path = MakeSlotFileName(slot);
+    if (path.empty()) return 0;
+    cPlayData loaded;
+    if (LoadUserFile(loaded, path.c_str()) != 1) return 0;
+    TakeLoaded(*this, loaded);
+    LivesForMode(*this, kModeStory);
+    return 1;
+}
+
+int cPlayData::LoadChallenge() {
+    cPlayData loaded;
+    if (LoadUserFile(loaded, g_PathTable[kPathChallengeFile]) != 1) return 0;
+    TakeLoaded(*this, loaded);
+    LivesForMode(*this, kModeChallenge);
+    return 1;
+}
+
+int cPlayData::SaveChallenge() { return SaveUserFile(*this, g_PathTable[kPathChallengeFile]); }
+
+std::string MakeSlotFileName(int slot) {
+    if (slot < 0 || slot >= kSaveSlots) return std::string();
+    std::string name;
+    StrFormat(name, "%s%02d.dat", g_PathTable[kPathStorySave], slot + 1);
+    return name;
+}
+
+void cSaveSlotInfo::SetFrom(const cPlayData& record) {
+    m_bExists = 1;
+    m_Time = record.m_SaveTime;
+}
+
+void cSaveSlotInfo::DrawDate(DDSURFACEDATA* surface, int x, int y) const {
+    Font16.Printf(surface, x, y, "%04d/%02d/%02d %02d:%02d\n", m_Time.wYear, m_Time.wMonth, m_Time.wDay, m_Time.wHour,
+                  m_Time.wMinute);
+}
+
+void RefreshSaveSlots(cVector<cSaveSlotInfo>& slots) {
+    cPlayData record;
+    for (int i = 0; i < slots.Size(); ++i) {
+        cSaveSlotInfo& slot = slots[static_cast<size_t>(i)];
+        slot = cSaveSlotInfo();
+        DataFile* file = OpenDataFile(MakeSlotFileName(i).c_str());
+        if (!file) continue;
+        // A file that breaks off shows the date it got to, never the one
+        // of the slot read before it.
+        record.m_SaveTime = SYSTEMTIME();
+        record.Read(file);
+        CloseDataFile(file);
+        slot.SetFrom(record);
+    }
+}
+
+void DrawSaveSlots(DDSURFACEDATA* surface, int x, int y, const cVector<cSaveSlotInfo>& slots, int top, int rows) {
+    Font16.DrawWindow(surface, x, y, 320, rows * 16);
+    for (int i = 0; i < rows; ++i) {
+        const int slot = top + i;
+        if (slot < 0 || slot >= slots.Size()) break;
+        const int rowY = y + 16 * i;
+        if (i < rows - 1) DDFillRect(surface, x, rowY + 15, 320, 1, 240);
+        Font16.Printf(surface, x + 16, rowY, "%d", slot + 1);
+        const cSaveSlotInfo& info = slots[static_cast<size_t>(slot)];
+        if (info.m_bExists) info.DrawDate(surface, x + 64, rowY);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// User files
+
+int SaveUserFile(cRecord& record, const char* path) {
+    if (record.SaveFile(path)) return 1;
+    ErrorPrintf("%s の保存に失敗しました！\n(%s)", path, LastSaveFailure().c_str());
+    return 0;
+}
+
+int LoadUserFile(cRecord& record, const char* path) {
+    if (record.LoadFile(path)) return 1;
+    if (g_FileTooNew) {
+        ErrorPrintf("%s は新しいバージョンのファイルなので読み込めません！", path);
+        return -1;
+    }
+    if (!plat::PathExists(path)) return 0;
+    ErrorPrintf("%s が破損しているので読み込めません！", path);
+    return -1;
+}
+
+// ---------------------------------------------------------------------------
+// Starting a play
+
+void StartNewGame() {
+    cPlayData& play = g_PlayData;
+    play.Reset(g_SystemData.Get(kSysStageCount));
+    play.m_nMapX = g_WorldMap.m_nStartX;
+    play.m_nMapY = g_WorldMap.m_nStartY;
+    play.m_nLap = 0;
+    if (g_SystemData.m_vInfiniteLives.At(kModeStory) != 0) {
+        play.m_nStartLives = play.m_nLives = kInfiniteLives;
+    } else {
+        play.m_nStartLives = g_SystemData.m_vLives.At(kModeStory);
+        play.m_nLives = play.m_nStartLives - 1;
+    }
+}
 
 int StartStageFile(const char* path, int numbered) {
     char copy[kMaxPath];
@@ -145,10 +579,10 @@ int StartStageFile(const char* path, int numbered) {
     if (!OpenStageFile(copy, numbered, &g_StageSettings, &g_HeroDef)) return 0;
     g_PlayData.m_nStageNo = 1;
     g_PlayData.m_nSeriesNo = 1;
-    if (g_bStartStageFile || g_SystemData.m_vInfiniteLives.At(kModeStageFile) != 0) {
+    if (g_bStartStageFile || g_SystemData.m_vInfiniteLives.At(kModeSingle) != 0) {
         g_PlayData.m_nStartLives = g_PlayData.m_nLives = kInfiniteLives;
     } else {
-        g_PlayData.m_nStartLives = g_SystemData.m_vLives.At(kModeStageFile);
+        g_PlayData.m_nStartLives = g_SystemData.m_vLives.At(kModeSingle);
         g_PlayData.m_nLives = g_PlayData.m_nStartLives - 1;
     }
     std::string relative = copy;

@@ -44,6 +44,8 @@ constexpr ObjectRow kObjects[] = {
     Plain<thLoadObject>,
     {[] { g_InputStatesObject.Build(1); }, [] { g_InputStatesObject.Release(); }},
     {[] { DefaultKeyConfig(g_KeyConfigObject.Build()); }, [] { g_KeyConfigObject.Release(); }},
+    Plain<g_MenuSurfacesObject>,
+    Plain<g_MenuDefsObject>,
     Plain<g_PictureSDObject>,
     Plain<g_PictureDefObject>,
     Plain<Off_MsgObject>,
@@ -83,6 +85,7 @@ constexpr ObjectRow kObjects[] = {
     Plain<g_HeroDefObject>,
     Plain<g_WorldMapObject>,
     Plain<g_OptionObject>,
+    {[] { g_SaveSlotsObject.Build(kSaveSlots); }, [] { g_SaveSlotsObject.Release(); }},
     Plain<g_SystemIniObject>,
     // Last, so its scenes go before anything they use.
     Plain<g_SceneMgrObject>,

@@ -10,6 +10,7 @@
 #include "core/message_box.h"
 #include "core/report_log.h"
 #include "core/timing.h"
+#include "frontend/menu.h"
 #include "gfx/dd_blend.h"
 #include "gfx/dd_fade.h"
 #include "gfx/font.h"
@@ -68,6 +69,18 @@ void cScene::Frame() {
         m_apState[m_nState]();
 }
 
+void cScene::FadeInStep() {
+    if (DDFadeIn(g_Palette, 0, 255, 0, 0, 0, g_SceneMgr.m_nFadeSpeed, g_BasePalette, 0)) m_nState = 1;
+}
+
+void cScene::LeaveStep(int type, bool keepCursor) {
+    if (!DDFadeOut(g_Palette, 0, 255, 0, 0, 0, g_SceneMgr.m_nFadeSpeed, g_BasePalette, 0)) return;
+    DDFillRect(&g_BackBufferSD, 0, 0, 640, 480, 16);
+    if (!keepCursor) g_CursorStack.Reset();
+    g_SceneMgr.m_nPrevScene = type;
+    g_SceneMgr.m_nScene = g_SceneMgr.m_nNextScene;
+}
+
 // ---------------------------------------------------------------------------
 // Manager
 
@@ -117,7 +130,7 @@ int cSceneMgr::Frame() {
 
     const uint32_t fps = CountFps(true);
     const uint32_t workMs = MeasureTime(true);
-    (void)fps;  // the stage scene keeps the figure once it exists
+    if (g_pGameScene) g_pGameScene->m_nFps = static_cast<int>(fps);
     if (g_SystemIni.ShowFps != 0) {
         g_FpsRing.sample[g_FpsRing.index] = workMs;
         if (++g_FpsRing.index >= 16) {
@@ -143,6 +156,19 @@ void cSceneMgr::RequestBgm(int id, int loop, int index) {
     m_nBgmId = id;
     m_bBgmLoop = loopByte;
     SendSceneBgmRequest(index);
+}
+
+void cSceneMgr::RequestSceneBgm(int index) {
+    const cSystemData& sd = g_SystemData;
+    const int id = index < sd.m_vSceneBgm.Size() ? sd.m_vSceneBgm.At(index) : 0;
+    const int loop = index < sd.m_vSceneBgmLoop.Size() ? sd.m_vSceneBgmLoop.At(index) : 1;
+    RequestBgm(id, loop, index);
+}
+
+void cSceneMgr::SetPlayMode(int mode) {
+    m_nPlayMode = mode;
+    m_bRanking = mode >= 0 && mode < g_SystemData.m_vPlayMode.Size() &&
+                 g_SystemData.m_vPlayMode[static_cast<size_t>(mode)].m_nEnabled != 0;
 }
 
 void cSceneMgr::PollInput(cVector<cInputState>& inputs) {
@@ -180,6 +206,7 @@ int cSceneMgr::CheckSurfaces() {
     if (!g_PrimarySD.lpDDS || !g_PrimarySD.lpDDS->lpSurface || !g_PrimarySD.lpDDS->lpSurface->IsLost()) return 1;
     if (!DDRestore()) return 0;
     if (!RestoreSurface(g_PictureSD)) return 0;
+    if (!RestoreSurface(g_MenuSurfaces)) return 0;
     if (!RestoreSurface(Off_Msg)) {
         if (!Off_Msg.empty()) WriteDebugLog("if ( !RestoreSurface(Off_Msg) ) Off_Msg[0].bLost = %d", Off_Msg.front().bLost);
         return 0;

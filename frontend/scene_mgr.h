@@ -46,6 +46,13 @@ public:
     int m_nSubState = 0;
 
 protected:
+    // One step of the screen's fade in; state 1 once it is done.
+    void FadeInStep();
+    // One step of the fade out; once it is done the screen is cleared, the
+    // cursors reset (unless `keepCursor`) and the next scene made current,
+    // this one, of type `type`, being the scene that left last.
+    void LeaveStep(int type, bool keepCursor = false);
+
     // Filled by the derived scene's constructor: [0] calls FadeIn, the last
     // calls Leave.
     std::vector<std::function<void()>> m_apState;
@@ -72,6 +79,10 @@ public:
     // (0 title, 1 world map and its menu, 2 stage select, 3 options) unless
     // the same looping music already plays.
     void RequestBgm(int id, int loop, int index);
+    // The music of scene music slot `index` as the project sets it.
+    void RequestSceneBgm(int index);
+    // The play mode, with whether its rankings are kept.
+    void SetPlayMode(int mode);
     void PollInput(cVector<cInputState>& inputs);
     void Present();
     int CheckSurfaces();

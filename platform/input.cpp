@@ -31,12 +31,13 @@ namespace {
 // ---- the key table ----
 
 std::array<std::atomic<bool>, 256> g_keys{};
-// Presses since the last frame began, and those of the frame now running. The
-// window's thread may take a short press and its release from the desktop in
-// one go, between two polls; kept here, such a press is still seen for one
-// frame.
+// Presses since the last frame began, and the taps of the frame now running:
+// presses already let go when that frame began. The window's thread may take
+// a short press and its release from the desktop in one go, between two
+// polls; kept here, such a press is still seen for one frame, while a key the
+// frame saw held is up as soon as it is let go.
 std::array<std::atomic<bool>, 256> g_pressed{};
-std::array<std::atomic<bool>, 256> g_pressedThisFrame{};
+std::array<std::atomic<bool>, 256> g_tappedThisFrame{};
 
 // Each side of a modifier is kept on its own, so letting go of one Shift
 // while the other is held leaves the generic Shift down.
@@ -362,7 +363,7 @@ int VirtualKeyFromScancode(int32_t sc) {
 bool KeyDown(int vk) {
     if (vk < 0 || vk > 255) return false;
     const auto i = static_cast<size_t>(vk);
-    return g_keys[i].load(std::memory_order_relaxed) || g_pressedThisFrame[i].load(std::memory_order_relaxed);
+    return g_keys[i].load(std::memory_order_relaxed) || g_tappedThisFrame[i].load(std::memory_order_relaxed);
 }
 
 void SetKeyDown(int vk, bool down) {
@@ -375,7 +376,7 @@ void SetKeyDown(int vk, bool down) {
 void ClearKeys() {
     for (auto& k : g_keys) k.store(false, std::memory_order_relaxed);
     for (auto& k : g_pressed) k.store(false, std::memory_order_relaxed);
-    for (auto& k : g_pressedThisFrame) k.store(false, std::memory_order_relaxed);
+    for (auto& k : g_tappedThisFrame) k.store(false, std::memory_order_relaxed);
 }
 
 int VirtualKeyFromSdl(int32_t sdlKeycode, int32_t sdlScancode) {
@@ -480,8 +481,10 @@ void BeginInputFrame() {
     }
     ApplyFrame(g_fileScript, g_frame);
     ApplyFrame(g_testScript, g_frame);
-    for (size_t i = 0; i < g_pressed.size(); ++i)
-        g_pressedThisFrame[i].store(g_pressed[i].exchange(false, std::memory_order_relaxed), std::memory_order_relaxed);
+    for (size_t i = 0; i < g_pressed.size(); ++i) {
+        const bool pressed = g_pressed[i].exchange(false, std::memory_order_relaxed);
+        g_tappedThisFrame[i].store(pressed && !g_keys[i].load(std::memory_order_relaxed), std::memory_order_relaxed);
+    }
     ++g_frame;
 }
 

@@ -217,7 +217,7 @@ void cGameScene::StatePause() {
         break;
     case 1: {
         const int entry = stage - 1;
-        const bool cleared = entry >= 0 && entry < play.m_vResult.Size() && play.m_vResult[entry] != 0;
+        const bool cleared = entry >= 0 && entry < play.m_vResult.Size() && play.m_vResult[entry].m_nFirst != 0;
         if (!(g_SystemData.Get(kSysPauseEntryRule3) && cleared)) m_vPauseMenu[2].m_nEnabled = 0;
         m_vPauseMenu[3].m_nEnabled = 0;
         break;
@@ -488,7 +488,7 @@ void cGameScene::DrawHero(int frozen) {
         m_nState = kStateGameOver;
         return;
     }
-    if (g_Stage.m_nSetupOption) g_PlayData.ClearCarryFlags(0);
+    if (g_Stage.m_nSetupOption) g_PlayData.ClearCarryFlags();
     g_PlayData.LoadCheckpoint(0);
     if (g_SceneMgr.m_nPlayMode == 0 && g_SystemData.Get(kSysContinueOffered)) {
         m_nSubState = 0;
@@ -533,6 +533,9 @@ int cGameScene::UseLife(cPlayData& play) {
 
 void cGameScene::ResetStageCounters() {
     cPlayData& play = g_PlayData;
+    // The world-map link that leads here sets its variable as the play begins.
+    if (!IsReplayPlayback() && play.m_bLinkVar && play.m_nLinkVarNo >= 0 && play.m_nLinkVarNo < play.m_vVar.Size())
+        play.m_vVar[static_cast<size_t>(play.m_nLinkVarNo)] = play.m_nLinkVarValue;
     play.m_nLives = play.m_nStartLives;
     play.m_nScore = play.m_nTotalScore = 0;
     play.m_nTotalTime = play.m_nTotalPlayTime = play.m_nTotalHP = play.m_nTotalSP = 0;

@@ -352,6 +352,7 @@ public:
     int m_bRangeItems = 0;
     std::vector<int> m_vChangedCells;
     int m_nFrame = 0;
+    int m_nFps = 0;  // frames shown in the last whole second, kept by the scene manager
     int m_nNextStage = 0;
     std::string m_strNextStage;
     int m_bRankIn = 0;

@@ -9,7 +9,6 @@
 
 #include "app/requests.h"
 #include "core/numeric.h"
-#include "core/report_log.h"
 #include "core/shell_link.h"
 #include "core/text.h"
 #include "core/thread.h"
@@ -199,21 +198,18 @@ int cGameScene::DecideAfterStage() {
         if (LoadNextStage(*this)) return kSceneStage;
         const int entry = play.m_nStageNo - 1;
         if (!play.m_vResult.empty() && entry >= 0 && entry < play.m_vResult.Size()) {
-            play.m_vResult[static_cast<size_t>(entry)] = 1;
-            if (entry < play.m_vResultBest.Size()) {
-                int32_t& best = play.m_vResultBest[static_cast<size_t>(entry)];
-                if (play.m_nTotalScore > best) {
-                    play.m_nBestTotal = SaturateInt(int64_t{play.m_nBestTotal} + play.m_nTotalScore - best);
-                    best = play.m_nTotalScore;
-                }
+            cIntPair& result = play.m_vResult[static_cast<size_t>(entry)];
+            result.m_nFirst = 1;
+            if (play.m_nTotalScore > result.m_nSecond) {
+                play.m_nBestTotal = SaturateInt(int64_t{play.m_nBestTotal} + play.m_nTotalScore - result.m_nSecond);
+                result.m_nSecond = play.m_nTotalScore;
             }
         }
         if (play.m_nStageNo >= play.m_nOpenStages)
             play.m_nOpenStages = SaturateInt(std::min<int64_t>(int64_t{play.m_nStageNo} + 1,
                                                                g_SystemData.Get(kSysStageCount)));
-        // The player is not told, but the lost progress is on record.
-        const char* path = g_PathTable[kPathChallengeFile];
-        if (!play.SaveFile(path)) WriteReport("%s: save failed", path);
+        // A failed save has told the player why; the play goes on.
+        play.SaveChallenge();
         play.m_nSeriesNo = seriesNo;
         return kSceneStageSelect;
     }

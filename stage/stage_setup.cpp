@@ -330,7 +330,7 @@ void cGameScene::SetStage(int bLoadStage, int restartBgm) {
     m_nHeroCount = 1;
     g_Heroes.resize(static_cast<size_t>(m_nHeroCount));
     if (g_Stage.m_nSetupOption)
-        g_PlayData.RestoreHeroStatus(g_Heroes.At(0), g_Stage.m_vChara.At(heroIndex), g_Stage);
+        g_PlayData.RestoreHeroStatus(0, g_Stage.m_vChara.At(heroIndex), g_Stage);
 
     RequestStageMusic(restartBgm);
 
@@ -351,7 +351,7 @@ void cGameScene::SetStage(int bLoadStage, int restartBgm) {
         }
         hero.SetTilePos(def.m_sCol, def.m_sRow, 1);
         Shift(hero, def.GetOffsetX(0, def.m_cFacing), def.GetOffsetY(0, def.m_cFacing));
-        if (g_Stage.m_nSetupOption) g_PlayData.RestoreHeroValues(hero);
+        if (g_Stage.m_nSetupOption) g_PlayData.RestoreHeroValues(h, hero.m_nHP, hero.m_nSP);
         hero.m_Anime.SetPattern(hero.m_bFly ? 2 : 0, true);
     }
 

@@ -47,6 +47,33 @@ TEST(KeyTable, SetClearAndCodesOutsideTheTable) {
     EXPECT_FALSE(plat::KeyDown(255));
 }
 
+TEST(KeyTable, ATapBetweenTwoFramesIsHeldForTheNextFrame) {
+    unsetenv("ORV_INPUT_SCRIPT");
+    pt::ClearInputScript();
+    plat::ClearKeys();
+    // Down and up again before the frame polls: the frame still sees it.
+    plat::SetKeyDown(plat::kVkDown, true);
+    plat::SetKeyDown(plat::kVkDown, false);
+    plat::BeginInputFrame();
+    EXPECT_TRUE(plat::KeyDown(plat::kVkDown));
+    plat::BeginInputFrame();
+    EXPECT_FALSE(plat::KeyDown(plat::kVkDown));
+    // A key the frames saw held is up as soon as it is let go.
+    plat::SetKeyDown(plat::kVkUp, true);
+    plat::BeginInputFrame();
+    EXPECT_TRUE(plat::KeyDown(plat::kVkUp));
+    plat::SetKeyDown(plat::kVkUp, false);
+    EXPECT_FALSE(plat::KeyDown(plat::kVkUp));
+    plat::BeginInputFrame();
+    EXPECT_FALSE(plat::KeyDown(plat::kVkUp));
+    // Losing the focus forgets taps too.
+    plat::SetKeyDown('Z', true);
+    plat::SetKeyDown('Z', false);
+    plat::ClearKeys();
+    plat::BeginInputFrame();
+    EXPECT_FALSE(plat::KeyDown('Z'));
+}
+
 TEST(SdlKeys, TranslationToVirtualKeys) {
     struct Case {
         SDL_Keycode sym;

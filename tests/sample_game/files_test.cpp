@@ -112,7 +112,7 @@ TEST_F(SampleFilesTest, SystemPicturesHaveTheSizesTheirReadersCut) {
         {"bmp\\WorldMapChip.bmp", 160, 32},  {"bmp\\WorldBack.bmp", 640, 480},
         {"背景その1.bmp", 640, 480},         {"背景その3.bmp", 640, 480},
         {"bmp\\Debug.bmp", 256, 16},         {"bmp\\StatusWindow.bmp", 640, 64},
-        {"bmp\\GameMode.bmp", 256, 128},     {"bmp\\Symbol.bmp", 256, 256},
+        {"bmp\\GameMode.bmp", 256, 224},     {"bmp\\Symbol.bmp", 256, 256},
         {"bmp\\WorldEvent.bmp", 64, 256},    {"bmp\\Item_Mini.bmp", 16, 240},
     };
     for (const Case& c : cases) {

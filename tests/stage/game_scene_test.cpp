@@ -82,10 +82,9 @@ TEST_F(SceneTest, PauseMenuEntriesFollowThePlayMode) {
         g_SystemData.Set(kSysPauseEntryRule2, c.mapSwitch);
         g_SystemData.Set(kSysPauseEntryRule3, c.challengeSwitch);
         g_PlayData.m_nStageNo = 2;
-        g_PlayData.m_vProgress.assign(4, 0);
-        g_PlayData.m_vProgress[2] = static_cast<uint8_t>(c.progress);
-        g_PlayData.m_vResult.assign(4, 0);
-        g_PlayData.m_vResult[1] = static_cast<uint8_t>(c.cleared);
+        g_PlayData.m_vProgress[2] = c.progress;
+        g_PlayData.m_vResult.assign(4, cIntPair());
+        g_PlayData.m_vResult[1].m_nFirst = c.cleared;
         cGameScene scene;
         const cVector<cCmd> menu = PauseEntries(scene);
         ASSERT_EQ(menu.Size(), 4);
@@ -99,7 +98,6 @@ TEST_F(SceneTest, PauseMenuDecisions) {
     g_SystemData.Set(kSysPauseEntryRule1, 0);
     g_SystemData.Set(kSysPauseEntryRule2, 1);
     g_PlayData.m_nStageNo = 0;
-    g_PlayData.m_vProgress.assign(1, 1);
     cGameScene scene;
     cInputState& input = g_InputStates.At(0);
     auto decide = [&](int row) {

@@ -19,6 +19,7 @@
 #include "project/system_data.h"
 #include "project/world_map.h"
 #include "stage/scene_fixture.h"
+#include "support/stage_file.h"
 
 namespace {
 
@@ -26,24 +27,7 @@ constexpr uint32_t kSeStageClear = 14;
 constexpr uint32_t kSeExtraLife = 15;
 constexpr uint32_t kSeRanked = 16;
 
-// A stage file named by its program path ("data\stg4\c03-2.stg4_001"),
-// with the folders it needs.
-void SaveStageFile(const std::string& path, const char* name) {
-    std::string host = path;
-    for (char& c : host)
-        if (c == '\\') c = '/';
-    const std::filesystem::path parent = std::filesystem::path(host).parent_path();
-    if (!parent.empty()) std::filesystem::create_directories(parent);
-    cStageInfo stage;
-    stage.m_strName = name;
-    stage.m_nWidth = 20;
-    stage.m_nHeight = 15;
-    cCharaDef hero;
-    hero.m_cOperatedBy = 0;
-    hero.m_sChip = 1;
-    stage.m_vChara.push_back(hero);
-    ASSERT_EQ(stage.SaveFile(path.c_str()), 1) << path;
-}
+using orvtest::SaveStageFile;
 
 class StageEndTest : public stagetest::SceneTest {
 protected:
@@ -334,7 +318,7 @@ TEST_F(StageEndTest, AStoryStageGoesOnInItsSeriesOrBackToTheMapWithItsProgress) 
     EXPECT_EQ(scene.DecideAfterStage(), kSceneStage);
     EXPECT_EQ(g_Stage.m_strName, "second");
     EXPECT_EQ(g_PlayData.m_nSeriesNo, 2);
-    EXPECT_TRUE(g_PlayData.m_vProgress.empty());
+    EXPECT_EQ(g_PlayData.m_vProgress.Count(1), 1);  // flag 0 only
 
     // The last of the series: progress, the best score, and the map.
     g_SceneMgr.m_nTitleCmd = 0;
@@ -342,7 +326,6 @@ TEST_F(StageEndTest, AStoryStageGoesOnInItsSeriesOrBackToTheMapWithItsProgress) 
     g_PlayData.m_nTotalScore = 700;
     EXPECT_EQ(scene.DecideAfterStage(), kSceneWorldMap);
     EXPECT_EQ(g_PlayData.m_nSeriesNo, 1);
-    ASSERT_EQ(g_PlayData.m_vProgress.Size(), 5);
     EXPECT_EQ(g_PlayData.m_vProgress[4], 1);
     ASSERT_EQ(g_PlayData.m_vClear.Size(), 1);
     EXPECT_EQ(g_PlayData.m_vClear[0].m_strKey, "data\\stg4\\c03.");
@@ -353,7 +336,8 @@ TEST_F(StageEndTest, AStoryStageGoesOnInItsSeriesOrBackToTheMapWithItsProgress) 
         g_PlayData.m_nStageNo = stage;
         EXPECT_EQ(scene.DecideAfterStage(), kSceneWorldMap);
     }
-    EXPECT_EQ(g_PlayData.m_vProgress.Size(), 5);
+    EXPECT_EQ(g_PlayData.m_vProgress.Size(), kProgressFlags);
+    EXPECT_EQ(g_PlayData.m_vProgress.Count(1), 2);
     EXPECT_FALSE(ClosePosted());
 }
 
@@ -397,7 +381,14 @@ TEST_F(StageEndTest, BestScoresOfStoryStagesGrowOnlyWithABetterScore) {
     play.SetStageScore("a.", "a.", 0, 0, 0, 800);  // better by 300
     EXPECT_EQ(play.m_nBestTotal, 1000);
     ASSERT_EQ(play.m_vClear.Size(), 2);
-    EXPECT_EQ(play.m_vClear[0].m_nBest, 800);
+    EXPECT_EQ(play.m_vClear[0].m_nScore, 800);
+}
+
+// The challenge results as (cleared, best) pairs.
+std::vector<std::pair<int, int>> Results() {
+    std::vector<std::pair<int, int>> out;
+    for (const cIntPair& r : g_PlayData.m_vResult) out.emplace_back(r.m_nFirst, r.m_nSecond);
+    return out;
 }
 
 TEST_F(StageEndTest, AChallengeStageKeepsItsResultOpensTheNextAndReportsAFailedSave) {
@@ -410,18 +401,23 @@ TEST_F(StageEndTest, AChallengeStageKeepsItsResultOpensTheNextAndReportsAFailedS
     g_PlayData.m_nOpenStages = 2;
     g_PlayData.m_nSeriesNo = 1;
     g_PlayData.m_nTotalScore = 400;
+    plat::testing::ClearDialogTranscript();
     EXPECT_EQ(scene.DecideAfterStage(), kSceneStageSelect);
-    EXPECT_EQ(g_PlayData.m_vResult, (cVector<uint8_t>{0, 1, 0}));
-    EXPECT_EQ(g_PlayData.m_vResultBest, (cVector<int32_t>{0, 400, 0}));
+    using Pairs = std::vector<std::pair<int, int>>;
+    EXPECT_EQ(Results(), (Pairs{{0, 0}, {1, 400}, {0, 0}}));
     EXPECT_EQ(g_PlayData.m_nBestTotal, 400);
     EXPECT_EQ(g_PlayData.m_nOpenStages, 3);
-    EXPECT_NE(Report().find("Challenge.dat: save failed"), std::string::npos);
+    // The player is told which file was not saved, and why.
+    const std::vector<plat::testing::DialogRecord> boxes = plat::testing::DialogTranscript();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find("user_data\\challenge\\Challenge.dat"), std::string::npos) << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find("Not a directory"), std::string::npos) << boxes[0].text;
 
     // A lower score keeps the best; the last stage opens no more.
     g_PlayData.m_nTotalScore = 100;
     g_PlayData.m_nStageNo = 3;
     EXPECT_EQ(scene.DecideAfterStage(), kSceneStageSelect);
-    EXPECT_EQ(g_PlayData.m_vResultBest, (cVector<int32_t>{0, 400, 100}));
+    EXPECT_EQ(Results(), (Pairs{{0, 0}, {1, 400}, {1, 100}}));
     EXPECT_EQ(g_PlayData.m_nBestTotal, 500);
     EXPECT_EQ(g_PlayData.m_nOpenStages, 3);
 

@@ -313,11 +313,13 @@ void BuildWorldMap(cWorldMap& map) {
             else if ((x * 7 + y * 3) % 11 == 0) t = kTree;
             map.Cell(x, y) = t;
         }
-    // The road: from the start west to east, then up to the castle.
+    // The road: west to east through the first two stages, then up to the castle.
     for (int x = 3; x <= 16; ++x) map.Cell(x, 10) = kRoad;
     for (int y = 4; y <= 10; ++y) map.Cell(16, y) = kRoad;
     map.Cell(16, 4) = kCastle;
-    map.m_nStartX = 3;
+    // The story opens on its first stage, which the hero may not pass before
+    // clearing it: it starts at once.
+    map.m_nStartX = 6;
     map.m_nStartY = 10;
 
     struct PointSpec {

@@ -26,6 +26,9 @@ void FillSystemData(cSystemData& sd) {
     sd.Set(kSysExtraLifePoints, 10000);
     sd.Set(kSysPauseKeyAllowed, 1);  // space opens the pause menu
     sd.Set(kSysPlayScreenDrawing, 0);  // with the stage still behind it
+    // A story has three lives; the other plays keep theirs infinite.
+    sd.m_vInfiniteLives.At(kModeStory) = 0;
+    sd.m_vLives.At(kModeStory) = 3;
     // The sample starts in a window on the Direct3D path, without asking.
     for (cIniItem& key : sd.m_vIniKey)
         if (key.m_strKey == "WindowMode" || key.m_strKey == "Direct3D") key.m_nDefault = 1;

@@ -277,10 +277,12 @@ Canvas StatusWindow() {
     return c;
 }
 
+// The title menu as a picture: command c on the 32-pixel band at y = 32 c.
 Canvas GameMode() {
-    Canvas c(256, 128);
-    const char* rows[] = {"NEW GAME", "CONTINUE", "STAGE SELECT", "OPTIONS"};
-    for (int i = 0; i < 4; ++i) c.Text(16, 8 + i * 32, rows[i], kWhite, 2);
+    const char* rows[] = {"NEW GAME", "CONTINUE", "STAGE SELECT", "STAGE FILE", "REPLAY", "OPTIONS", "QUIT"};
+    constexpr int kRows = 7;
+    Canvas c(256, 32 * kRows);
+    for (int i = 0; i < kRows; ++i) c.Text(16, 8 + i * 32, rows[i], kWhite, 2);
     return c;
 }
 

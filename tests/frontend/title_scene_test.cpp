@@ -1,0 +1,426 @@
+// The title: its menu of the enabled commands and where the cursor starts,
+// what each command leads to, the save-slot lists of a new and a continued
+// story, and the world map's automatic start of a story's first stage.
+#include "frontend/title_scene.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "app/input_state.h"
+#include "app/requests.h"
+#include "audio/sound_slots.h"
+#include "frontend/menu.h"
+#include "frontend/play_data.h"
+#include "frontend/program_objects.h"
+#include "frontend/world_map_scene.h"
+#include "gfx/system_bitmaps.h"
+#include "platform/testing.h"
+#include "project/stage_info.h"
+#include "project/system_data.h"
+#include "project/world_map.h"
+#include "support/headless_layer.h"
+#include "support/logged_test.h"
+#include "support/sent_messages.h"
+#include "support/stage_file.h"
+
+namespace {
+
+using orvtest::SentParams;
+
+// Whether the file dialogs of the window's thread report a file chosen.
+int g_fileChosen = 0;
+
+// The window: records what the game side sends and answers the file
+// requests as the window's thread does once its dialog closes.
+intptr_t Window(plat::WindowHandle w, uint32_t id, uintptr_t wParam, intptr_t lParam) {
+    if (id == WM_REQ_OPENSTAGE || id == WM_REQ_LOADREPLAY) {
+        g_bFileRequestResult = g_fileChosen;
+        g_bFileRequestDone = 1;
+    }
+    return orvtest::RecordSent(w, id, wParam, lParam);
+}
+
+class TitleTest : public orvtest::LoggedTest {
+protected:
+    void SetUp() override {
+        LoggedTest::SetUp();
+        ASSERT_TRUE(orvtest::StartHeadlessLayer(1));
+        // The scenes make their pictures from the program's table.
+        g_DDConfig.lpGameDefs = g_SysBmpDef;
+        g_DDConfig.nGameSurfaceCount = kSysBmpCount;
+        std::filesystem::create_directories("bmp");
+        std::filesystem::create_directories("user_data/story");
+        std::filesystem::create_directories("user_data/challenge");
+        orvtest::WriteLayerBmp("bmp/Title.bmp", 640, 480, [](int, int) { return 20; });
+        orvtest::WriteLayerBmp("bmp/GameMode.bmp", 256, 224, [](int, int y) { return 30 + y / 32; });
+        orvtest::WriteLayerBmp("bmp/Accessory.bmp", 256, 64, [](int, int) { return 40; });
+        orvtest::WriteLayerBmp("bmp/Window.bmp", 64, 64, [](int, int) { return 50; });
+        orvtest::g_Sent.clear();
+        plat::SetWindowProc(window, Window);
+        g_fileChosen = 0;
+        g_SoundSlots.resize(1);  // the cursor sound's slot
+        g_SceneMgr.m_nFadeSpeed = 90;
+        g_SystemData.Set(kSysStageCount, 3);
+        g_PlayData.Reset(3);
+    }
+    void TearDown() override {
+        g_bStartStageFile = g_bStartStageToTitle = 0;
+        orvtest::g_Sent.clear();
+        ReleaseMenuSurfaces();
+        for (DDSURFACEDATA& surface : g_SysBmp) DDReleaseSurface(&surface);
+        g_DDConfig.lpGameDefs = nullptr;
+        g_DDConfig.nGameSurfaceCount = 0;
+        orvtest::StopHeadlessLayer();
+        ResetProgramObjects();
+        LoggedTest::TearDown();
+    }
+
+    // One frame with these directions and buttons held.
+    static void Step(cScene& scene, int16_t dir = 0, int16_t button = 0) {
+        cInputState& input = g_InputStates.At(0);
+        input.m_sDir = dir;
+        input.m_sButton = button;
+        scene.Frame();
+    }
+    // A press: one frame held, one let go.
+    static void Press(cScene& scene, int16_t dir, int16_t button = 0) {
+        Step(scene, dir, button);
+        Step(scene);
+    }
+    // The scene past its fade-in, at its menu.
+    static void Open(cScene& scene) {
+        for (int i = 0; i < 4 && scene.m_nState != 1; ++i) Step(scene);
+        ASSERT_EQ(scene.m_nState, 1);
+    }
+    static void EnableMenu(std::initializer_list<int> disabled) {
+        for (cCmd& cmd : g_SystemData.m_vTitleMenu) cmd.m_nEnabled = 1;
+        for (int i : disabled) g_SystemData.m_vTitleMenu.At(i).m_nEnabled = 0;
+    }
+    bool ClosePosted() {
+        plat::Message m;
+        bool closed = false;
+        while (plat::PeekWindowMessage(window, m)) closed = closed || m.id == plat::kWmClose;
+        return closed;
+    }
+    static void SaveSlot(int slot, int mapX) {
+        cPlayData play;
+        play.Reset(3);
+        play.m_nMapX = mapX;
+        play.m_nLives = 7;
+        ASSERT_EQ(play.SaveFile(MakeSlotFileName(slot).c_str()), 1);
+    }
+};
+
+TEST_F(TitleTest, TheMenuShowsTheEnabledCommandsAndDecidesByThem) {
+    struct Case {
+        std::vector<int> disabled;
+        int downs;
+        int command, nextScene, state;
+    } cases[] = {
+        {{}, 0, kTitleNewGame, -1, cTitleScene::kStateNewGameSlots},
+        {{1, 4}, 3, kTitleOptions, kSceneOptions, cTitleScene::kStateLeave},
+        {{1, 4}, 6, kTitleStageSelect, kSceneStageSelect, cTitleScene::kStateLeave},  // wraps past the end
+        {{1, 4}, -1, kTitleQuit, -1, cTitleScene::kStateMain},
+        {{0, 1, 2, 3, 4, 5, 6}, 2, kTitleNewGame, -1, cTitleScene::kStateNewGameSlots},  // none: the first
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.disabled.size() << " disabled, " << c.downs << " down");
+        EnableMenu({});
+        for (int i : c.disabled) g_SystemData.m_vTitleMenu.At(i).m_nEnabled = 0;
+        g_SceneMgr.m_nTitleCmd = 0;
+        g_SceneMgr.m_nNextScene = -1;
+        orvtest::g_Sent.clear();
+        ClosePosted();
+        cTitleScene scene;
+        Open(scene);
+        EXPECT_EQ(scene.m_nCmdCount, c.disabled.size() == 7 ? 1 : 7 - static_cast<int>(c.disabled.size()));
+        for (int i = 0; i < (c.downs < 0 ? -c.downs : c.downs); ++i) Press(scene, c.downs < 0 ? kDirUp : kDirDown);
+        Press(scene, 0, kButtonDecide);
+        EXPECT_EQ(g_SceneMgr.m_nTitleCmd, c.command);
+        EXPECT_EQ(g_SceneMgr.m_nNextScene, c.nextScene);
+        EXPECT_EQ(scene.m_nState, c.state);
+        EXPECT_EQ(ClosePosted(), c.command == kTitleQuit);
+        // The title's music, then a cursor sound per move and the decide
+        // sound (system sounds go through the window).
+        EXPECT_EQ(SentParams(WM_REQ_BGM), (std::vector<uintptr_t>{0}));
+        EXPECT_EQ(SentParams(WM_REQ_SE), (std::vector<uintptr_t>{1}));
+    }
+}
+
+TEST_F(TitleTest, TheMenuIsDrawnFromThePicturesBandsOrFromItsTexts) {
+    EnableMenu({1, 4});
+    cTitleScene scene;
+    Open(scene);
+    Step(scene);
+    ASSERT_EQ(g_MenuSurfaces.Size(), 1);
+    EXPECT_EQ(g_MenuSurfaces[0].nWidth, 256 + 32);
+    EXPECT_EQ(g_MenuSurfaces[0].nHeight, 5 * 32 + 2);
+    EXPECT_EQ(scene.m_nMenuX, 288 - 256 / 2);
+    // Row 3 shows the band of its command, 5 (the options), right of the
+    // cursor's column.
+    const uint32_t shown = orvtest::ReadLayerRaw(&g_BackBufferSD, scene.m_nMenuX + 40, g_TitleLayout.menuY + 3 * 32 + 8);
+    EXPECT_EQ(shown, orvtest::BackBufferRaw(30 + kTitleOptions));
+
+    // As text: as wide as the widest text shown, 32 pixels a character.
+    g_SystemData.Set(kSysTitleMenuDrawing, 0);
+    cTitleScene text;
+    Open(text);
+    EXPECT_EQ(g_MenuSurfaces[0].nWidth, 32 * 6 + 34);  // "しゅうりょう"
+    EXPECT_EQ(text.m_nMenuX, g_TitleLayout.menuX);
+}
+
+TEST_F(TitleTest, TheCursorStartsOnTheCommandChosenLast) {
+    struct Case {
+        int lastCommand, startStageToTitle;
+        std::vector<int> disabled;
+        int row;
+    } cases[] = {
+        {kTitleOptions, 0, {}, 5},
+        {kTitleOptions, 0, {1, 4}, 3},  // back from the options: the options row
+        {kTitleOptions, 1, {}, 0},      // after the start stage file: the first row
+    };
+    for (const Case& c : cases) {
+        EnableMenu({});
+        for (int i : c.disabled) g_SystemData.m_vTitleMenu.At(i).m_nEnabled = 0;
+        g_SceneMgr.m_nTitleCmd = c.lastCommand;
+        g_bStartStageToTitle = g_bStartStageFile = c.startStageToTitle;
+        cTitleScene scene;
+        Open(scene);
+        EXPECT_EQ(g_CursorStack.Current().row, c.row);
+        EXPECT_EQ(g_bStartStageToTitle, 0);
+        EXPECT_EQ(g_bStartStageFile, 0);
+    }
+}
+
+TEST_F(TitleTest, ANewGameTakesAnEmptySlotAndRemembersIt) {
+    g_SystemData.m_vInfiniteLives.At(kModeStory) = 0;
+    g_SystemData.m_vLives.At(kModeStory) = 3;
+    g_WorldMap.m_nStartX = 4;
+    g_WorldMap.m_nStartY = 2;
+    SaveSlot(0, 9);
+    EnableMenu({});
+    cTitleScene scene;
+    Open(scene);
+    Press(scene, 0, kButtonDecide);
+    ASSERT_EQ(scene.m_nState, cTitleScene::kStateNewGameSlots);
+    Step(scene);
+    EXPECT_EQ(g_SaveSlots.At(0).m_bExists, 1);
+    EXPECT_EQ(g_CursorStack.Depth(), 2);
+    orvtest::g_Sent.clear();
+    Press(scene, 0, kButtonDecide);  // slot 1 holds a play: refused
+    EXPECT_EQ(SentParams(WM_REQ_SE), (std::vector<uintptr_t>{3}));
+    EXPECT_EQ(scene.m_nState, cTitleScene::kStateNewGameSlots);
+    // Cancel goes back to the menu on its row, and in again.
+    Press(scene, 0, kButtonCancel);
+    EXPECT_EQ(scene.m_nState, cTitleScene::kStateMain);
+    EXPECT_EQ(g_CursorStack.Depth(), 1);
+    EXPECT_EQ(g_CursorStack.Current().row, 0);
+    Press(scene, 0, kButtonDecide);
+    Step(scene);
+    Press(scene, kDirDown);
+    Press(scene, kDirDown);
+    EXPECT_EQ(g_CursorStack.Current().y, g_TitleLayout.slotsY + 32);
+    orvtest::g_Sent.clear();
+    Press(scene, 0, kButtonDecide);
+    EXPECT_EQ(SentParams(WM_REQ_SE), (std::vector<uintptr_t>{1}));
+    EXPECT_EQ(scene.m_nState, cTitleScene::kStateLeave);
+    EXPECT_EQ(g_SceneMgr.m_nNextScene, kSceneWorldMap);
+    EXPECT_EQ(g_SceneMgr.m_nPlayMode, kModeStory);
+    EXPECT_EQ(g_PlayData.m_nSlot, 2);
+    EXPECT_EQ(g_PlayData.m_bAutoSave, 1);
+    EXPECT_EQ(g_PlayData.m_nMapX, 4);
+    EXPECT_EQ(g_PlayData.m_nStartLives, 3);
+    EXPECT_EQ(g_PlayData.m_nLives, 2);
+    for (int i = 0; i < 4 && g_SceneMgr.m_nScene != kSceneWorldMap; ++i) Step(scene);
+    EXPECT_EQ(g_SceneMgr.m_nScene, kSceneWorldMap);
+    EXPECT_EQ(g_SceneMgr.m_nPrevScene, kSceneTitle);
+
+    // Without save slots a new game goes straight to the map.
+    g_SystemData.Set(kSysSaveSlots, 0);
+    cTitleScene direct;
+    Open(direct);
+    Press(direct, 0, kButtonDecide);
+    Step(direct);
+    EXPECT_EQ(direct.m_nState, cTitleScene::kStateLeave);
+    EXPECT_EQ(g_PlayData.m_nSlot, -1);
+}
+
+TEST_F(TitleTest, ContinuingLoadsAStoredPlayAndThePagesReachTheLastSlot) {
+    g_SystemData.m_vInfiniteLives.At(kModeStory) = 0;
+    SaveSlot(98, 5);
+    EnableMenu({});
+    cTitleScene scene;
+    Open(scene);
+    Press(scene, kDirDown);
+    Press(scene, 0, kButtonDecide);
+    ASSERT_EQ(scene.m_nState, cTitleScene::kStateContinueSlots);
+    Step(scene);
+    orvtest::g_Sent.clear();
+    Press(scene, 0, kButtonDecide);  // slot 1 is empty: refused
+    EXPECT_EQ(SentParams(WM_REQ_SE), (std::vector<uintptr_t>{3}));
+    for (int i = 0; i < 12; ++i) Press(scene, kDirRight);
+    EXPECT_EQ(g_CursorStack.Current().row, 98);
+    EXPECT_EQ(scene.m_nSlotTop, 89);
+    EXPECT_EQ(g_CursorStack.Current().y, g_TitleLayout.slotsY + 9 * 16);
+    Press(scene, 0, kButtonDecide);
+    EXPECT_EQ(scene.m_nState, cTitleScene::kStateLeave);
+    EXPECT_EQ(g_SceneMgr.m_nNextScene, kSceneWorldMap);
+    EXPECT_EQ(g_PlayData.m_nMapX, 5);
+    EXPECT_EQ(g_PlayData.m_nLives, 7);
+}
+
+TEST_F(TitleTest, TheOtherCommandsSetThePlayModeAndGoOnOrStay) {
+    struct Case {
+        int command, fileChosen, challengeFile;
+        int playMode, nextScene, state;
+    } cases[] = {
+        {kTitleStageSelect, 0, 0, kModeChallenge, kSceneStageSelect, cTitleScene::kStateLeave},
+        {kTitleStageSelect, 0, 1, kModeChallenge, kSceneStageSelect, cTitleScene::kStateLeave},
+        {kTitleStageFile, 0, 0, kModeSingle, -1, cTitleScene::kStateMain},  // the dialog was cancelled
+        {kTitleStageFile, 1, 0, kModeSingle, kSceneStage, cTitleScene::kStateLeave},
+        {kTitleReplay, 0, 0, kModeReplay, -1, cTitleScene::kStateMain},
+        {kTitleReplay, 1, 0, kModeReplay, kSceneStage, cTitleScene::kStateLeave},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "command " << c.command << " chosen " << c.fileChosen);
+        EnableMenu({});
+        g_fileChosen = c.fileChosen;
+        g_SceneMgr.m_nTitleCmd = c.command;
+        g_SceneMgr.m_nNextScene = -1;
+        cPlayData challenge;
+        challenge.Reset(3);
+        challenge.m_nOpenStages = 3;
+        std::filesystem::remove("user_data/challenge/Challenge.dat");
+        if (c.challengeFile) {
+            ASSERT_EQ(challenge.SaveFile("user_data\\challenge\\Challenge.dat"), 1);
+        }
+        g_PlayData.m_nOpenStages = 2;
+        orvtest::g_Sent.clear();
+        cTitleScene scene;
+        Open(scene);
+        Press(scene, 0, kButtonDecide);
+        EXPECT_EQ(g_SceneMgr.m_nPlayMode, c.playMode);
+        EXPECT_EQ(g_SceneMgr.m_nNextScene, c.nextScene);
+        EXPECT_EQ(scene.m_nState, c.state);
+        if (c.command == kTitleStageSelect) {
+            EXPECT_EQ(g_PlayData.m_nOpenStages, c.challengeFile ? 3 : 1);
+        } else {
+            const uint32_t request = c.command == kTitleStageFile ? WM_REQ_OPENSTAGE : WM_REQ_LOADREPLAY;
+            EXPECT_EQ(SentParams(request).size(), 1u);
+        }
+    }
+}
+
+// A world map whose start point has one stage link, the stage file on disk.
+class WorldMapTest : public TitleTest {
+protected:
+    void SetUp() override {
+        TitleTest::SetUp();
+        orvtest::SaveStageFile("data\\stg4\\first.stg4_000", "first");
+        g_WorldMap.SetDefault();
+        cWorldPoint point;
+        point.SetDefault();
+        point.m_nX = 3;
+        point.m_nY = 4;
+        cWorldLink& link = point.m_vLink[0];
+        link.m_nKind = kLinkStage;
+        link.m_nStageNo = 1;
+        link.m_strStageFile = "data\\stg4\\first.stg4";
+        g_WorldMap.m_vPoint.push_back(point);
+        g_SystemData.m_vInfiniteLives.At(kModeStory) = 0;
+        g_SystemData.m_vLives.At(kModeStory) = 3;
+        g_PlayData.Reset(3);
+        g_PlayData.m_nMapX = 3;
+        g_PlayData.m_nMapY = 4;
+        g_PlayData.m_nLives = 1;
+    }
+    static void Run(cScene& scene) {
+        for (int i = 0; i < 6 && scene.m_nState != cWorldMapScene::kStateLeave; ++i) Step(scene);
+    }
+};
+
+TEST_F(WorldMapTest, AStoryBeginsWithTheStageItMayNotPassAndSavesOnItsReturn) {
+    struct Case {
+        int keepLives, pass, cleared, prevScene;
+        int starts, startLives;
+    } cases[] = {
+        {0, 0, 0, kSceneTitle, 1, 3},
+        {1, 0, 0, kSceneTitle, 1, 2},   // lives kept: those left, one more for the first the stage takes
+        {0, 1, 0, kSceneTitle, 0, 0},   // a link that may be passed waits for the person
+        {0, 0, 1, kSceneStage, 0, 0},   // cleared: nothing starts
+        {0, 0, 0, kSceneMapMenu, 0, 0}, // back from the map's menu: nothing starts
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.keepLives << c.pass << c.cleared << c.prevScene);
+        g_SystemData.Set(kSysStageLivesRule, c.keepLives);
+        g_WorldMap.m_vPoint[0].m_vLink[0].m_nPass = c.pass;
+        g_PlayData.m_vProgress[1] = c.cleared;
+        g_PlayData.m_nStartLives = 0;
+        g_PlayData.m_nSlot = 4;
+        g_PlayData.m_bAutoSave = 1;
+        std::filesystem::remove("user_data/story/Story05.dat");
+        g_SceneMgr.m_nPrevScene = c.prevScene;
+        g_SceneMgr.m_nNextScene = -1;
+        orvtest::g_Sent.clear();
+        cWorldMapScene scene;
+        Run(scene);
+        EXPECT_EQ(SentParams(WM_REQ_BGM), (std::vector<uintptr_t>{1}));
+        EXPECT_EQ(orvtest::HostFileExists("user_data/story/Story05.dat"), c.prevScene == kSceneStage);
+        EXPECT_EQ(g_SceneMgr.m_nNextScene, c.starts ? kSceneStage : kSceneTitle);
+        if (!c.starts) continue;
+        EXPECT_EQ(g_PlayData.m_nStageNo, 1);
+        EXPECT_EQ(g_PlayData.m_nStartLives, c.startLives);
+        EXPECT_EQ(g_PlayData.m_strStage, "data\\stg4\\first.");
+        EXPECT_EQ(g_PlayData.m_pLink, &g_WorldMap.m_vPoint[0].m_vLink[0]);
+        EXPECT_EQ(g_PlayData.m_nRetreatX, 3);
+    }
+}
+
+TEST_F(WorldMapTest, AStartThatFailsSaysSoOnce) {
+    std::filesystem::remove("data/stg4/first.stg4_000");
+    plat::testing::ClearDialogTranscript();
+    cWorldMapScene scene;
+    for (int i = 0; i < 6; ++i) Step(scene);
+    EXPECT_TRUE(ClosePosted());
+    int told = 0;
+    for (const plat::testing::DialogRecord& r : plat::testing::DialogTranscript())
+        told += r.text.find("first.stg4") != std::string::npos;
+    EXPECT_GE(told, 1);
+    EXPECT_LE(told, 2);  // the loader's own box and the map's, once each
+}
+
+TEST_F(WorldMapTest, ALinkCountsWhenItsConditionsHold) {
+    struct Case {
+        int required, progress, variable, value, op, operand, threshold, best;
+        bool holds;
+    } cases[] = {
+        {5, 0, 0, 0, 0, 0, 0, 0, false}, {5, 1, 0, 0, 0, 0, 0, 0, true},  {0, 0, 3, 6, 6, 0, 0, 0, true},
+        {0, 0, 3, 6, 7, 0, 0, 0, false}, {0, 0, 3, -6, 6, 3, 0, 0, true}, {0, 0, 3, 6, 8, 6, 0, 0, false},
+        {0, 0, 3, 6, 2, 6, 0, 0, true},  {0, 0, 0, 0, 0, 0, 100, 99, false}, {0, 0, 0, 0, 0, 0, 100, 100, true},
+        {0, 0, 3, INT32_MIN, 6, -1, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.required << " " << c.op << " " << c.operand);
+        g_PlayData.Reset(3);
+        g_PlayData.m_vProgress[5] = c.progress;
+        g_PlayData.m_vVar.At(3) = c.value;
+        g_PlayData.m_nBestTotal = c.best;
+        cWorldPoint point;
+        point.SetDefault();
+        cWorldLink& link = point.m_vLink[0];
+        link.m_nRequiredFlag = c.required;
+        link.m_nVariable = c.variable;
+        link.m_nOperator = c.op;
+        link.m_nCompareValue = c.operand;
+        link.m_nScoreThreshold = c.threshold;
+        EXPECT_EQ(cWorldMapScene::FindLink(&point) != nullptr, c.holds);
+    }
+    EXPECT_EQ(cWorldMapScene::FindLink(nullptr), nullptr);
+}
+
+}  // namespace
