@@ -67,6 +67,12 @@ grep -q "^Sound : 22050 Hz 8 bit mono asked, mixed at 44100 Hz stereo on dummy" 
   fail "player failed without a sound device"
 grep -q "^Sound : no sound device (.*); 22050 Hz 8 bit mono asked, mixed at 44100 Hz stereo unheard" "$log" ||
   fail "the missing sound device is not reported"
+# The sound library's own complaints stay off the terminal: the report log
+# says it all.
+(cd "$dir/ok" && env -u ORV_HEADLESS SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=alsa \
+   LSAN_OPTIONS=detect_leaks=0 ORV_INPUT_SCRIPT="$dir/close90" "$player" 2>"$dir/err") ||
+  fail "player failed on the ALSA driver"
+grep -q "ALSA lib" "$dir/err" && fail "the sound library wrote to the terminal: $(head -n 3 "$dir/err")"
 
 # Every drawing mode starts: both drawing layers in a window and full
 # screen at 16 and 32 bits (8 bits needs the blend tables, which the
