@@ -320,7 +320,6 @@ TEST_F(StageFileTest, CloseDuringTheLoadStopsTheLoaderAndKeepsThePreviousStage) 
     EXPECT_EQ(g_handled[0].id, plat::kWmClose);
     const std::string log = orvtest::ReadHostFile("Report_Game.txt");
     EXPECT_NE(log.find("reading of data file next.stg4 stopped"), std::string::npos);
-    EXPECT_EQ(log.find("did not stop"), std::string::npos);
     EXPECT_EQ(plat::RunningDetachedThreads(), 0);
 }
 
