@@ -408,21 +408,39 @@ void RunWindowLoop() {
     }
 }
 
-bool SingleInstance() {
+// How long a restart waits for the ended copy to let go of the lock.
+constexpr uint32_t kTakeOverWaitMs = 5000;
+
+// The copy that runs holds the instance lock. With another copy running,
+// the user is asked whether to restart; the question's default is no, so a
+// run that nobody answers ends and leaves the other copy alone. The status
+// to end with, or -1 to go on.
+int SingleInstance() {
     int other = 0;
-    if (plat::AcquireInstanceLock(kInstanceName, &other) != plat::InstanceLock::HeldByOther) return true;
+    switch (plat::AcquireInstanceLock(kInstanceName, &other)) {
+    case plat::InstanceLock::Acquired: return -1;
+    case plat::InstanceLock::Failed:
+        WriteReport("the instance lock cannot be made in the user's own runtime folder: running unguarded");
+        return -1;
+    case plat::InstanceLock::HeldByOther: break;
+    }
     const int answer = plat::ShowMessageBox(
         "既に起動しています。\n実行中のプログラムを閉じて再起動しますか？\n\nWould you like to restart the game?",
-        "二重起動", plat::kMbYesNo);
-    if (answer != plat::kIdYes) return false;
-    if (!plat::EndOtherInstance(other, 500)) {
-        plat::ShowMessageBox("プログラムの終了に失敗しました。", "二重起動", plat::kMbOk);
-        return false;
+        "二重起動", plat::kMbYesNo | plat::kMbDefButton2);
+    if (answer != plat::kIdYes) {
+        WriteReport("another copy is running (process %d): left running, this one ends", other);
+        std::fprintf(stderr, "player: another copy is already running (process %d); it was left running\n", other);
+        return 0;
     }
-    // The lock of the ended program is free now; should another start have
-    // taken it meanwhile, this one runs unguarded rather than not at all.
-    plat::AcquireInstanceLock(kInstanceName, &other);
-    return true;
+    const plat::TakeOver takeOver = plat::TakeOverInstanceLock(kInstanceName, kTakeOverWaitMs);
+    if (takeOver == plat::TakeOver::Taken) return -1;
+    plat::ShowMessageBox("プログラムの終了に失敗しました。", "二重起動", plat::kMbOk);
+    const char* why = takeOver == plat::TakeOver::NotThisProgram
+                          ? "it is not this player working in this folder, so it was left alone"
+                          : "it was ended but did not let go of the lock in time";
+    WriteReport("the running copy (process %d) could not be replaced: %s", other, why);
+    std::fprintf(stderr, "player: the running copy (process %d) could not be replaced: %s\n", other, why);
+    return 1;
 }
 
 int RunPlayer(int argc, char** argv) {
@@ -453,7 +471,7 @@ int RunPlayer(int argc, char** argv) {
     WriteSystemReport();
 
     g_bEditorLaunch = commandLine.editorLaunch ? 1 : 0;
-    if (!SingleInstance()) return 0;
+    if (const int status = SingleInstance(); status >= 0) return status;
     if (!g_MainWnd.Create()) {
         ErrorBox("ウインドウが生成出来ません！");
         plat::ReleaseInstanceLock();

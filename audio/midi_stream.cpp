@@ -28,8 +28,10 @@ cMidiStream::~cMidiStream() {
         Check("Close", m_Stream.Close());
     }
     // Not under the lock: the thread may be waiting for it to hear that
-    // the player closes.
+    // the player closes. It reads this player until its very end, so the
+    // player goes only after it.
     m_Thread.Exit();
+    m_Thread.Wait();
 }
 
 uint32_t SmfImageEnd(const std::vector<uint8_t>& image) {

@@ -9,6 +9,7 @@
 
 #include "core/report_log.h"
 #include "platform/paths.h"
+#include "platform/threads.h"
 
 namespace {
 
@@ -51,6 +52,12 @@ void KeepPiece(std::unique_ptr<unsigned char[]> piece) {
 }
 
 }  // namespace
+
+void DataFile::Stop() {
+    if (m_failed) return;
+    m_failed = true;
+    WriteReport("reading of data file %s stopped at byte %lld", m_path.c_str(), static_cast<long long>(m_pos));
+}
 
 void DataFile::MarkCorrupt() {
     if (m_failed) return;
@@ -283,6 +290,8 @@ int WriteString(const std::string& str, DataFile* file) {
 
 bool cRecord::Read(DataFile* file) {
     if (!file) return false;
+    // A reading thread that is asked to stop ends at its next record.
+    if (plat::StopRequested()) file->Stop();
     RegisterLayout(g_FileVersion);
     if (ReadBlocks(file)) ReadStrings(file);
     if (g_StripCR) StripCR();
@@ -307,6 +316,12 @@ bool cRecord::ReadBlocks(DataFile* file) {
     // index and read over the first block; with no first block there is
     // nothing to read it by, and the file cannot be followed any further.
     for (int32_t i = known; i < blocks; ++i) {
+        // Thousands of them, each reported, may take a while: a stop is
+        // heard between them.
+        if (plat::StopRequested()) {
+            file->Stop();
+            return false;
+        }
         container_detail::ReportBadIndex("err V[%d] ( %d , %d )", i, registered, sizeof(RECORDFIELD));
         if (registered == 0) {
             file->MarkCorrupt();

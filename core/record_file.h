@@ -68,6 +68,9 @@ public:
     bool ReadText(std::string& str, int64_t bytes);
     // For readers of class tails that find their data impossible.
     void MarkCorrupt();
+    // Every later read fails, as in a broken file: the reading thread was
+    // asked to stop.
+    void Stop();
 
     // Writing.
     bool WriteBytes(const void* data, int64_t bytes);

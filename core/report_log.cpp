@@ -1,6 +1,7 @@
 #include "core/report_log.h"
 
 #include <cstdio>
+#include <mutex>
 
 #include "core/message_box.h"
 #include "platform/paths.h"
@@ -15,6 +16,10 @@ bool g_debugOn = false;
 std::string& g_debugPath = *new std::string;
 bool g_debugStarted = false;
 
+// Every thread writes to the logs; a line is written whole before the
+// next one starts, or two would overwrite each other at the same end.
+std::mutex& g_logMutex = *new std::mutex;
+
 // One open-append-close per line: the log is whole on disk after every line
 // even when the program dies. "r+" never creates the file, so a log deleted
 // during the run stays deleted.
@@ -26,6 +31,7 @@ FILE* OpenLogAtEnd() {
 }
 
 int AppendLine(const char* text) {
+    std::lock_guard<std::mutex> lock(g_logMutex);
     FILE* f = OpenLogAtEnd();
     if (!f) return 0;
     std::fputs(text, f);
@@ -50,6 +56,7 @@ int InitReportLog(const char* path) {
     FILE* f = plat::OpenFile(path, "wb");
     if (!f) return 0;
     std::fclose(f);
+    std::lock_guard<std::mutex> lock(g_logMutex);
     g_reportPath = path;
     return 1;
 }
@@ -57,6 +64,7 @@ int InitReportLog(const char* path) {
 const std::string& ReportLogPath() { return g_reportPath; }
 
 int WriteReportV(const char* format, va_list args) {
+    std::lock_guard<std::mutex> lock(g_logMutex);
     FILE* f = OpenLogAtEnd();
     if (!f) return 0;
     std::vfprintf(f, format, args);
@@ -104,6 +112,7 @@ bool DebugLogOn() { return g_debugOn; }
 
 int WriteDebugLogText(const char* text) {
     if (!g_debugOn || g_debugPath.empty()) return 0;
+    std::lock_guard<std::mutex> lock(g_logMutex);
     // The first write of a run starts the file afresh.
     FILE* f = plat::OpenFile(g_debugPath, g_debugStarted ? "ab" : "wb");
     if (!f) return 0;

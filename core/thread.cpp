@@ -15,10 +15,26 @@ constexpr int kExitPolls = 200;
 // A held thread is normally parked within a frame; one that is busy beyond
 // this still stops at its next freeze point, the gate stays closed.
 constexpr uint32_t kSuspendWaitMs = 1000;
+// Waiting without a limit is waiting in long slices.
+constexpr uint32_t kWaitSliceMs = 1000;
 
 }  // namespace
 
+plat::ThreadHandle cThread::Handle() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_hThread;
+}
+
+void cThread::Release(const plat::ThreadHandle& ended) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    // Another thread may have released it first, or started the next one.
+    if (!ended || m_hThread != ended) return;
+    plat::JoinThread(m_hThread);
+    m_dwThreadId = 0;
+}
+
 int cThread::Start(plat::ThreadProc proc, void* arg) {
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (m_hThread) {
         // Starting over a running thread would lose it: it could never be
         // waited for or stopped again.
@@ -37,42 +53,73 @@ int cThread::Start(plat::ThreadProc proc, void* arg) {
 }
 
 void cThread::Wait() {
-    if (!m_hThread) return;
-    plat::ParkedScope parked;  // waiting is no work: a freezer need not wait for us
-    plat::JoinThread(m_hThread);
-    m_dwThreadId = 0;
+    const plat::ThreadHandle thread = Handle();
+    if (!thread) return;
+    if (plat::GetThreadId(thread) == plat::CurrentThreadId()) {
+        // A thread cannot wait for its own end; it lets go of itself.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_hThread == thread) {
+            plat::JoinThread(m_hThread);
+            m_dwThreadId = 0;
+        }
+        return;
+    }
+    {
+        plat::ParkedScope parked;  // waiting is no work: a freezer need not wait for us
+        while (!plat::WaitThreadEnd(thread, kWaitSliceMs)) {
+        }
+    }
+    Release(thread);
 }
 
 bool cThread::Suspend() {
-    if (m_hThread) plat::FreezeThread(m_hThread, kSuspendWaitMs);
+    if (const plat::ThreadHandle thread = Handle()) plat::FreezeThread(thread, kSuspendWaitMs);
     return true;
 }
 
 bool cThread::Resume() {
-    if (m_hThread) plat::ThawThread(m_hThread);
+    if (const plat::ThreadHandle thread = Handle()) plat::ThawThread(thread);
     return true;
 }
 
 void cThread::Exit() {
-    if (!m_hThread) return;
-    Resume();
+    const plat::ThreadHandle thread = Handle();
+    if (!thread) return;
+    const uint32_t id = plat::GetThreadId(thread);
+    plat::ThawThread(thread);
     WriteDebugLogLine("Exit A");
-    plat::RequestStop(m_hThread);
-    plat::PostThreadMessage(m_dwThreadId, plat::kWmQuit);
+    plat::RequestStop(thread);
+    plat::PostThreadMessage(id, plat::kWmQuit);
     WriteDebugLogLine("Exit B");
     WriteDebugLogLine("Exit C");
-    for (int polls = 0; !plat::WaitThreadEnd(m_hThread, 1);) {
-        plat::PostThreadMessage(m_dwThreadId, plat::kWmQuit);
+    for (int polls = 0; !plat::WaitThreadEnd(thread, 1);) {
+        plat::PostThreadMessage(id, plat::kWmQuit);
         if (++polls >= kExitPolls) {
             // It cannot be killed safely (it may hold a lock or half-write
-            // shared data), so it is left to end on its own.
-            WriteReport("thread %u did not stop: left running", m_dwThreadId);
-            plat::DetachThread(m_hThread);
-            break;
+            // shared data), so it is left to end on its own. It stays held:
+            // whoever waits for it still waits for its real end, and nothing
+            // it may touch goes before that.
+            WriteReport("thread %u did not stop: left running", id);
+            plat::AbandonThread(thread);
+            WriteDebugLogLine("Exit D");
+            return;
         }
     }
     WriteDebugLogLine("Exit D");
-    plat::JoinThread(m_hThread);
-    m_dwThreadId = 0;
+    Release(thread);
     WriteDebugLogLine("Exit E");
 }
+
+uint32_t cThread::ThreadId() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_dwThreadId;
+}
+
+bool cThread::Running() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_hThread != nullptr;
+}
+
+bool cThread::Ended() const { return plat::ThreadEnded(Handle()); }
+
+bool cThread::WaitEnded(uint32_t ms) const { return plat::WaitThreadEnd(Handle(), ms); }

@@ -4,8 +4,11 @@
 // plat::FreezePoint() at the top of its loop and in its 1-ms polls, and ends
 // when it sees WM_QUIT in its queue (plat::PeekThreadMessage) or its stop
 // flag (plat::StopRequested()).
+// The thread that started it waits for it while the window's thread may
+// hold it or ask it to stop, so every operation may come from any thread.
 #pragma once
 #include <cstdint>
+#include <mutex>
 
 #include "core/program_object.h"
 #include "platform/threads.h"
@@ -25,20 +28,26 @@ public:
     // Closes / opens the thread's freeze gate; true (also with no thread).
     bool Suspend();
     bool Resume();
-    // Asks the thread to end and waits about 200 ms for it; a thread that
-    // does not end is reported and left running on its own.
+    // Asks the thread to end and waits about 200 ms for it. A thread that
+    // does not end is reported and left running, still held: a Wait then
+    // waits for its real end, so its owner never goes on while it runs.
     void Exit();
 
-    uint32_t ThreadId() const { return m_dwThreadId; }
+    uint32_t ThreadId() const;
     // A thread is held by this object (started, not yet waited for).
-    bool Running() const { return m_hThread != nullptr; }
+    bool Running() const;
     // Its procedure has returned, or there is none: polled by an owner that
     // pumps messages while the thread works.
-    bool Ended() const { return plat::ThreadEnded(m_hThread); }
+    bool Ended() const;
     // Ended, waiting up to ms milliseconds of real time for it.
-    bool WaitEnded(uint32_t ms) const { return plat::WaitThreadEnd(m_hThread, ms); }
+    bool WaitEnded(uint32_t ms) const;
 
 private:
+    plat::ThreadHandle Handle() const;
+    // Joins and lets go of the thread, when it is still the one held.
+    void Release(const plat::ThreadHandle& ended);
+
+    mutable std::mutex m_mutex;  // guards the two below
     uint32_t m_dwThreadId = 0;
     plat::ThreadHandle m_hThread;
 };

@@ -56,6 +56,17 @@ std::vector<Button> ButtonsOf(uint32_t type) {
     }
 }
 
+// The button Enter chooses, as the type names it.
+size_t DefaultButton(uint32_t type, size_t buttons) {
+    const size_t named = (type >> 8) & 0xF;
+    return named < buttons ? named : 0;
+}
+
+Button DefaultOf(uint32_t type) {
+    const std::vector<Button> buttons = ButtonsOf(type);
+    return buttons[DefaultButton(type, buttons.size())];
+}
+
 // ---- scripted back-end ----
 
 std::mutex g_scriptMutex;
@@ -129,7 +140,7 @@ int ScriptedBox(std::string_view text, std::string_view caption, uint32_t type) 
     static const std::string kKind = "msgbox";
     std::lock_guard<std::mutex> lock(g_scriptMutex);
     ReadScriptFileOnce();
-    int answer = ButtonsOf(type).front().id;
+    int answer = DefaultOf(type).id;
     auto it = g_script.find(kKind);
     if (it != g_script.end() && !it->second.empty()) {
         answer = it->second.front();
@@ -149,7 +160,7 @@ std::atomic<bool> g_failDesktopBoxes{false};
 // must not turn every question into a silent "no": the box goes to standard
 // error with the answer its default button gives, as Enter would.
 int UnshownBox(std::string_view text, std::string_view caption, uint32_t type, const char* why) {
-    const Button answer = ButtonsOf(type).front();
+    const Button answer = DefaultOf(type);
     std::string shown = "Message box not shown (" + std::string(why) + ")\n  caption: " + SjisToShownUtf8(caption) +
                         "\n  text: ";
     std::string body = SjisToShownUtf8(text);
@@ -176,7 +187,7 @@ int DesktopBox(std::string_view text, std::string_view caption, uint32_t type) {
         SDL_MessageBoxButtonData b{};
         b.buttonid = buttons[i].id;
         b.text = buttons[i].label;
-        if (i == 0) b.flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+        if (i == DefaultButton(type, buttons.size())) b.flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
         // Escape means Cancel where there is one, and OK on a lone OK.
         if (buttons[i].id == kIdCancel || buttons.size() == 1) {
             b.flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;

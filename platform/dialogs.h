@@ -20,6 +20,10 @@ constexpr uint32_t kMbIconError = 0x10;
 constexpr uint32_t kMbIconQuestion = 0x20;
 constexpr uint32_t kMbIconWarning = 0x30;
 constexpr uint32_t kMbIconInformation = 0x40;
+// The default button (Enter, and the answer of a box nobody can see or
+// answer): the first unless one of these names the second or third.
+constexpr uint32_t kMbDefButton2 = 0x100;
+constexpr uint32_t kMbDefButton3 = 0x200;
 
 // Answers.
 constexpr int kIdOk = 1;
@@ -32,7 +36,7 @@ constexpr int kIdNo = 7;
 
 // Shows a modal box with Shift-JIS text and caption; returns the button
 // chosen (kId...). A box the desktop cannot show is written to standard
-// error with the answer taken: its first button, the default.
+// error with the answer taken: its default button.
 int ShowMessageBox(std::string_view text, std::string_view caption, uint32_t type);
 
 enum class DialogBackend { Desktop, Scripted };

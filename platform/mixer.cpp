@@ -1,6 +1,7 @@
 #include "platform/mixer.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
@@ -115,9 +116,28 @@ void StartPacedSink() {
     g_selfMixing = true;
 }
 
+// The ALSA library writes its own errors to standard error: eight lines on
+// a machine without a sound card, while the report log's "Sound :" line
+// already says why nothing is heard. SDL opens the library itself, by the
+// same name; a handler set on it first keeps it quiet.
+void QuietAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietAlsaErrors() {
+    static const bool quiet = [] {
+        // Kept open for the run: SDL goes on using it.
+        void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!alsa) return false;
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        auto setHandler = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+        return setHandler && setHandler(QuietAlsaError) == 0;
+    }();
+    (void)quiet;
+}
+
 // Opens the default device for float stereo at the mix rate; SDL converts
 // to whatever the device takes. "" on success, else why not.
 std::string OpenDevice() {
+    QuietAlsaErrors();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return SDL_GetError();
     SDL_AudioSpec want{};
     want.freq = kMixRate;

@@ -3,7 +3,6 @@
 #include <SDL.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <pthread.h>
@@ -29,7 +28,6 @@ namespace plat {
 namespace {
 
 std::atomic<bool> g_activationPosted{false};
-int g_lockFd = -1;
 
 void PostWindowEvent(WindowHandle window, const SDL_WindowEvent& e) {
     switch (e.event) {
@@ -82,47 +80,6 @@ void TranslateEvent(WindowHandle window, const SDL_Event& e) {
     }
 }
 
-std::string LockPath(std::string_view name) {
-    std::string folder;
-    if (const char* dir = std::getenv("ORV_INSTANCE_DIR"); dir && *dir)
-        folder = dir;
-    else if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run)
-        folder = run;
-    else
-        folder = "/tmp";
-    // The name is Shift-JIS; its bytes in hex make a file name on any disk.
-    std::string hex;
-    char part[3];
-    for (unsigned char c : name) {
-        std::snprintf(part, sizeof part, "%02x", c);
-        hex += part;
-    }
-    return folder + "/orvendel-" + std::to_string(getuid()) + "-" + hex + ".lock";
-}
-
-// A process that has ended stays in the table as a zombie until its parent
-// collects it, and kill(pid, 0) still finds it there; it is gone all the
-// same, and its locks are free.
-bool ProcessEnded(int pid) {
-    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    char buf[512];
-    const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
-    std::fclose(f);
-    buf[n] = '\0';
-    // The state follows the command name, which may itself hold ") ".
-    const char* close = std::strrchr(buf, ')');
-    if (!close || close[1] != ' ') return false;
-    return close[2] == 'Z' || close[2] == 'X';
-}
-
-bool ProcessAlive(int pid) {
-    if (pid <= 0) return false;
-    if (kill(pid, 0) != 0 && errno != EPERM) return false;
-    return !ProcessEnded(pid);
-}
-
 }  // namespace
 
 void PumpDesktopEvents(WindowHandle window) {
@@ -156,46 +113,6 @@ void WakeDesktopWait() {
 
 void StartDesktopInput() { InitJoysticks(); }
 void StopDesktopInput() { QuitJoysticks(); }
-
-InstanceLock AcquireInstanceLock(std::string_view name, int* otherPid) {
-    if (otherPid) *otherPid = 0;
-    if (g_lockFd >= 0) return InstanceLock::Acquired;
-    const std::string path = LockPath(name);
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return InstanceLock::Failed;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        char buf[32] = {};
-        const ssize_t n = pread(fd, buf, sizeof buf - 1, 0);
-        close(fd);
-        if (otherPid && n > 0) *otherPid = std::atoi(buf);
-        return InstanceLock::HeldByOther;
-    }
-    // A lock left by a process that is gone is simply taken over.
-    const std::string pid = std::to_string(getpid());
-    if (ftruncate(fd, 0) != 0 || pwrite(fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
-        close(fd);
-        return InstanceLock::Failed;
-    }
-    g_lockFd = fd;
-    return InstanceLock::Acquired;
-}
-
-void ReleaseInstanceLock() {
-    if (g_lockFd < 0) return;
-    flock(g_lockFd, LOCK_UN);
-    close(g_lockFd);
-    g_lockFd = -1;
-}
-
-bool EndOtherInstance(int pid, uint32_t waitMs) {
-    if (pid <= 0 || pid == getpid()) return false;
-    if (kill(pid, SIGKILL) != 0) return !ProcessAlive(pid);
-    for (uint32_t waited = 0; waited < waitMs; ++waited) {
-        if (!ProcessAlive(pid)) return true;
-        usleep(1000);
-    }
-    return !ProcessAlive(pid);
-}
 
 int DesktopBitsPerPixel() { return internal::DesktopDepthNow(); }
 

@@ -48,17 +48,24 @@ void StopDesktopInput();
 void CloseOnStopSignals(WindowHandle window);
 void StopCloseOnSignals();
 
-// One running program per user and name. Acquired: this process holds the
-// lock until ReleaseInstanceLock or its end. HeldByOther: another live
-// process holds it (its id in otherPid). Failed: the lock file cannot be
-// made (the program may run on unguarded). ORV_INSTANCE_DIR names the folder
-// of the lock files (default: the user's runtime folder, else /tmp).
+// One running program per user and name, held with a lock file in the
+// user's own runtime folder (ORV_INSTANCE_DIR names another folder; a
+// folder that anyone else may write into is refused). Acquired: this
+// process holds the lock until ReleaseInstanceLock or its end. HeldByOther:
+// another live process holds it (the id its file names, 0 when it names
+// none, in otherPid). Failed: the lock cannot be made safely (the program
+// may run on unguarded).
 enum class InstanceLock { Acquired, HeldByOther, Failed };
 InstanceLock AcquireInstanceLock(std::string_view name, int* otherPid);
 void ReleaseInstanceLock();
-// Ends the other process and waits up to waitMs of real time for it to
-// go; false when it cannot be ended (not ours, or it did not go).
-bool EndOtherInstance(int pid, uint32_t waitMs);
+// Ends the holder of the lock and takes the lock in its place. Only a
+// process that the system shows to be this same program (its executable
+// file), working in the same folder and holding the lock file open, is
+// ever ended. Taken: this process holds the lock now. NotThisProgram:
+// nothing was ended. StillHeld: the holder was ended but the lock did not
+// come free within waitMs of real time.
+enum class TakeOver { Taken, NotThisProgram, StillHeld };
+TakeOver TakeOverInstanceLock(std::string_view name, uint32_t waitMs);
 
 // Colour depth of the desktop in bits a pixel (the same the displays see).
 int DesktopBitsPerPixel();

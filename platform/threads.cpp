@@ -17,7 +17,7 @@ struct ThreadState {
     std::condition_variable changed;  // end, gate, parking and stop, all under mutex
     std::deque<Message> queue;
     bool ended = false;
-    bool detached = false;
+    bool detached = false;  // detached or abandoned: counted while it runs
     bool frozen = false;
     int parked = 0;
     std::atomic<bool> stop{false};
@@ -118,6 +118,15 @@ void DetachThread(ThreadHandle& thread) {
         if (thread->thread.joinable()) thread->thread.detach();
     }
     thread.reset();
+}
+
+void AbandonThread(const ThreadHandle& thread) {
+    if (!thread) return;
+    std::lock_guard<std::mutex> lock(thread->mutex);
+    if (!thread->ended && !thread->detached) {
+        thread->detached = true;
+        ++g_detachedRunning;
+    }
 }
 
 int RunningDetachedThreads() { return g_detachedRunning.load(); }

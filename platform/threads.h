@@ -32,8 +32,11 @@ bool WaitThreadEnd(const ThreadHandle& thread, uint32_t ms);
 void JoinThread(ThreadHandle& thread);
 // Lets the thread run on unowned and releases the handle.
 void DetachThread(ThreadHandle& thread);
-// Detached threads that have not ended yet; at exit the program must not
-// tear down what they may still use.
+// Counts a thread that did not stop when asked as left running, while its
+// handle stays valid: it may still be waited for and joined.
+void AbandonThread(const ThreadHandle& thread);
+// Detached or abandoned threads that have not ended yet; at exit the
+// program must not tear down what they may still use.
 int RunningDetachedThreads();
 
 // The calling thread's id, 0 for a thread not started by StartThread.

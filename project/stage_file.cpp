@@ -22,6 +22,8 @@
 namespace {
 
 std::atomic<StageLoadMessageHandler> s_messageHandler{nullptr};
+// The loader was asked to stop and left the file half read.
+std::atomic<bool> s_loadStopped{false};
 
 // The last int32 of the file at path; false when it cannot be read.
 bool ReadLastInt(const std::string& path, int32_t& value) {
@@ -86,6 +88,10 @@ void SetStageLoadMessageHandler(StageLoadMessageHandler handler) { s_messageHand
 
 unsigned LoadStageThreadProc(void*) {
     if (g_Stage.LoadFile(g_Stage.m_strPath.c_str())) g_Stage.m_bLoaded = 1;
+    if (plat::StopRequested()) {
+        g_Stage.m_bLoaded = 0;
+        s_loadStopped = true;
+    }
     return 0;
 }
 
@@ -108,6 +114,9 @@ int OpenStageFile(const char* name, int numbered, cStageInfo* settings, cCharaDe
     MakeRelativePath(path);
     if (!CheckStageTrailer(path.c_str())) return 0;
 
+    // A loader that an earlier close asked to stop may still be writing
+    // g_Stage; nothing touches it before that one has ended.
+    thLoad.Wait();
     // The stage is read into g_Stage itself (its palette is the one entries
     // inherit from while they are read); the stage before waits aside and
     // comes back whenever the new one is refused.
@@ -115,19 +124,25 @@ int OpenStageFile(const char* name, int numbered, cStageInfo* settings, cCharaDe
     g_Stage.m_bNumbered = numbered;
     g_Stage.m_strPath = path;
     g_Stage.m_bLoaded = 0;
+    s_loadStopped = false;
 
     uintptr_t quitCode = 0;
     bool quit = false;
     if (thLoad.Start(LoadStageThreadProc, nullptr)) {
         quit = PumpUntilLoaded(quitCode);
-        // Even after a quit the loader is let finish: stopped half-way it
-        // would leave g_Stage half-written and the file open.
+        // A quit stops the loader at its next record. Either way the stage
+        // before comes back only after the loader has ended: it writes
+        // g_Stage until then, whoever else asked it to stop.
+        if (quit) thLoad.Exit();
         thLoad.Wait();
     }
-    if (quit) {
-        WriteDebugLog("msg.message == WM_QUIT");
+    if (quit || s_loadStopped) {
+        // A load stopped by the close that is under way says nothing more.
         g_Stage = std::move(previous);
-        RepostQuit(quitCode);
+        if (quit) {
+            WriteDebugLog("msg.message == WM_QUIT");
+            RepostQuit(quitCode);
+        }
         return 0;
     }
     if (!g_Stage.m_bLoaded) {

@@ -17,7 +17,9 @@ class cCharaDef;
 int OpenStageFile(const char* name, int numbered, cStageInfo* settings, cCharaDef* hero);
 
 // Procedure of the loader thread: reads g_Stage from its file path and sets
-// its loaded flag on success.
+// its loaded flag on success. Asked to stop, it ends at its next record and
+// the load counts as not done; OpenStageFile then refuses the stage without
+// a message, as the program is closing.
 unsigned LoadStageThreadProc(void* arg);
 
 // 0 when the file is a stage file of a version that ends with the trailer

@@ -22,14 +22,40 @@ for p in "${pkgs[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-echo "setup: installing ${missing[*]}"
 if [ "$(id -u)" -eq 0 ]; then
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  as_root=()
 elif command -v sudo >/dev/null; then
-  sudo apt-get update -qq
-  sudo DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  as_root=(sudo)
 else
   echo "setup: these packages are missing and there is no way to install them: ${missing[*]}" >&2
   exit 1
 fi
+
+# apt-get with its arguments. While another package install holds a package
+# lock, it says so and tries again every few seconds, for at most
+# ORV_SETUP_LOCK_WAIT seconds (default 600).
+lock_wait=${ORV_SETUP_LOCK_WAIT:-600}
+apt() {
+  local err waited=0
+  err=$(mktemp)
+  while ! "${as_root[@]}" env LC_ALL=C DEBIAN_FRONTEND=noninteractive apt-get "$@" 2>"$err"; do
+    if ! grep -qE "Could not get lock|Unable to acquire the dpkg frontend lock|Unable to lock" "$err"; then
+      cat "$err" >&2; rm -f "$err"; return 1
+    fi
+    if [ "$waited" -ge "$lock_wait" ]; then
+      cat "$err" >&2; rm -f "$err"
+      echo "setup: another package install still holds the package lock after $lock_wait s; giving up" >&2
+      return 1
+    fi
+    [ "$waited" -eq 0 ] &&
+      echo "setup: another package install holds the package lock; waiting for it (at most $lock_wait s)" >&2
+    sleep 5
+    waited=$((waited + 5))
+  done
+  cat "$err" >&2
+  rm -f "$err"
+}
+
+echo "setup: installing ${missing[*]}"
+apt update -qq
+apt install -y -qq --no-install-recommends "${missing[@]}"

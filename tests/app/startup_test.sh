@@ -67,6 +67,12 @@ grep -q "^Sound : 22050 Hz 8 bit mono asked, mixed at 44100 Hz stereo on dummy" 
   fail "player failed without a sound device"
 grep -q "^Sound : no sound device (.*); 22050 Hz 8 bit mono asked, mixed at 44100 Hz stereo unheard" "$log" ||
   fail "the missing sound device is not reported"
+# The sound library's own complaints stay off the terminal: the report log
+# says it all.
+(cd "$dir/ok" && env -u ORV_HEADLESS SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=alsa \
+   LSAN_OPTIONS=detect_leaks=0 ORV_INPUT_SCRIPT="$dir/close90" "$player" 2>"$dir/err") ||
+  fail "player failed on the ALSA driver"
+grep -q "ALSA lib" "$dir/err" && fail "the sound library wrote to the terminal: $(head -n 3 "$dir/err")"
 
 # Every drawing mode starts: both drawing layers in a window and full
 # screen at 16 and 32 bits (8 bits needs the blend tables, which the
@@ -87,22 +93,48 @@ for mode in "1 1 0" "0 1 0" "1 2 0" "1 0 16" "1 0 32" "0 0 16" "0 0 32"; do
 done
 cp "$dir/System.ini.saved" "$dir/ok/System.ini"
 
-# A second start while the first runs asks to restart: no leaves the first
-# running, yes ends it and takes its place.
+# A second start while the first runs asks to restart. Unanswered (headless,
+# no script) the question takes no: the second ends with a word on standard
+# error and the first runs on; no leaves it running too; yes ends it and
+# the new one holds the lock in its place, so a third start asks again. A
+# copy of the player in another game folder is never ended.
 echo "1000000 close" > "$dir/never"
+lock_holder() { cat "$dir"/orvendel-*.lock 2>/dev/null; }
+wait_for_lock() {
+  for _ in $(seq 200); do [ "$(lock_holder)" = "$1" ] && return 0; sleep 0.05; done
+  return 1
+}
 (cd "$dir/ok" && ORV_INPUT_SCRIPT="$dir/never" exec "$player") &
 first=$!
-# Running once it holds the instance lock.
-for _ in $(seq 200); do [ "$(cat "$dir"/orvendel-*.lock 2>/dev/null)" = "$first" ] && break; sleep 0.05; done
-[ "$(cat "$dir"/orvendel-*.lock 2>/dev/null)" = "$first" ] || fail "the first program did not take the instance lock"
+wait_for_lock "$first" || fail "the first program did not take the instance lock"
+[ "$(stat -c %a "$dir"/orvendel-*.lock)" = 600 ] || fail "the lock file is not the user's alone"
 : > "$dir/transcript"
+(cd "$dir/ok" && ORV_INPUT_SCRIPT="$dir/close90" "$player" 2>"$dir/err") || fail "an unanswered restart question is not a clean end"
+grep -q "another copy is already running (process $first)" "$dir/err" || fail "no word of the running copy on standard error"
 echo "msgbox no" > "$dir/answers"
-(cd "$dir/ok" && ORV_DIALOG_SCRIPT="$dir/answers" ORV_INPUT_SCRIPT="$dir/close90" "$player") || fail "declining the restart is not a clean end"
+(cd "$dir/ok" && ORV_DIALOG_SCRIPT="$dir/answers" ORV_INPUT_SCRIPT="$dir/close90" "$player" 2>/dev/null) ||
+  fail "declining the restart is not a clean end"
 kill -0 "$first" 2>/dev/null || fail "declining the restart ended the first program"
+cp -r "$dir/ok" "$dir/other"
 echo "msgbox yes" > "$dir/answers"
-(cd "$dir/ok" && ORV_DIALOG_SCRIPT="$dir/answers" ORV_INPUT_SCRIPT="$dir/close90" "$player") || fail "the restarted program failed"
+if (cd "$dir/other" && ORV_DIALOG_SCRIPT="$dir/answers" ORV_INPUT_SCRIPT="$dir/close90" "$player" 2>"$dir/err"); then
+  fail "a restart from another game folder went on"
+fi
+grep -q "could not be replaced" "$dir/err" || fail "no word of the copy left alone"
+kill -0 "$first" 2>/dev/null || fail "a restart from another game folder ended the first program"
+(cd "$dir/ok" && ORV_DIALOG_SCRIPT="$dir/answers" ORV_INPUT_SCRIPT="$dir/never" exec "$player") &
+second=$!
 wait "$first" && fail "the first program was not ended"
-[ "$(grep -c "$(printf '二重起動' | iconv -f UTF-8 -t CP932)" "$dir/transcript")" -eq 2 ] || fail "the restart question was not asked twice"
+wait_for_lock "$second" || fail "the restarted program does not hold the instance lock"
+(cd "$dir/ok" && ORV_INPUT_SCRIPT="$dir/close90" "$player" 2>/dev/null) || fail "a third start is not a clean end"
+kill -0 "$second" 2>/dev/null || fail "the third start ended the restarted program"
+kill -TERM "$second"
+wait "$second" || fail "the restarted program did not end well"
+# Asked by the second, the copy in another folder, the restart and the third; the
+# unanswered ones took no (7).
+[ "$(grep -c "$(printf '二重起動' | iconv -f UTF-8 -t CP932)" "$dir/transcript")" -eq 6 ] || fail "the restart question was not asked each time"
+[ "$(grep "$(printf '既に起動' | iconv -f UTF-8 -t CP932)" "$dir/transcript" | cut -f4 | tr '\n' ' ')" = "7 7 6 6 7 " ] ||
+  fail "the answers taken were not no, no, yes, yes, no"
 
 # SIGTERM and SIGINT close it as its close button does: the placement is
 # saved and the program ends well.

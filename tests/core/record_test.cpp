@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "core/record_file.h"
+#include "platform/clock.h"
 #include "platform/messages.h"
+#include "platform/threads.h"
 #include "support/logged_test.h"
 #include "support/test_support.h"
 
@@ -617,4 +619,43 @@ TEST_F(RecordTest, LargeFilesAreReadWholeAndCutsAnywhereAreBroken) {
 
     for (size_t size : {size_t{65535}, size_t{65536}, size_t{65537}, size_t{131075}, bytes.size() - 1})
         ExpectCutIsBroken<HolderRecord>(bytes, size);
+}
+
+namespace {
+
+struct StoppedRead {
+    std::atomic<bool> go{false};
+    int result = -1;
+    HolderRecord record;
+};
+
+unsigned ReadWhenLetGo(void* arg) {
+    auto* run = static_cast<StoppedRead*>(arg);
+    while (!run->go) plat::SleepMs(1);
+    run->result = run->record.LoadFile("h.dat");
+    return 0;
+}
+
+}  // namespace
+
+// A thread that is asked to stop reads no further record: the read fails as
+// a broken one does, with its own line, and what was not read stays as it was.
+TEST_F(RecordTest, ReadingThreadAskedToStopEndsAtItsNextRecord) {
+    HolderRecord h;
+    h.m_vItem.resize(2);
+    h.m_strNote = "note";
+    ASSERT_EQ(h.SaveFile("h.dat"), 1);
+
+    StoppedRead run;
+    run.record.m_vItem.resize(5);
+    plat::ThreadHandle thread = plat::StartThread(ReadWhenLetGo, &run);
+    ASSERT_TRUE(thread);
+    plat::RequestStop(thread);
+    run.go = true;
+    plat::JoinThread(thread);
+    EXPECT_EQ(run.result, 0);
+    EXPECT_EQ(run.record.m_vItem.Size(), 5);
+    EXPECT_EQ(run.record.m_strNote, "");
+    EXPECT_EQ(LogLines(), std::vector<std::string>{"reading of data file h.dat stopped at byte 4"});
+    EXPECT_EQ(Closes(), 0u);
 }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
+#include <thread>
 
 #include "core/shell_link.h"
 #include "platform/messages.h"
@@ -35,6 +37,27 @@ TEST_F(ReportLogTest, LinesAreAppendedExactlyAsFormatted) {
     EXPECT_EQ(WriteReportDebug("rate %d%%", 50), 1);
     EXPECT_EQ(WriteReportText("エラー %s"), 1);
     EXPECT_EQ(ReadHostFile("Report_Game.txt"), "App : ver 901\n50%d\nrate 50%\nエラー %s\n");
+}
+
+// Threads write at once (the loader's bad indexes, the window's own lines):
+// every line arrives whole, none over another.
+TEST_F(ReportLogTest, LinesOfThreadsWritingAtOnceStayWhole) {
+    constexpr int kLines = 300;
+    auto write = [](char who) {
+        for (int i = 0; i < kLines; ++i) WriteReport("%c line %d of a writer", who, i);
+    };
+    std::thread a(write, 'a'), b(write, 'b');
+    a.join();
+    b.join();
+    const std::string log = ReadHostFile("Report_Game.txt");
+    std::map<char, int> next;
+    size_t lines = 0;
+    for (size_t at = 0, end; (end = log.find('\n', at)) != std::string::npos; at = end + 1, ++lines) {
+        const std::string line = log.substr(at, end - at);
+        ASSERT_FALSE(line.empty());
+        EXPECT_EQ(line, std::string(1, line[0]) + " line " + std::to_string(next[line[0]]++) + " of a writer");
+    }
+    EXPECT_EQ(lines, 2u * kLines);
 }
 
 TEST_F(ReportLogTest, DeletedLogIsNotRecreated) {

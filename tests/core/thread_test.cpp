@@ -121,12 +121,57 @@ TEST_F(ThreadTest, ThreadIgnoringQuitIsReportedAndLeftAfter200Polls) {
         uint32_t start = plat::TimeMs();
         t.Exit();
         EXPECT_GE(plat::TimeMs() - start, 200u);
-        EXPECT_FALSE(t.Running());
         EXPECT_NE(Log().find("did not stop"), std::string::npos);
         EXPECT_EQ(plat::RunningDetachedThreads(), 1);
+        // Still held, so still waited for.
+        EXPECT_TRUE(t.Running());
+        EXPECT_FALSE(t.Ended());
     }
     w.release = true;
     while (plat::RunningDetachedThreads() > 0) plat::SleepMs(1);
+}
+
+namespace {
+
+struct OwnedWorker {
+    Worker worker;
+    cThread thread;
+    std::atomic<bool> waited{false};
+    std::atomic<bool> stillRanAfterWait{false};
+};
+
+unsigned OwnerStartsAndWaits(void* arg) {
+    auto* o = static_cast<OwnedWorker*>(arg);
+    if (o->thread.Start(WorkerLoop, &o->worker) != 1) return 1;
+    const uint32_t id = o->thread.ThreadId();
+    o->thread.Wait();
+    // A thread that has ended takes no more messages.
+    o->stillRanAfterWait = plat::PostThreadMessage(id, plat::kWmUser);
+    o->waited = true;
+    return 0;
+}
+
+}  // namespace
+
+// The thread that started a worker waits for it while the window's thread
+// asks it to stop: an Exit that gives up on it does not let the owner go on
+// before the worker has really ended.
+TEST_F(ThreadTest, OwnerWaitsForAWorkerThatAnExitGaveUpOn) {
+    OwnedWorker o;
+    o.worker.ignoreQuit = true;
+    cThread owner;
+    ASSERT_EQ(owner.Start(OwnerStartsAndWaits, &o), 1);
+    while (o.thread.ThreadId() == 0) plat::SleepMs(1);
+    o.thread.Exit();
+    EXPECT_NE(Log().find("did not stop"), std::string::npos);
+    plat::SleepMs(20);
+    EXPECT_FALSE(o.waited);
+    o.worker.release = true;
+    owner.Wait();
+    EXPECT_TRUE(o.waited);
+    EXPECT_FALSE(o.stillRanAfterWait);
+    EXPECT_FALSE(o.thread.Running());
+    EXPECT_EQ(plat::RunningDetachedThreads(), 0);
 }
 
 TEST(ThreadDeathTest, ThreadStillRunningAtExitIsStoppedByItsObject) {

@@ -39,7 +39,7 @@ protected:
     }
 };
 
-TEST_F(DialogScripted, UnscriptedBoxTakesItsFirstButton) {
+TEST_F(DialogScripted, UnscriptedBoxTakesItsDefaultButton) {
     const std::pair<uint32_t, int> cases[] = {
         {plat::kMbOk, plat::kIdOk},
         {plat::kMbOkCancel | plat::kMbIconError, plat::kIdOk},
@@ -48,6 +48,11 @@ TEST_F(DialogScripted, UnscriptedBoxTakesItsFirstButton) {
         {plat::kMbYesNo | plat::kMbIconInformation, plat::kIdYes},
         {plat::kMbRetryCancel | plat::kMbIconWarning, plat::kIdRetry},
         {0xF, plat::kIdOk},  // buttons we do not know: a lone OK
+        // The type may name another default.
+        {plat::kMbYesNo | plat::kMbDefButton2, plat::kIdNo},
+        {plat::kMbYesNoCancel | plat::kMbDefButton3, plat::kIdCancel},
+        {plat::kMbAbortRetryIgnore | plat::kMbDefButton2, plat::kIdRetry},
+        {plat::kMbOk | plat::kMbDefButton2, plat::kIdOk},  // no second button: the first
     };
     for (const auto& [type, answer] : cases) EXPECT_EQ(plat::ShowMessageBox("t", "c", type), answer) << type;
 }
@@ -146,6 +151,7 @@ TEST(DialogUnshown, TheBoxGoesToStandardErrorWithItsDefaultAnswer) {
         {plat::kMbYesNoCancel, plat::kIdYes},
         {plat::kMbRetryCancel | plat::kMbIconWarning, plat::kIdRetry},
         {plat::kMbAbortRetryIgnore, plat::kIdAbort},
+        {plat::kMbYesNo | plat::kMbDefButton2, plat::kIdNo},
     };
     for (const auto& [type, answer] : cases) {
         ::testing::internal::CaptureStderr();

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -89,41 +92,132 @@ TEST(SentMessages, AGoneWindowOrAStopReleasesTheSender) {
     plat::DestroyMessageWindow(w2);
 }
 
-TEST(InstanceLock, ASecondHolderSeesTheFirstAndTakesOverOnceItEnds) {
-    char folder[] = "/tmp/orv_lock_XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    orvtest::ScopedEnv instanceDir("ORV_INSTANCE_DIR", folder);
-    int pipeFds[2];
-    ASSERT_EQ(pipe(pipeFds), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-        int other = 0;
-        const bool got = plat::AcquireInstanceLock("x", &other) == plat::InstanceLock::Acquired;
-        char c = got ? 'y' : 'n';
-        (void)!write(pipeFds[1], &c, 1);
-        pause();
-        _exit(0);
+namespace {
+
+// A child process of this same program that moves to `folder` (when one
+// is given), takes the instance lock "x" (when asked) and waits to be
+// ended; pid is -1 when it could not do so.
+struct LockHolder {
+    pid_t pid = -1;
+    explicit LockHolder(const char* folder = nullptr, bool take = true) {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid = fork();
+        if (pid == 0) {
+            int other = 0;
+            const bool moved = !folder || chdir(folder) == 0;
+            const bool got = moved && (!take || plat::AcquireInstanceLock("x", &other) == plat::InstanceLock::Acquired);
+            const char c = got ? 'y' : 'n';
+            (void)!write(fds[1], &c, 1);
+            pause();
+            _exit(0);
+        }
+        char c = 0;
+        if (read(fds[0], &c, 1) != 1 || c != 'y') pid = -1;
+        close(fds[0]);
+        close(fds[1]);
     }
-    char c = 0;
-    ASSERT_EQ(read(pipeFds[0], &c, 1), 1);
-    ASSERT_EQ(c, 'y');
+    bool Alive() const { return waitpid(pid, nullptr, WNOHANG) == 0; }
+    // How it ended: the signal that ended it, 0 for none.
+    int EndedBy() {
+        int status = 0;
+        if (waitpid(pid, &status, 0) != pid) return -1;
+        return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    }
+    void End() {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+};
+
+struct LockFolder {
+    char path[32] = "/tmp/orv_lock_XXXXXX";
+    orvtest::ScopedEnv env{"ORV_INSTANCE_DIR", nullptr};
+    LockFolder() {
+        if (mkdtemp(path)) setenv("ORV_INSTANCE_DIR", path, 1);
+    }
+    ~LockFolder() { std::system((std::string("rm -rf ") + path).c_str()); }
+    std::string LockFile() const {
+        std::string found;
+        for (const auto& entry : std::filesystem::directory_iterator(path)) found = entry.path().string();
+        return found;
+    }
+};
+
+}  // namespace
+
+TEST(InstanceLock, ASecondHolderSeesTheFirstAndTakesOverOnceItEnds) {
+    LockFolder folder;
+    LockHolder first;
+    ASSERT_GT(first.pid, 0);
     int other = 0;
     EXPECT_EQ(plat::AcquireInstanceLock("x", &other), plat::InstanceLock::HeldByOther);
-    EXPECT_EQ(other, child);
+    EXPECT_EQ(other, first.pid);
     // Another name is another lock.
     EXPECT_EQ(plat::AcquireInstanceLock("y", &other), plat::InstanceLock::Acquired);
     plat::ReleaseInstanceLock();
+    // Only its owner may touch the file.
+    struct stat st {};
+    ASSERT_EQ(stat(folder.LockFile().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 
-    // Nobody collects the ended child until after the check: a zombie
-    // counts as gone, and its lock is free.
-    EXPECT_TRUE(plat::EndOtherInstance(child, 2000));
-    EXPECT_EQ(plat::AcquireInstanceLock("x", &other), plat::InstanceLock::Acquired);
+    // This same program in the same folder is ended, and its lock taken.
+    EXPECT_EQ(plat::TakeOverInstanceLock("x", 5000), plat::TakeOver::Taken);
+    EXPECT_EQ(first.EndedBy(), SIGKILL);
+    EXPECT_EQ(orvtest::ReadHostFile(folder.LockFile()), std::to_string(getpid()));
+    // Holding it, a second take-over has nothing to do.
+    EXPECT_EQ(plat::TakeOverInstanceLock("x", 10), plat::TakeOver::Taken);
     plat::ReleaseInstanceLock();
-    waitpid(child, nullptr, 0);
-    EXPECT_FALSE(plat::EndOtherInstance(getpid(), 10)) << "never itself";
-    close(pipeFds[0]);
-    close(pipeFds[1]);
-    std::system((std::string("rm -rf ") + folder).c_str());
+}
+
+// The file's text is no proof: a holder in another folder, and a holder
+// whose file names some other process, are both left alone, and so is the
+// process named.
+TEST(InstanceLock, OnlyThisProgramInThisFolderHoldingTheLockIsEnded) {
+    LockFolder folder;
+    {
+        LockHolder elsewhere("/");
+        ASSERT_GT(elsewhere.pid, 0);
+        EXPECT_EQ(plat::TakeOverInstanceLock("x", 100), plat::TakeOver::NotThisProgram);
+        EXPECT_TRUE(elsewhere.Alive());
+        elsewhere.End();
+    }
+    LockHolder bystander(nullptr, false);  // this program in this folder, holding nothing
+    LockHolder holder;
+    ASSERT_GT(holder.pid, 0);
+    {
+        std::FILE* f = std::fopen(folder.LockFile().c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fprintf(f, "%d\n", static_cast<int>(bystander.pid));
+        std::fclose(f);
+    }
+    int other = 0;
+    EXPECT_EQ(plat::AcquireInstanceLock("x", &other), plat::InstanceLock::HeldByOther);
+    EXPECT_EQ(other, bystander.pid);
+    EXPECT_EQ(plat::TakeOverInstanceLock("x", 100), plat::TakeOver::NotThisProgram);
+    EXPECT_TRUE(bystander.Alive());
+    EXPECT_TRUE(holder.Alive());
+    for (const char* text : {"", "-1", "12ab", "99999999999999"}) {
+        std::FILE* f = std::fopen(folder.LockFile().c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs(text, f);
+        std::fclose(f);
+        EXPECT_EQ(plat::TakeOverInstanceLock("x", 100), plat::TakeOver::NotThisProgram) << text;
+        EXPECT_TRUE(holder.Alive()) << text;
+    }
+    holder.End();
+    bystander.End();
+}
+
+// A folder that others may write into could hold anyone's file in place of
+// the lock: no lock is made there.
+TEST(InstanceLock, AFolderOthersMayWriteIntoIsRefused) {
+    LockFolder folder;
+    ASSERT_EQ(chmod(folder.path, 0777), 0);
+    int other = 0;
+    EXPECT_EQ(plat::AcquireInstanceLock("x", &other), plat::InstanceLock::Failed);
+    EXPECT_EQ(plat::TakeOverInstanceLock("x", 10), plat::TakeOver::NotThisProgram);
+    EXPECT_TRUE(folder.LockFile().empty());
 }
 
 TEST(DesktopEvents, TheFirstPumpActivatesOnce) {

@@ -281,4 +281,46 @@ TEST_F(StageFileTest, WorkerThreadKeepsItsMessagesAndItsQuit) {
     }
 }
 
+// The close handler's stop of the loader, as the shell runs it while the
+// window's thread waits for the load.
+void StopLoaderOnClose(const plat::Message& m) {
+    g_handled.push_back(m);
+    if (m.id == plat::kWmClose) thLoad.Exit();
+}
+
+// A stage whose first record is followed by more blocks than it registers,
+// each of which is reported and posts a close: a load long enough to be
+// closed in the middle.
+std::string StageWithSurplusBlocks(int surplus) {
+    cStageInfo s = MakeStage("次", true);
+    EXPECT_EQ(s.SaveFile("plain.stg4"), 1);
+    const std::string file = orvtest::ReadHostFile("plain.stg4");
+    const cVector<RECORDFIELD> fields = s.Fields();
+    size_t blockBytes = 0;
+    for (const RECORDFIELD& f : fields) blockBytes += static_cast<size_t>(f.count) * f.size;
+    const size_t firstBytes = static_cast<size_t>(fields[0].count) * fields[0].size;
+    return file.substr(0, 4) + I32(fields.Size() + surplus) + file.substr(8, blockBytes) +
+           std::string(firstBytes * static_cast<size_t>(surplus), '\0') + file.substr(8 + blockBytes);
+}
+
+// A close that comes while the loader reads stops it at once: the stage
+// before comes back only after the loader has ended, and nothing says the
+// file failed, since the program is closing.
+TEST_F(StageFileTest, CloseDuringTheLoadStopsTheLoaderAndKeepsThePreviousStage) {
+    SaveStage("前", true, "before.stg4");
+    ASSERT_EQ(OpenStageFile("before.stg4", 0, nullptr, nullptr), 1);
+    orvtest::WriteHostFile("next.stg4", StageWithSurplusBlocks(200000));
+    SetStageLoadMessageHandler(StopLoaderOnClose);
+    EXPECT_EQ(OpenStageFile("next.stg4", 0, &g_StageSettings, &g_HeroDef), 0);
+    EXPECT_FALSE(thLoad.Running());
+    EXPECT_EQ(g_Stage.m_strName, "前");
+    EXPECT_EQ(g_StageSettings.m_strName, "");
+    EXPECT_TRUE(Boxes().empty());
+    ASSERT_FALSE(g_handled.empty());
+    EXPECT_EQ(g_handled[0].id, plat::kWmClose);
+    const std::string log = orvtest::ReadHostFile("Report_Game.txt");
+    EXPECT_NE(log.find("reading of data file next.stg4 stopped"), std::string::npos);
+    EXPECT_EQ(plat::RunningDetachedThreads(), 0);
+}
+
 }  // namespace

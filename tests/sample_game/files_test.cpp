@@ -94,6 +94,25 @@ TEST_F(SampleFilesTest, DatabaseNamesTheFilesTheGameShips) {
     }
     plat::Dib sign;
     EXPECT_TRUE(plat::LoadBmpFile(g_Database.m_vPicture[sample::kPictureSign].m_strFile.c_str(), &sign, &error));
+    // Every picture a stage start loads: the chara-exclusive sheets from
+    // record 1, both pictures of every sword, each holding every step.
+    ASSERT_GE(g_Database.m_vBmpCharaExc.Size(), 2);
+    for (int i = 1; i < g_Database.m_vBmpCharaExc.Size(); ++i) {
+        plat::Dib dib;
+        const std::string& file = g_Database.m_vBmpCharaExc[static_cast<size_t>(i)].m_strFile;
+        EXPECT_TRUE(plat::LoadBmpFile(file.c_str(), &dib, &error)) << i << " " << file << ": " << error;
+    }
+    ASSERT_GE(g_Database.m_vSwordType.Size(), 1);
+    for (const cSwordTypeData& sword : g_Database.m_vSwordType)
+        for (const std::string& file : {sword.m_strFileL, sword.m_strFileR}) {
+            plat::Dib dib;
+            ASSERT_TRUE(plat::LoadBmpFile(file.c_str(), &dib, &error)) << file << ": " << error;
+            for (const cSwordPartData& part : sword.m_vPart) {
+                EXPECT_GT(part.m_nWidth, 0);
+                EXPECT_LE(part.m_nSrcX + part.m_nWidth, dib.width) << file;
+                EXPECT_LE(part.m_nSrcY + part.m_nHeight, dib.height) << file;
+            }
+        }
 }
 
 TEST_F(SampleFilesTest, SystemPicturesHaveTheSizesTheirReadersCut) {
@@ -108,12 +127,14 @@ TEST_F(SampleFilesTest, SystemPicturesHaveTheSizesTheirReadersCut) {
         {"bmp\\Shot.bmp", 32, 480},          {"bmp\\Item.bmp", 64, 480},
         {"bmp\\Mark.bmp", 256, 480},         {"bmp\\Title.bmp", 640, 480},
         {"bmp\\Loading.bmp", 640, 480},      {"bmp\\Window.bmp", 640, 480},
-        {"bmp\\Word.bmp", 320, 192},         {"bmp\\Accessory.bmp", 256, 64},
+        {"bmp\\Word.bmp", 320, 192},         {"bmp\\Accessory.bmp", 256, 208},
         {"bmp\\WorldMapChip.bmp", 160, 32},  {"bmp\\WorldBack.bmp", 640, 480},
         {"背景その1.bmp", 640, 480},         {"背景その3.bmp", 640, 480},
         {"bmp\\Debug.bmp", 256, 16},         {"bmp\\StatusWindow.bmp", 640, 64},
         {"bmp\\GameMode.bmp", 256, 224},     {"bmp\\Symbol.bmp", 256, 256},
         {"bmp\\WorldEvent.bmp", 64, 256},    {"bmp\\Item_Mini.bmp", 16, 240},
+        {"bmp\\Character2.bmp", 32 * sample::kCharaFrames, 480},
+        {"bmp\\Character8.bmp", 32 * sample::kCharaFrames, 480},
     };
     for (const Case& c : cases) {
         plat::Dib dib;
@@ -148,6 +169,20 @@ TEST_F(SampleFilesTest, SystemPicturesHaveTheSizesTheirReadersCut) {
     EXPECT_GT(drawn(sample::CharaChip(sample::kRowHero), 0), 50);
     EXPECT_GT(drawn(sample::CharaChip(sample::kRowHero), 11), 50);
     EXPECT_EQ(drawn(sample::CharaChip(sample::kCharaRows), 0), 0);
+    // The status bar's cells: an icon for each of its five items at
+    // (16 n, 32), the rising extra life at (0, 48), and the gauge rows.
+    plat::Dib accessory;
+    ASSERT_TRUE(plat::LoadBmpFile("bmp\\Accessory.bmp", &accessory, &error));
+    auto cellDrawn = [&](int x0, int y0, int w, int h) {
+        int n = 0;
+        for (int y = y0; y < y0 + h; ++y)
+            for (int x = x0; x < x0 + w; ++x) n += accessory.Index(x, y) != 0;
+        return n;
+    };
+    for (int n = 0; n < 5; ++n) EXPECT_GT(cellDrawn(16 * n, 32, 16, 16), 20) << "status icon " << n;
+    EXPECT_GT(cellDrawn(0, 48, 16, 16), 20);
+    for (int x : {0, 64})
+        for (int y = 128; y <= 192; y += 16) EXPECT_EQ(cellDrawn(x, y, 50, 2), 100) << x << ", " << y;
 }
 
 TEST_F(SampleFilesTest, CanvasClipsEveryDrawing) {

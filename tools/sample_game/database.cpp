@@ -1,5 +1,6 @@
 // The sample game's ten database files, and the pictures only they name:
-// the effect strips and the signpost picture.
+// the chara-exclusive sheet, the sword, the effect strips and the signpost
+// picture.
 #include <string>
 
 #include "project/anime.h"
@@ -83,6 +84,50 @@ Canvas SignPicture() {
     return c;
 }
 
+// The chara-exclusive sheet: 32-dot chips, 16 to a line; a stone golem in
+// its four poses (stand, two steps, jump).
+constexpr const char* kGolemFile = "bmp\\chara_sp\\Golem.bmp";
+Canvas GolemSheet() {
+    Canvas c(16 * 32, 32);
+    for (int pose = 0; pose < 4; ++pose) {
+        const int x = pose * 32, lift = pose == 3 ? 3 : 0, step = pose == 1 ? -2 : pose == 2 ? 2 : 0;
+        c.Fill(x + 8, 6 - lift, 16, 12, Grey(4));
+        c.Frame(x + 8, 6 - lift, 16, 12, Grey(2));
+        c.Fill(x + 11, 10 - lift, 3, 3, Cube(5, 2, 0));
+        c.Fill(x + 5, 18 - lift, 22, 7, Grey(3));
+        c.Frame(x + 5, 18 - lift, 22, 7, Grey(1));
+        c.Fill(x + 9 + step, 25 - lift, 5, 7, Grey(2));
+        c.Fill(x + 18 - step, 25 - lift, 5, 7, Grey(2));
+    }
+    return c;
+}
+
+// The sword's swing: three 32x32 steps side by side, the blade turning
+// down from above, for a wielder facing left; the picture for one facing
+// right holds each step mirrored in its own place.
+constexpr const char* kSwordFileL = "bmp\\sword\\Sword_L.bmp";
+constexpr const char* kSwordFileR = "bmp\\sword\\Sword_R.bmp";
+constexpr int kSwordSteps = 3;
+Canvas SwordSwing(bool facingRight) {
+    Canvas left(32 * kSwordSteps, 32);
+    const int tips[kSwordSteps][2] = {{20, 2}, {2, 8}, {4, 26}};
+    for (int k = 0; k < kSwordSteps; ++k) {
+        const int x = 32 * k, hiltX = x + 26, hiltY = 18;
+        left.Line(hiltX, hiltY, x + tips[k][0], tips[k][1], Grey(7));
+        left.Line(hiltX, hiltY + 1, x + tips[k][0], tips[k][1] + 1, Grey(5));
+        left.Fill(hiltX - 1, hiltY - 2, 3, 5, Cube(3, 2, 0));
+        left.Fill(hiltX + 1, hiltY, 4, 2, Cube(2, 1, 0));
+    }
+    if (!facingRight) return left;
+    Canvas right(left.Width(), left.Height());
+    for (int k = 0; k < kSwordSteps; ++k) {
+        Canvas step(32, 32);
+        step.Paste(left, -32 * k, 0, false);
+        right.PasteMirrored(step, 32 * k, 0);
+    }
+    return right;
+}
+
 }  // namespace
 
 bool WriteDatabase(const std::string& root, std::string* error) {
@@ -107,6 +152,30 @@ bool WriteDatabase(const std::string& root, std::string* error) {
     cAnimeData wave = Anime("Wave", {{1, 2}, {3, 2}});
     wave.m_vFrame[1].m_nNoInterrupt = 1;
     db.m_vAnime[kAnimeWave] = wave;
+
+    db.m_vBmpCharaExc.resize(2);
+    db.m_vBmpCharaExc[1].m_strName = "Golem";
+    db.m_vBmpCharaExc[1].m_strFile = kGolemFile;
+    if (!WriteBmp8(GamePath(root, kGolemFile), GolemSheet(), error)) return false;
+
+    cSwordTypeData sword;
+    sword.m_strName = "Sword";
+    sword.m_strFileL = kSwordFileL;
+    sword.m_strFileR = kSwordFileR;
+    sword.m_vPart.resize(kSwordSteps);
+    for (int k = 0; k < kSwordSteps; ++k) {
+        cSwordPartData& part = sword.m_vPart[static_cast<size_t>(k)];
+        part.m_nOffsetX = 20;
+        part.m_nSide = kSwordFront;
+        part.m_nSrcX = 32 * k;
+        part.m_nWidth = 32;
+        part.m_nHeight = 32;
+        part.m_nTime = 1;
+    }
+    db.m_vSwordType.assign(1, sword);
+    if (!WriteBmp8(GamePath(root, kSwordFileL), SwordSwing(false), error) ||
+        !WriteBmp8(GamePath(root, kSwordFileR), SwordSwing(true), error))
+        return false;
 
     db.m_vEffect.resize(kEffects);
     for (int i = 1; i < kEffects; ++i) {

@@ -121,6 +121,34 @@ Canvas Characters() {
     return c;
 }
 
+// The further chara sheets (2 to 8) hold the same figures in other
+// colours: the red, green and blue levels of the colour cube trade places,
+// or step down or up one level.
+Canvas CharactersRecoloured(int sheet) {
+    const Canvas first = Characters();
+    Canvas c(first.Width(), first.Height());
+    for (int y = 0; y < c.Height(); ++y)
+        for (int x = 0; x < c.Width(); ++x) {
+            const uint8_t colour = first.At(x, y);
+            if (colour < Cube(0, 0, 0) || colour > Cube(5, 5, 5)) {
+                c.Set(x, y, colour);
+                continue;
+            }
+            const int n = colour - Cube(0, 0, 0);
+            int r = n / 36, g = n / 6 % 6, b = n % 6;
+            switch (sheet) {
+                case 2: c.Set(x, y, Cube(g, b, r)); break;
+                case 3: c.Set(x, y, Cube(b, r, g)); break;
+                case 4: c.Set(x, y, Cube(r, b, g)); break;
+                case 5: c.Set(x, y, Cube(g, r, b)); break;
+                case 6: c.Set(x, y, Cube(b, g, r)); break;
+                case 7: c.Set(x, y, Cube(r > 0 ? r - 1 : 0, g > 0 ? g - 1 : 0, b > 0 ? b - 1 : 0)); break;
+                default: c.Set(x, y, Cube(r < 5 ? r + 1 : 5, g < 5 ? g + 1 : 5, b < 5 ? b + 1 : 5)); break;
+            }
+        }
+    return c;
+}
+
 Canvas Blocks() {
     Canvas c(kChip, kChipsPerColumn * kChip);
     for (int n = 1; n < kBlockChips; ++n) {
@@ -286,11 +314,64 @@ Canvas GameMode() {
     return c;
 }
 
+// The status bar's 16x16 icons at (16 n, 32): total score, score, HP, SP
+// and lives; the rising extra-life icon at (0, 48).
+void StatusIcons(Canvas& c) {
+    // Total score: a cup.
+    c.Fill(3, 35, 10, 5, Cube(5, 4, 0));
+    c.Fill(5, 40, 6, 2, Cube(5, 4, 0));
+    c.Fill(7, 42, 2, 2, Cube(4, 3, 0));
+    c.Fill(4, 44, 8, 2, Cube(4, 3, 0));
+    c.Set(2, 36, Cube(5, 4, 0));
+    c.Set(13, 36, Cube(5, 4, 0));
+    // Score: a coin.
+    c.Disc(24, 40, 6, Cube(5, 4, 0));
+    c.Ring(24, 40, 6, Cube(4, 2, 0));
+    c.Fill(23, 37, 2, 7, Cube(4, 2, 0));
+    // HP: a heart.
+    c.Disc(37, 38, 3, Cube(5, 0, 1));
+    c.Disc(43, 38, 3, Cube(5, 0, 1));
+    for (int row = 0; row < 6; ++row) c.Fill(35 + row, 40 + row, 10 - 2 * row, 1, Cube(5, 0, 1));
+    // SP: a blue star of four points.
+    c.Disc(56, 40, 3, Cube(1, 3, 5));
+    c.Fill(55, 33, 2, 14, Cube(1, 3, 5));
+    c.Fill(49, 39, 14, 2, Cube(1, 3, 5));
+    // Lives: the hero's face under its cap.
+    c.Fill(67, 38, 10, 8, Cube(5, 4, 3));
+    c.Fill(66, 34, 12, 4, Cube(4, 0, 0));
+    c.Fill(64, 36, 4, 2, Cube(4, 0, 0));
+    c.Set(69, 41, kBlack);
+    // The extra life, rising where it was won.
+    c.Disc(8, 56, 7, Cube(0, 4, 0));
+    c.Text(0, 53, "1UP", kWhite, 1);
+}
+
+// The gauges, 50 dots wide, HP at x 0 and SP at x 64: each 16-dot row
+// holds one layer, of which the status bar shows the whole row and the
+// gauge over a chara its top two dots: 128 the frame, 144 the value, 160
+// the value at its warning level, 176 what was just lost, 192 what was just
+// gained.
+void Gauges(Canvas& c) {
+    for (int x : {0, 64}) {
+        const bool hp = x == 0;
+        c.Fill(x, 128, 50, 16, Grey(1));
+        c.Frame(x, 128, 50, 16, kBlack);
+        c.Fill(x, 144, 50, 14, hp ? Cube(0, 4, 1) : Cube(0, 2, 5));
+        c.Fill(x, 145, 50, 2, hp ? Cube(3, 5, 3) : Cube(2, 4, 5));
+        c.Fill(x, 160, 50, 14, hp ? Cube(5, 1, 0) : Cube(5, 3, 0));
+        c.Fill(x, 176, 50, 14, Cube(5, 5, 1));
+        c.Fill(x, 192, 50, 14, kWhite);
+    }
+}
+
 // Cursors and marks of the menus: (0, 0) list cursor 32x32, (64, 0) and
 // (80, 0) 16x16 active and inactive cursors, (96, 0) clear mark 32x32,
-// (128, 0) the hero on the world map, (160, 0) the life icon.
+// (128, 0) the hero on the world map, (160, 0) the life icon; then the
+// status icons and the gauges.
 Canvas Accessory() {
-    Canvas c(256, 64);
+    Canvas c(256, 208);
+    StatusIcons(c);
+    Gauges(c);
     for (int row = 0; row < 12; ++row) c.Fill(8 + row, 10 + row / 2, 1, 12 - row, Cube(5, 5, 0));
     for (int row = 0; row < 8; ++row) {
         c.Fill(64 + 3 + row, 4 + row / 2, 1, 8 - row, Cube(5, 5, 0));
@@ -411,6 +492,10 @@ bool WriteSystemBitmaps(const std::string& root, std::string* error) {
     };
     for (const File& f : files)
         if (!WriteBmp8(GamePath(root, f.name), f.picture, error)) return false;
+    for (int sheet = 2; sheet <= 8; ++sheet) {
+        const std::string name = "bmp\\Character" + std::to_string(sheet) + ".bmp";
+        if (!WriteBmp8(GamePath(root, name.c_str()), CharactersRecoloured(sheet), error)) return false;
+    }
     return true;
 }
 
