@@ -264,12 +264,14 @@ void cTitleScene::ContinueSlots() {
         DrawSlotList(m_nSlotTop, m_nSlotRows);
         return;
     }
-    PlaySystemSe(kSeDecide);
-    // A file that cannot be read has said so; the list stays.
+    // A file that cannot be read (or is gone since the list was read) is
+    // refused as an empty slot is; the list stays.
     if (!g_PlayData.LoadFromSlot(slot)) {
+        PlaySystemSe(kSeRefused);
         DrawSlotList(m_nSlotTop, m_nSlotRows);
         return;
     }
+    PlaySystemSe(kSeDecide);
     g_SceneMgr.m_nNextScene = kSceneWorldMap;
     m_nState = kStateLeave;
 }

@@ -252,6 +252,7 @@ TEST_F(TitleTest, ANewGameTakesAnEmptySlotAndRemembersIt) {
 
 TEST_F(TitleTest, ContinuingLoadsAStoredPlayAndThePagesReachTheLastSlot) {
     g_SystemData.m_vInfiniteLives.At(kModeStory) = 0;
+    SaveSlot(97, 6);
     SaveSlot(98, 5);
     EnableMenu({});
     cTitleScene scene;
@@ -260,6 +261,8 @@ TEST_F(TitleTest, ContinuingLoadsAStoredPlayAndThePagesReachTheLastSlot) {
     Press(scene, 0, kButtonDecide);
     ASSERT_EQ(scene.m_nState, cTitleScene::kStateContinueSlots);
     Step(scene);
+    // Listed, then gone before it is chosen.
+    std::filesystem::remove("user_data/story/Story98.dat");
     orvtest::g_Sent.clear();
     Press(scene, 0, kButtonDecide);  // slot 1 is empty: refused
     EXPECT_EQ(SentParams(WM_REQ_SE), (std::vector<uintptr_t>{3}));
@@ -267,7 +270,17 @@ TEST_F(TitleTest, ContinuingLoadsAStoredPlayAndThePagesReachTheLastSlot) {
     EXPECT_EQ(g_CursorStack.Current().row, 98);
     EXPECT_EQ(scene.m_nSlotTop, 89);
     EXPECT_EQ(g_CursorStack.Current().y, g_TitleLayout.slotsY + 9 * 16);
+    // The slot that is gone is refused as an empty one, and the play stays.
+    Press(scene, kDirUp);
+    orvtest::g_Sent.clear();
     Press(scene, 0, kButtonDecide);
+    EXPECT_EQ(SentParams(WM_REQ_SE), (std::vector<uintptr_t>{3}));
+    EXPECT_EQ(scene.m_nState, cTitleScene::kStateContinueSlots);
+    EXPECT_EQ(g_PlayData.m_nMapX, 0);
+    Press(scene, kDirDown);
+    orvtest::g_Sent.clear();
+    Press(scene, 0, kButtonDecide);
+    EXPECT_EQ(SentParams(WM_REQ_SE), (std::vector<uintptr_t>{1}));
     EXPECT_EQ(scene.m_nState, cTitleScene::kStateLeave);
     EXPECT_EQ(g_SceneMgr.m_nNextScene, kSceneWorldMap);
     EXPECT_EQ(g_PlayData.m_nMapX, 5);
