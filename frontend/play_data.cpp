@@ -218,7 +218,12 @@ bool cPlayData::Read(DataFile* file) {
     if (version <= 190) m_nRetreatX = m_nRetreatY = 0;
     if (version < 194) m_nMapDir = 0;
     if (version <= 500) m_vCarryFlag.assign(kCarryPartCount, 1);
-    if (version < 754) m_vCheckVar.assign(kCommonVars, 0);
+    // Files before the last variable was added hold 1000; anything past
+    // them is not theirs.
+    if (version < 754) {
+        m_vVar.resize(kCommonVars - 1, 0);
+        m_vCheckVar.assign(kCommonVars, 0);
+    }
     if (version < 804 && !m_vProgress.empty()) m_vProgress[0] = 1;
     // The program indexes these lists up to their full sizes: a short list
     // from a file is padded, never cut (variable 1000 of a file of 1000

@@ -198,7 +198,8 @@ OldSlot Slot700() {
     b.I(2).I(1).I(0);  // two carry flags
     b.I(0).I(0).I(0);
     b.I(1000).I(1).Ints(999, 0);
-    b.I(1000).Ints(1000, 4);
+    // More variables than files of its version held: those past 1000 go.
+    b.I(1002).Ints(1000, 4).I(9).I(9);
     return {700, b.str()};
 }
 
