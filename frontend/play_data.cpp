@@ -1,7 +1,9 @@
 #include "frontend/play_data.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <system_error>
 
 #include "app/requests.h"
 #include "core/message_box.h"
@@ -556,7 +558,15 @@ int LoadUserFile(cRecord& record, const char* path) {
         return -1;
     }
     if (!plat::PathExists(path)) return 0;
-    ErrorPrintf("%s が破損しているので読み込めません！", path);
+    // One that opens broke off or holds what no record does; one that does
+    // not open says why.
+    if (FILE* f = plat::OpenFile(path, "rb")) {
+        std::fclose(f);
+        ErrorPrintf("%s が破損しているので読み込めません！", path);
+    } else {
+        const std::string reason = std::error_code(errno, std::generic_category()).message();
+        ErrorPrintf("%s を読み込めません！\n(%s)", path, reason.c_str());
+    }
     return -1;
 }
 

@@ -320,6 +320,15 @@ TEST_F(PlayDataTest, LoadedPlaysTakeTheLivesOfTheirMode) {
     std::filesystem::remove("user_data/challenge/Challenge.dat");
     EXPECT_EQ(g_PlayData.LoadChallenge(), 0);
     EXPECT_TRUE(Boxes().empty());
+    // A file there that cannot be opened is not called broken: the box
+    // gives the reason.
+    std::filesystem::create_directory("user_data/challenge/Challenge.dat");
+    EXPECT_EQ(g_PlayData.LoadChallenge(), 0);
+    const std::vector<std::string> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("Challenge.dat"), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[0].find("Is a directory"), std::string::npos) << boxes[0];
+    std::filesystem::remove("user_data/challenge/Challenge.dat");
 }
 
 TEST_F(PlayDataTest, SlotsAreNamedByNumberAndListedWithTheirSaveTime) {
