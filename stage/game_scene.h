@@ -380,6 +380,8 @@ private:
     int PlaySubStep();
     void CountLifetimes();
     int StepHero(cHero& hero);
+    // The frame counted for the run's figures of live play.
+    void TallyLivePlay(const cHero& hero);
     // Block charas (true) or the others, active and acting, each by StepChara.
     int WalkCharas(bool blockCharas);
     int StepChara(cStageChara& chara, bool blockChara);
