@@ -401,11 +401,13 @@ void cGameScene::RemoveChara(cStageChara* chara) {
         ++m_nRemovedCharas;
         return;
     }
+    ForgetBlockCharas();
     g_Charas.remove_if([chara](const cStageChara& c) { return &c == chara; });
 }
 
 void cGameScene::SweepRemovedCharas() {
     if (m_nRemovedCharas == 0) return;
+    ForgetBlockCharas();
     g_Charas.remove_if([](const cStageChara& c) { return c.m_bRemoved != 0; });
     m_nRemovedCharas = 0;
 }
