@@ -253,6 +253,12 @@ void ReadScriptFile() {
         ++lineNo;
         if (!ParseScriptLine(line, g_fileScript)) bad.push_back(lineNo);
     }
+    // A script that checks no picture leaves the frames unread.
+    bool readsFrames = false;
+    for (const auto& [frame, entries] : g_fileScript)
+        for (const ScriptEntry& e : entries)
+            readsFrames = readsFrames || e.action == ScriptAction::Hash || e.action == ScriptAction::Png;
+    SetPresentedFramesRead(readsFrames);
     if (bad.empty()) return;
     std::string list;
     const size_t shown = std::min<size_t>(bad.size(), 8);
@@ -512,6 +518,7 @@ void ClearInputScript() {
     g_scriptFileRead = false;
     g_frame = 0;
     g_hashFileStarted = false;
+    SetPresentedFramesRead(true);
 }
 
 }  // namespace testing

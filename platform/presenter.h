@@ -13,8 +13,13 @@ namespace plat {
 
 // From any thread. A P8 image takes its colours from the palette.
 void PresentImage(const Image& frame, const PaletteColor* palette);
+// Whether anything reads the frames presented while no window shows them
+// (the calls below): on at first; the input script turns it off when it
+// checks no picture. Then such a present only counts the frame.
+void SetPresentedFramesRead(bool read);
 
-// The newest frame handed over; false before the first one.
+// The newest frame handed over; false before the first one, and when the
+// newest was not kept because nothing read it.
 bool LastPresentedFrame(std::vector<uint32_t>* argb, int* width, int* height);
 uint64_t PresentedFrameCount();
 // The newest frame as a PNG file (host path); false before the first frame
