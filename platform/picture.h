@@ -52,6 +52,32 @@ struct PixelRect {
     int Height() const { return bottom - top; }
 };
 
+// Bytes that are zero when made. A large block comes straight from the
+// system's zero pages, which take no memory until they are written: the
+// unwritten part of a picture (a glyph cache's free rows, a backing copy
+// never needed) costs nothing. Copying copies the bytes.
+class ZeroedBytes {
+public:
+    ZeroedBytes() = default;
+    explicit ZeroedBytes(size_t size);
+    ZeroedBytes(const ZeroedBytes& other);
+    ZeroedBytes(ZeroedBytes&& other) noexcept;
+    ZeroedBytes& operator=(const ZeroedBytes& other);
+    ZeroedBytes& operator=(ZeroedBytes&& other) noexcept;
+    ~ZeroedBytes();
+
+    uint8_t* data() { return data_; }
+    const uint8_t* data() const { return data_; }
+    size_t size() const { return size_; }
+
+private:
+    void Release();
+
+    uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+    bool mapped_ = false;
+};
+
 // Width x height pixels of one format, rows `Pitch` bytes apart, zero when
 // made. Copying an image copies its pixels. A second lock of a locked image
 // fails, as a display surface's lock does; injected lock failures (see
@@ -88,7 +114,7 @@ private:
     PixelFormat format_ = PixelFormat::X8R8G8B8;
     int pitch_ = 0;
     bool locked_ = false;
-    std::vector<uint8_t> bytes_;
+    ZeroedBytes bytes_;
 };
 
 // Whole picture as 0xAARRGGBB words, row by row, for showing and for files;

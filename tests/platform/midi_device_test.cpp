@@ -4,9 +4,11 @@
 
 #include <atomic>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "platform/threads.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -241,6 +243,36 @@ TEST(MidiDeviceSound, SoundsWithTheFontAndKeepsTimeWithout) {
         plat::MidiCallback c;
         EXPECT_TRUE(s.TakeCallback(c));
     }
+    plat::SetMidiSoundFont("");
+    EXPECT_TRUE(plat::PrepareMidiSynth());
+}
+
+// The font is only looked at before a song: a file that is no sound font
+// is refused at once; one that only begins like one is read when a stream
+// is first mixed, and then fails there, leaving the stream silent.
+TEST(MidiDeviceSound, AFontIsReadWhenFirstMixed) {
+    orvtest::ScopedTempFolder folder;
+    orvtest::WriteHostFile("text.sf2", "not a sound font at all");
+    orvtest::WriteHostFile("broken.sf2", std::string("RIFF\x10\0\0\0sfbk", 12) + std::string(64, 'x'));
+    plat::SetMidiSoundFont(folder.host() + "/text.sf2");
+    EXPECT_FALSE(plat::PrepareMidiSynth());
+    plat::SetMidiSoundFont(folder.host() + "/broken.sf2");
+    EXPECT_TRUE(plat::PrepareMidiSynth());
+    {
+        plat::MidiStream s;
+        s.Open(0);
+        s.SetTimeDivision(480);
+        EXPECT_TRUE(s.Audible());
+        Buffer b;
+        b.Event(0, kNoteOn).Event(480, kNoteOff | plat::kMidiEventCallback);
+        s.Out(&b);
+        s.Restart();
+        EXPECT_EQ(Pull(s, 22051), 0.0);
+        EXPECT_FALSE(s.Audible());
+        plat::MidiCallback c;
+        EXPECT_TRUE(s.TakeCallback(c));
+    }
+    EXPECT_FALSE(plat::PrepareMidiSynth());
     plat::SetMidiSoundFont("");
     EXPECT_TRUE(plat::PrepareMidiSynth());
 }
