@@ -9,6 +9,7 @@
 
 #include "platform/bitmap.h"
 #include "platform/clock.h"
+#include "platform/input.h"
 #include "platform/run_mode.h"
 #include "platform/shell.h"
 #include "platform/text_codec.h"
@@ -28,7 +29,6 @@ int g_frameWidth = 0;
 int g_frameHeight = 0;
 uint64_t g_frameCount = 0;
 uint64_t g_keptFrame = 0;  // the count of the frame g_frame holds
-std::atomic<bool> g_framesRead{true};
 
 // ---- the window; SDL objects are touched on the window's thread only ----
 
@@ -143,7 +143,7 @@ uint32_t MsToNextTick() {
 
 void PresentImage(const Image& frame, const PaletteColor* palette) {
     if (frame.Empty()) return;
-    if (!g_hasWindow && !g_framesRead) {
+    if (!g_hasWindow && !InputScriptChecksPictures()) {
         // Nobody will look at it: a whole pass over the picture saved.
         std::lock_guard<std::mutex> lock(g_frameMutex);
         ++g_frameCount;
@@ -161,8 +161,6 @@ void PresentImage(const Image& frame, const PaletteColor* palette) {
     // The window's thread sleeps until there is something to show.
     if (g_hasWindow) WakeDesktopWait();
 }
-
-void SetPresentedFramesRead(bool read) { g_framesRead = read; }
 
 bool LastPresentedFrame(std::vector<uint32_t>* argb, int* width, int* height) {
     std::lock_guard<std::mutex> lock(g_frameMutex);

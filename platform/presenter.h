@@ -11,12 +11,10 @@
 
 namespace plat {
 
-// From any thread. A P8 image takes its colours from the palette.
+// From any thread. A P8 image takes its colours from the palette. Without
+// a window, when the input script checks no picture (platform/input.h),
+// nothing will look at the frame: the present only counts it.
 void PresentImage(const Image& frame, const PaletteColor* palette);
-// Whether anything reads the frames presented while no window shows them
-// (the calls below): on at first; the input script turns it off when it
-// checks no picture. Then such a present only counts the frame.
-void SetPresentedFramesRead(bool read);
 
 // The newest frame handed over; false before the first one, and when the
 // newest was not kept because nothing read it.

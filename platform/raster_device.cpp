@@ -742,11 +742,31 @@ public:
         if (r != DeviceResult::Ok) return r;
         Image& img = texture->Level0()->Pixels();
         uint32_t key = colorKey & 0x00FFFFFF;
+        auto texel = [&](uint32_t rgb) { return rgb == key ? 0u : PackArgb(format, 0xFF000000u | rgb); };
         int w = std::min(width, dib.width), h = std::min(height, dib.height);
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                uint32_t rgb = dib.PixelRgb(x, y) & 0x00FFFFFF;
-                img.Set(x, y, rgb == key ? 0u : PackArgb(format, 0xFF000000u | rgb));
+        const int bpp = BytesPerPixel(img.Format());
+        const bool whole = dib.bits.size() >= static_cast<size_t>(dib.stride) * static_cast<size_t>(dib.height);
+        if (dib.bitCount == 8 && whole && (bpp == 2 || bpp == 4) && !img.Empty()) {
+            // Most game pictures are 8-bit: each of the 256 colours packed once.
+            uint32_t table[256];
+            for (int i = 0; i < 256; ++i) {
+                const size_t c = static_cast<size_t>(i);
+                table[i] = texel(c < dib.colors.size() ? uint32_t{dib.colors[c].r} << 16 |
+                                                             uint32_t{dib.colors[c].g} << 8 | dib.colors[c].b
+                                                       : 0u);
+            }
+            for (int y = 0; y < h; ++y) {
+                const uint8_t* from = dib.Row(y);
+                uint8_t* to = img.Row(y);
+                if (bpp == 4) {
+                    for (int x = 0; x < w; ++x) Store32(to + 4 * x, table[from[x]]);
+                } else {
+                    for (int x = 0; x < w; ++x) Store16(to + 2 * x, table[from[x]]);
+                }
+            }
+        } else {
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; ++x) img.Set(x, y, texel(dib.PixelRgb(x, y) & 0x00FFFFFF));
             }
         }
         *out = std::move(texture);

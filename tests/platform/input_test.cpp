@@ -347,8 +347,7 @@ TEST_F(InputScript, FramesAreKeptOnlyWhenTheScriptChecksAPicture) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
         orvtest::WriteHostFile("script.txt", c.script);
-        pt::ClearInputScript();
-        plat::BeginInputFrame();
+        pt::ClearInputScript();  // read again by the present itself
         const uint64_t before = plat::PresentedFrameCount();
         plat::PresentImage(frame, nullptr);
         EXPECT_EQ(plat::PresentedFrameCount(), before + 1);
