@@ -1102,4 +1102,47 @@ TEST_F(RasterTest, TexturesFromFilesKeyTheirTransparentColour) {
     EXPECT_EQ(tex, nullptr);
 }
 
+// An 8-bit bitmap of 3 x 2 pixels with a colour table of `colors`
+// entries, stored bottom-up.
+std::string Bmp8(const uint8_t (&index)[2][3], const std::vector<uint32_t>& colors) {
+    std::string b;
+    auto u16 = [&](uint32_t v) { b += char(v & 0xFF), b += char(v >> 8); };
+    auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+    const uint32_t table = static_cast<uint32_t>(colors.size()) * 4;
+    b += "BM";
+    u32(54 + table + 8);
+    u32(0);
+    u32(54 + table);
+    u32(40), u32(3), u32(2), u16(1), u16(8), u32(0), u32(8), u32(2835), u32(2835);
+    u32(static_cast<uint32_t>(colors.size())), u32(0);
+    for (uint32_t c : colors) u32(c);
+    for (int y = 1; y >= 0; --y) {
+        for (int x = 0; x < 3; ++x) b += char(index[y][x]);
+        b += '\0';
+    }
+    return b;
+}
+
+// An 8-bit picture is keyed and packed colour by colour as any other; an
+// index past its colour table reads as black.
+TEST_F(RasterTest, TexturesFromEightBitFilesTakeTheirColoursFromTheTable) {
+    orvtest::ScopedTempFolder folder;
+    const uint8_t index[2][3] = {{0, 1, 2}, {1, 7, 0}};
+    orvtest::WriteHostFile(folder.host() + "/eight.bmp", Bmp8(index, {0x00FF00, 0x123456, 0xFFFFFF}));
+    auto device = MakeDevice();
+    std::unique_ptr<RasterTexture> tex;
+    ASSERT_EQ(
+        device->CreateTextureFromFile("eight.bmp", 4, 4, PixelFormat::A8R8G8B8, TexturePool::Managed, 0x1200FF00, &tex),
+        DeviceResult::Ok);
+    const Image& img = tex->Level0()->Pixels();
+    const uint32_t expected[2][4] = {{0u, 0xFF123456u, 0xFFFFFFFFu, 0u}, {0xFF123456u, 0xFF000000u, 0u, 0u}};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(img.Get(x, y), expected[y][x]) << x << "," << y;
+    ASSERT_EQ(device->CreateTextureFromFile("eight.bmp", 2, 2, PixelFormat::A1R5G5B5, TexturePool::System, 0x000000,
+                                            &tex),
+              DeviceResult::Ok);
+    EXPECT_EQ(tex->Level0()->Pixels().Get(0, 0), 0x8000u | 31u << 5);
+    EXPECT_EQ(tex->Level0()->Pixels().Get(1, 1), 0u);  // black is the key now
+}
+
 }  // namespace
