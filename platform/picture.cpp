@@ -279,6 +279,22 @@ void Image::FillRaw(const PixelRect& rect, uint32_t raw) {
     const int left = std::max(rect.left, 0), top = std::max(rect.top, 0);
     const int right = std::min(rect.right, width_), bottom = std::min(rect.bottom, height_);
     if (left >= right || top >= bottom) return;
+    if (left == 0 && top == 0 && right == width_ && bottom == height_) {
+        // Whatever was there is gone: the fill waits for the first use.
+        fillPending_ = true;
+        fillRaw_ = raw;
+        return;
+    }
+    FillRect(left, top, right, bottom, raw);
+}
+
+void Image::WritePendingFill() const {
+    auto* self = const_cast<Image*>(this);
+    self->fillPending_ = false;
+    self->FillRect(0, 0, width_, height_, fillRaw_);
+}
+
+void Image::FillRect(int left, int top, int right, int bottom, uint32_t raw) {
     const int bpp = BytesPerPixel(format_);
     const int n = right - left;
     // One row built once, copied to the others; the row itself from its
@@ -298,6 +314,7 @@ void Image::FillRaw(const PixelRect& rect, uint32_t raw) {
 bool Image::Lock(uint8_t** bits, int* pitch) {
     if (locked_ || Empty()) return false;
     if (internal::TakeLockFailure()) return false;
+    Settle();
     locked_ = true;
     if (bits) *bits = bytes_.data();
     if (pitch) *pitch = pitch_;

@@ -93,8 +93,14 @@ public:
     int Pitch() const { return pitch_; }  // bytes, at least width x bytes per pixel
     bool Empty() const { return width_ <= 0 || height_ <= 0; }
 
-    uint8_t* Row(int y) { return bytes_.data() + static_cast<size_t>(y) * static_cast<size_t>(pitch_); }
-    const uint8_t* Row(int y) const { return bytes_.data() + static_cast<size_t>(y) * static_cast<size_t>(pitch_); }
+    uint8_t* Row(int y) {
+        Settle();
+        return bytes_.data() + static_cast<size_t>(y) * static_cast<size_t>(pitch_);
+    }
+    const uint8_t* Row(int y) const {
+        Settle();
+        return bytes_.data() + static_cast<size_t>(y) * static_cast<size_t>(pitch_);
+    }
 
     // Raw pixel value at (x, y); reads outside give 0, writes outside do
     // nothing.
@@ -110,10 +116,21 @@ public:
     bool Locked() const { return locked_; }
 
 private:
+    // A fill of the whole image is written when its bytes are first used:
+    // a surface cleared as it is made and never drawn on keeps no memory.
+    // Like every use of an image, that first use belongs to one thread.
+    void Settle() const {
+        if (fillPending_) WritePendingFill();
+    }
+    void WritePendingFill() const;
+    void FillRect(int left, int top, int right, int bottom, uint32_t raw);
+
     int width_ = 0, height_ = 0;
     PixelFormat format_ = PixelFormat::X8R8G8B8;
     int pitch_ = 0;
     bool locked_ = false;
+    mutable bool fillPending_ = false;
+    uint32_t fillRaw_ = 0;
     ZeroedBytes bytes_;
 };
 
