@@ -481,6 +481,20 @@ void DrawSprite32(Image& target, int x, int y, const TexelRows rows, int w, int 
     }
 }
 
+// The same over a rectangle first cleared to `clearRaw`, row by row: each
+// row is cleared while it is in the cache, then the sprite row drawn on it.
+void DrawSpriteOverClear32(Image& target, int x, int y, const TexelRows rows, int w, int h, uint32_t clearRaw) {
+    for (int j = 0; j < h; ++j) {
+        uint8_t* d = target.Row(y + j) + static_cast<size_t>(x) * 4;
+        for (int i = 0; i < w; ++i) Store32(d + 4 * i, clearRaw);
+        const TexelRows row{rows(j), rows.pitch, nullptr, 0};
+        if (target.Format() == PixelFormat::A8R8G8B8)
+            DrawSpriteRect32<true>(d, target.Pitch(), row, w, 1);
+        else
+            DrawSpriteRect32<false>(d, target.Pitch(), row, w, 1);
+    }
+}
+
 // ceil(x) held to 0 .. limit.
 inline int CeilWithin(double x, int limit) {
     if (!(x > 0)) return 0;
@@ -854,15 +868,18 @@ public:
     }
     void SetAlphaBlend(bool on) override { blend_ = on; }
 
+    static bool AllFinite(const Vertex* four) {
+        for (int i = 0; i < 4; ++i) {
+            const Vertex& v = four[i];
+            if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.u) || !std::isfinite(v.v)) return false;
+        }
+        return true;
+    }
+
     DeviceResult DrawStrip(const Vertex* four) override {
         if (!inScene_ || !four) return DeviceResult::InvalidCall;
         if (!shared_->target) return DeviceResult::InvalidCall;
-        for (int i = 0; i < 4; ++i) {
-            const Vertex& v = four[i];
-            if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.u) || !std::isfinite(v.v)) {
-                return DeviceResult::Ok;  // nothing sensible to draw
-            }
-        }
+        if (!AllFinite(four)) return DeviceResult::Ok;  // nothing sensible to draw
         if (!DrawAxisAligned(four)) {
             DrawTriangle(four[0], four[1], four[2]);
             DrawTriangle(four[2], four[1], four[3]);
@@ -880,6 +897,22 @@ public:
         PresentImage(backBuffer_->Pixels(), nullptr);
         if (config_.waitForVerticalBlank) WaitVerticalBlank();
         return DeviceResult::Ok;
+    }
+
+    DeviceResult DrawStripOverClear(const Vertex* four, const PixelRect& rect, uint32_t argb) override {
+        Sprite sprite;
+        if (inScene_ && four && shared_->target && AllFinite(four) && UsualSprite(four, &sprite)) {
+            // The clear is cut to the target; the sprite must cover just that.
+            Image& target = shared_->target->Pixels();
+            const int left = std::max(rect.left, 0), top = std::max(rect.top, 0);
+            const int right = std::min(rect.right, target.Width()), bottom = std::min(rect.bottom, target.Height());
+            if (sprite.x != left || sprite.y != top || sprite.x + sprite.w != right || sprite.y + sprite.h != bottom)
+                return RasterDevice::DrawStripOverClear(four, rect, argb);
+            DrawSpriteOverClear32(target, sprite.x, sprite.y, sprite.rows, sprite.w, sprite.h,
+                                  PackArgb(target.Format(), argb));
+            return DeviceResult::Ok;
+        }
+        return RasterDevice::DrawStripOverClear(four, rect, argb);
     }
 
     void SetWaitForVerticalBlank(bool wait) override { config_.waitForVerticalBlank = wait; }
@@ -931,10 +964,55 @@ private:
 
     const Image* TextureImage() { return shared_->texture ? &shared_->texture->Level0()->Pixels() : nullptr; }
 
+    // The common sprite: the usual blit (u along x, v along y) of 32-bit
+    // texels, one texel per pixel, into a 32-bit target with blending on.
+    // True with the pixels it covers and its texel rows; the general path
+    // below would draw it the same way.
+    struct Sprite {
+        int x = 0, y = 0, w = 0, h = 0;
+        TexelRows rows{nullptr, 0, nullptr, 0};
+    };
+    bool UsualSprite(const Vertex* q, Sprite* out) {
+        if (!(q[0].x == q[1].x && q[2].x == q[3].x && q[0].y == q[2].y && q[1].y == q[3].y)) return false;
+        if (!(q[0].u == q[1].u && q[2].u == q[3].u && q[0].v == q[2].v && q[1].v == q[3].v)) return false;
+        const double xa = q[0].x, xb = q[2].x, ya = q[0].y, yb = q[1].y;
+        if (xa == xb || ya == yb) return false;
+        const uint32_t diffuse = q[0].diffuse;
+        if (q[1].diffuse != diffuse || q[2].diffuse != diffuse || q[3].diffuse != diffuse) return false;
+        Image& target = shared_->target->Pixels();
+        const Image* tex = TextureImage();
+        if (!blend_ || !tex || tex == &target || tex->Format() != PixelFormat::A8R8G8B8 ||
+            BytesPerPixel(target.Format()) != 4 || !WriterFor(target.Format()))
+            return false;
+        const FastCombine& fast = ClassifyCached(diffuse);
+        if (fast.general || fast.keep != 0xFFFFFFFF || fast.fixed != 0) return false;
+        const double x0 = q[0].x, y0 = q[0].y;
+        const double ubx = (double{q[2].u} - q[0].u) / (double{q[2].x} - x0);
+        const double vby = (double{q[1].v} - q[0].v) / (double{q[1].y} - y0);
+        const int cx0 = CeilWithin(std::min(xa, xb), target.Width()), cx1 = CeilWithin(std::max(xa, xb), target.Width());
+        const int cy0 = CeilWithin(std::min(ya, yb), target.Height()), cy1 = CeilWithin(std::max(ya, yb), target.Height());
+        if (cx0 >= cx1 || cy0 >= cy1) return false;
+        // As the general path reckons them, term by term.
+        const double colBase = q[0].u + (ubx * (cx0 - x0) + 0.0 * (cy0 - y0)) - ubx * (cx0 - x0);
+        const double rowBase = q[0].v + (0.0 * (cx0 - x0) + vby * (cy0 - y0)) - vby * (cy0 - y0);
+        int col0 = 0, row0 = 0;
+        if (!TexelRun(colBase, ubx, cx0 - x0, cx1 - cx0, tex->Width(), &col0) ||
+            !TexelRun(rowBase, vby, cy0 - y0, cy1 - cy0, tex->Height(), &row0))
+            return false;
+        *out = Sprite{cx0, cy0, cx1 - cx0, cy1 - cy0,
+                      TexelRows{tex->Row(0) + static_cast<size_t>(col0) * 4, tex->Pitch(), nullptr, row0}};
+        return true;
+    }
+
     // The exact path: a quad whose corners make an axis-aligned rectangle
     // split along its diagonal, with texture coordinates affine over it.
     // False when the quad is not of that kind.
     bool DrawAxisAligned(const Vertex* q) {
+        Sprite usual;
+        if (UsualSprite(q, &usual)) {
+            DrawSprite32(shared_->target->Pixels(), usual.x, usual.y, usual.rows, usual.w, usual.h);
+            return true;
+        }
         double xa, xb, ya, yb;
         if (q[0].x == q[1].x && q[2].x == q[3].x && q[0].y == q[2].y && q[1].y == q[3].y) {
             xa = q[0].x, xb = q[2].x, ya = q[0].y, yb = q[1].y;

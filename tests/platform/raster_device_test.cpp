@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/picture_testing.h"
 #include "platform/presenter.h"
@@ -1143,6 +1144,57 @@ TEST_F(RasterTest, TexturesFromEightBitFilesTakeTheirColoursFromTheTable) {
               DeviceResult::Ok);
     EXPECT_EQ(tex->Level0()->Pixels().Get(0, 0), 0x8000u | 31u << 5);
     EXPECT_EQ(tex->Level0()->Pixels().Get(1, 1), 0u);  // black is the key now
+}
+
+// A quad drawn over its clear in one pass gives the pixels of the clear
+// followed by the quad, whether or not the pass can join them: texels
+// transparent, opaque and half seen, a quad partly off the target, a clear
+// larger than the quad, a target with alpha.
+TEST_F(RasterTest, AQuadOverItsClearIsTheClearThenTheQuad) {
+    struct Case {
+        int x, y, w, h;  // the quad, one texel a pixel
+        plat::PixelRect clear;
+    };
+    const Case cases[] = {
+        {4, 6, 16, 12, {4, 6, 20, 18}},
+        {-5, 30, 16, 12, {-5, 30, 11, 42}},
+        {28, 26, 16, 12, {28, 26, 44, 38}},
+        {4, 6, 16, 12, {2, 6, 20, 18}},
+    };
+    for (PixelFormat format : {PixelFormat::X8R8G8B8, PixelFormat::A8R8G8B8}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << plat::FormatName(format) << " target, quad at " << c.x << "," << c.y
+                                              << ", clear from " << c.clear.left);
+            std::vector<uint32_t> pixels[2];
+            for (int joined = 0; joined < 2; ++joined) {
+                auto device = MakeDevice(PixelFormat::X8R8G8B8, 40, 36);
+                auto targetTexture = MakeTexture(*device, 40, 36, PixelFormat::A8R8G8B8, TexturePool::RenderTarget);
+                ASSERT_EQ(device->SetRenderTarget(format == PixelFormat::X8R8G8B8 ? device->BackBuffer()
+                                                                                  : targetTexture->Level0()),
+                          DeviceResult::Ok);
+                Image& back = device->RenderTarget()->Pixels();
+                for (int y = 0; y < back.Height(); ++y)
+                    for (int x = 0; x < back.Width(); ++x) back.Set(x, y, 0x10203040u + uint32_t(x * 7 + y));
+                auto tex = MakeTexture(*device, 16, 16, PixelFormat::A8R8G8B8, TexturePool::Managed, [](int x, int y) {
+                    const uint32_t alpha[3] = {0x00, 0xFF, 0x80};
+                    return alpha[(x + 2 * y) % 3] << 24 | (Texel(x, y) & 0x00FFFFFF);
+                });
+                device->SetTexture(tex.get());
+                const auto quad = BlitQuad(c.x, c.y, c.w, c.h, 0, 0, c.w, c.h, 16, 16);
+                ASSERT_EQ(device->BeginScene(), DeviceResult::Ok);
+                if (joined) {
+                    EXPECT_EQ(device->DrawStripOverClear(quad.data(), c.clear, 0xFF00FF00u), DeviceResult::Ok);
+                } else {
+                    EXPECT_EQ(device->Clear(&c.clear, 0xFF00FF00u), DeviceResult::Ok);
+                    EXPECT_EQ(device->DrawStrip(quad.data()), DeviceResult::Ok);
+                }
+                ASSERT_EQ(device->EndScene(), DeviceResult::Ok);
+                for (int y = 0; y < back.Height(); ++y)
+                    for (int x = 0; x < back.Width(); ++x) pixels[joined].push_back(back.Get(x, y));
+            }
+            EXPECT_EQ(pixels[0], pixels[1]);
+        }
+    }
 }
 
 }  // namespace
