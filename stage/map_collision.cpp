@@ -33,7 +33,11 @@ int ClampDot(int64_t v, int last) {
 }
 
 // A position in dots held to 0 .. last; a value not a number counts as 0.
-int ClampDot(double v, int last) { return ClampDot(int64_t{TruncDot(v)}, last); }
+// The usual position, inside, is only truncated.
+inline int ClampDot(double v, int last) {
+    if (v >= 0 && v < static_cast<double>(last) + 1) return static_cast<int>(v);
+    return ClampDot(int64_t{TruncDot(v)}, last);
+}
 
 int CellIndex(const cScrollAxis& ax, int x, int y) { return (x >> 5) + ((y >> 5) << ax.m_nShift); }
 
@@ -45,11 +49,14 @@ bool RisesThrough(const cChara& c) { return !LandsWhileRising() && !c.m_bFly && 
 
 int AbsDiff(int a, int b) { return a > b ? a - b : b - a; }
 
-// The hit kind of a cell; one outside the map is reported as the map's own
-// lookup reports it.
-int HitKindAt(int cell, int faction) {
+// The hit kind of a cell outside the map, reported as the map's own lookup
+// reports it.
+[[gnu::noinline]] int HitKindOutside(int cell, int faction) { return g_Map.At(cell).GetHitKind(faction); }
+
+// The hit kind of a cell.
+inline int HitKindAt(int cell, int faction) {
     if (static_cast<size_t>(cell) < g_Map.size()) return g_Map[static_cast<size_t>(cell)].GetHitKind(faction);
-    return g_Map.At(cell).GetHitKind(faction);
+    return HitKindOutside(cell, faction);
 }
 
 // A map cell found by a probe, with its hit kind for the chara probing.
@@ -60,8 +67,10 @@ struct Probe {
 
 // The cell of the strongest hit kind along a column or a row of the
 // chara's body, probed once per size step (a chara of scale k reaches k
-// cells). A probe that is neither a column nor a row finds cell 0.
-Probe ProbeRect(const cGameScene& scene, const cChara& chara, double x1, double y1, double x2, double y2) {
+// cells). A probe that is neither a column nor a row finds cell 0. Every
+// test makes several a sub-step for every chara: it is made in place,
+// where the column or row it asks for is known.
+[[gnu::always_inline]] inline Probe ProbeRect(const cGameScene& scene, const cChara& chara, double x1, double y1, double x2, double y2) {
     const int lastX = LastDot(scene.m_ScrollX), lastY = LastDot(scene.m_ScrollY);
     const int ix1 = ClampDot(x1, lastX), ix2 = ClampDot(x2, lastX);
     const int iy1 = ClampDot(y1, lastY), iy2 = ClampDot(y2, lastY);
