@@ -481,17 +481,50 @@ void DrawSprite32(Image& target, int x, int y, const TexelRows rows, int w, int 
     }
 }
 
-// The same over a rectangle first cleared to `clearRaw`, row by row: each
-// row is cleared while it is in the cache, then the sprite row drawn on it.
+#if defined(__SSE2__) && defined(__x86_64__)
+// Texels of alpha 255 and 0 of a sprite row over a row cleared to `clear`,
+// eight at a time: the texel or the clear value, the cleared row never
+// written first. Stops at the first group with another alpha; the texel
+// it reached.
+template <bool kKeepAlpha>
+__attribute__((target("avx2"))) int OverClearRowAvx2(uint8_t* d, const uint8_t* s, int w, uint32_t clear) {
+    constexpr uint32_t kMask = kKeepAlpha ? 0xFFFFFFFFu : 0x00FFFFFFu;
+    const __m256i mask = _mm256_set1_epi32(static_cast<int>(kMask));
+    const __m256i cleared = _mm256_set1_epi32(static_cast<int>(clear));
+    int i = 0;
+    for (; i + 8 <= w; i += 8) {
+        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * i));
+        __m256i top = _mm256_srai_epi32(v, 31);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(top, _mm256_srai_epi32(v, 24))) != -1) break;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i),
+                            _mm256_blendv_epi8(cleared, _mm256_and_si256(v, mask), top));
+    }
+    return i;
+}
+#endif
+
+// A sprite row over a row cleared to `clear`.
+template <bool kKeepAlpha>
+void OverClearRow32(uint8_t* d, const uint8_t* s, int w, uint32_t clear) {
+    int i = 0;
+#if defined(__SSE2__) && defined(__x86_64__)
+    if (HasAvx2()) i = OverClearRowAvx2<kKeepAlpha>(d, s, w, clear);
+#endif
+    if (i == w) return;
+    for (int k = i; k < w; ++k) Store32(d + 4 * k, clear);
+    BlendRowFrom<kKeepAlpha>(d, s, i, w);
+}
+
+// The same sprite over a rectangle first cleared to `clearRaw`, row by
+// row: what the clear and the blend would leave, in one pass.
 void DrawSpriteOverClear32(Image& target, int x, int y, const TexelRows rows, int w, int h, uint32_t clearRaw) {
+    const bool keepAlpha = target.Format() == PixelFormat::A8R8G8B8;
     for (int j = 0; j < h; ++j) {
         uint8_t* d = target.Row(y + j) + static_cast<size_t>(x) * 4;
-        for (int i = 0; i < w; ++i) Store32(d + 4 * i, clearRaw);
-        const TexelRows row{rows(j), rows.pitch, nullptr, 0};
-        if (target.Format() == PixelFormat::A8R8G8B8)
-            DrawSpriteRect32<true>(d, target.Pitch(), row, w, 1);
+        if (keepAlpha)
+            OverClearRow32<true>(d, rows(j), w, clearRaw);
         else
-            DrawSpriteRect32<false>(d, target.Pitch(), row, w, 1);
+            OverClearRow32<false>(d, rows(j), w, clearRaw);
     }
 }
 

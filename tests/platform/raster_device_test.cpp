@@ -1175,9 +1175,11 @@ TEST_F(RasterTest, AQuadOverItsClearIsTheClearThenTheQuad) {
                 Image& back = device->RenderTarget()->Pixels();
                 for (int y = 0; y < back.Height(); ++y)
                     for (int x = 0; x < back.Width(); ++x) back.Set(x, y, 0x10203040u + uint32_t(x * 7 + y));
+                // Rows of only transparent and opaque texels, and rows with
+                // a half-seen one among them.
                 auto tex = MakeTexture(*device, 16, 16, PixelFormat::A8R8G8B8, TexturePool::Managed, [](int x, int y) {
-                    const uint32_t alpha[3] = {0x00, 0xFF, 0x80};
-                    return alpha[(x + 2 * y) % 3] << 24 | (Texel(x, y) & 0x00FFFFFF);
+                    const uint32_t alpha = y % 3 == 1 && x == 11 ? 0x80u : (x / 3 + y) % 2 ? 0xFFu : 0x00u;
+                    return alpha << 24 | (Texel(x, y) & 0x00FFFFFF);
                 });
                 device->SetTexture(tex.get());
                 const auto quad = BlitQuad(c.x, c.y, c.w, c.h, 0, 0, c.w, c.h, 16, 16);
