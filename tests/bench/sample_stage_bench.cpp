@@ -170,46 +170,32 @@ double ThreadCpuMs() {
 
 constexpr int kSettleFrames = 120;
 
+// Frames of play, one an iteration, on the heavy stage with that many
+// walkers (-1: as the bundled game has it).
+void PlayFrames(benchmark::State& state, int walkers) {
+    if (!OpenHeavyStage(walkers)) {
+        state.SkipWithError("the stage did not load");
+        return;
+    }
+    Play play(kSettleFrames);
+    int acting = 0;
+    for (auto _ : state) {
+        play.Frames(1);
+        acting = ActingCharas();
+        if (acting < 0 || play.scene.m_nState != cGameScene::kStatePlay) {
+            state.SkipWithError("the hero died or the stage ended");
+            break;
+        }
+    }
+    state.counters["acting"] = acting;
+}
+
 }  // namespace
 
-// One frame of play on the heavy stage as the bundled game has it.
-static void BM_PlayHeavyStage(benchmark::State& state) {
-    if (!OpenHeavyStage(-1)) {
-        state.SkipWithError("the stage did not load");
-        return;
-    }
-    Play play(kSettleFrames);
-    int acting = 0;
-    for (auto _ : state) {
-        play.Frames(1);
-        acting = ActingCharas();
-        if (acting < 0 || play.scene.m_nState != cGameScene::kStatePlay) {
-            state.SkipWithError("the hero died or the stage ended");
-            break;
-        }
-    }
-    state.counters["acting"] = acting;
-}
+static void BM_PlayHeavyStage(benchmark::State& state) { PlayFrames(state, -1); }
 BENCHMARK(BM_PlayHeavyStage)->Unit(benchmark::kMicrosecond);
 
-// One frame of play with that many walkers.
-static void BM_PlayWalkers(benchmark::State& state) {
-    if (!OpenHeavyStage(static_cast<int>(state.range(0)))) {
-        state.SkipWithError("the stage did not load");
-        return;
-    }
-    Play play(kSettleFrames);
-    int acting = 0;
-    for (auto _ : state) {
-        play.Frames(1);
-        acting = ActingCharas();
-        if (acting < 0 || play.scene.m_nState != cGameScene::kStatePlay) {
-            state.SkipWithError("the hero died or the stage ended");
-            break;
-        }
-    }
-    state.counters["acting"] = acting;
-}
+static void BM_PlayWalkers(benchmark::State& state) { PlayFrames(state, static_cast<int>(state.range(0))); }
 BENCHMARK(BM_PlayWalkers)->Arg(50)->Arg(200)->Arg(800)->Unit(benchmark::kMicrosecond);
 
 // How the play grows with the walkers, in one run: each count's CPU time a
