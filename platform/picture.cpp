@@ -190,7 +190,14 @@ ZeroedBytes::ZeroedBytes(ZeroedBytes&& other) noexcept
       mapped_(std::exchange(other.mapped_, false)) {}
 
 ZeroedBytes& ZeroedBytes::operator=(const ZeroedBytes& other) {
-    if (this != &other) *this = ZeroedBytes(other);
+    if (this == &other) return *this;
+    // A picture copied again and again (the last one shown, say) keeps its
+    // block.
+    if (data_ && size_ == other.size_) {
+        std::memcpy(data_, other.data_, size_);
+        return *this;
+    }
+    *this = ZeroedBytes(other);
     return *this;
 }
 

@@ -139,6 +139,9 @@ TEST_F(ImageTest, AWholeFillIsSeenByEveryWayIn) {
         EXPECT_EQ(constant.Row(199)[0], 0x44);
         Image moved = std::move(copy);
         EXPECT_EQ(moved.Get(0, 0), 0x11223344u);
+        moved = img;  // into the block it has
+        EXPECT_EQ(moved.Get(1, 1), 0x66u);
+        EXPECT_EQ(img.Get(1, 1), 0x66u);
     }
 }
 
