@@ -52,11 +52,13 @@ bool DDDrawTexturedQuad(DDSURFACEDATA* dest, DDSURFACEDATA* src, const plat::Ver
     DDFlushFillBatch(dest);
     DDFlushFillBatch(src);
     if (!DDBeginScene() || !DDSetRenderTarget(0, dest)) return false;
-    if (clear) lpDevice->Clear(clear, DDTransparentClearValue(dest));
     if (stage.colorArg2 == plat::kTaTFactor) lpDevice->SetTextureFactor(factor);
     lpDevice->SetStage(stage);
     lpDevice->SetTexture(st->lpTexture.get());
-    lpDevice->DrawStrip(vb->Data());
+    if (clear)
+        lpDevice->DrawStripOverClear(vb->Data(), *clear, DDTransparentClearValue(dest));
+    else
+        lpDevice->DrawStrip(vb->Data());
     return DDSetRenderTarget(0, lpDTCon->lpCurrentRenderTarget) != 0;
 }
 

@@ -125,6 +125,22 @@ void EntryQuad(plat::Vertex* v, const DDLAYERENTRY& e) {
 
 enum class RunResult { Drawn, Retry };
 
+plat::PixelRect EntryRect(const DDLAYERENTRY& e) { return {e.nX, e.nY, e.nX + e.nWidth, e.nY + e.nHeight}; }
+
+// No two entries of the run cover a common pixel (a long run is not
+// looked at).
+bool RectsApart(const DDLAYERENTRY* first, const DDLAYERENTRY* last) {
+    if (last - first > 64) return false;
+    for (const DDLAYERENTRY* a = first; a != last; ++a) {
+        const plat::PixelRect ra = EntryRect(*a);
+        for (const DDLAYERENTRY* b = a + 1; b != last; ++b) {
+            const plat::PixelRect rb = EntryRect(*b);
+            if (ra.left < rb.right && rb.left < ra.right && ra.top < rb.bottom && rb.top < ra.bottom) return false;
+        }
+    }
+    return true;
+}
+
 // Draws entries [first, last) of one run from one vertex buffer. Retry asks
 // the walk to go on with the entry after the run's first.
 RunResult DrawRun(const DDLAYERENTRY* first, const DDLAYERENTRY* last) {
@@ -148,18 +164,27 @@ RunResult DrawRun(const DDLAYERENTRY* first, const DDLAYERENTRY* last) {
     for (int k = 0; k < n; ++k) EntryQuad(v + 4 * k, first[k]);
     buffer->Unlock();
     if (!DDBeginScene() || !DDSetRenderTarget(0, dest)) return RunResult::Retry;
-    if (first->nFlags == DDBLT_OPAQUE && src->lpDT->bColorKey) {
-        // All clears of the run come before its quads.
-        const uint32_t value = DDTransparentClearValue(dest);
+    const bool clears = first->nFlags == DDBLT_OPAQUE && src->lpDT->bColorKey;
+    // All clears of the run come before its quads; quads apart from each
+    // other may each take their clear along (a picture tiled over the
+    // screen: one pass instead of two).
+    const bool together = clears && RectsApart(first, last);
+    const uint32_t value = clears ? DDTransparentClearValue(dest) : 0;
+    if (clears && !together) {
         for (const DDLAYERENTRY* e = first; e != last; ++e) {
-            plat::PixelRect rect{e->nX, e->nY, e->nX + e->nWidth, e->nY + e->nHeight};
+            const plat::PixelRect rect = EntryRect(*e);
             lpDevice->Clear(&rect, value);
         }
     }
     lpDevice->SetStage(DDTexturedStage(first->nColorOp, first->nAlphaOp));
     lpDevice->SetTexture(src->lpDT->lpTexture.get());
     const plat::Vertex* data = buffer->Data();
-    for (int k = 0; k < n; ++k) lpDevice->DrawStrip(data + 4 * k);
+    for (int k = 0; k < n; ++k) {
+        if (together)
+            lpDevice->DrawStripOverClear(data + 4 * k, EntryRect(first[k]), value);
+        else
+            lpDevice->DrawStrip(data + 4 * k);
+    }
     // The run is drawn even when the old target cannot be put back; trying
     // its entries again would draw them twice.
     DDSetRenderTarget(0, lpDTCon->lpCurrentRenderTarget);

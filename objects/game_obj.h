@@ -90,7 +90,12 @@ public:
                   int right, int moveType, int16_t spawnIndex);
     // 0 walking, 1..3 flying (see kMoveWalk); any other type changes nothing.
     void SetMoveType(int type);
-    int GetMoveType() const;
+    int GetMoveType() const {
+        if (!m_bFly) return kMoveWalk;
+        if (m_cFlyMode == 0) return kMoveFlyThrough;
+        if (m_cFlyMode == 2) return kMoveFlyThird;
+        return kMoveFlyBlocked;
+    }
     // Giant scale: sizes become `newScale` x their base values and the body
     // keeps its horizontal centre; the class keeps its vertical footing. A
     // scale below 1 acts as 1.

@@ -115,6 +115,7 @@ std::mutex g_scriptMutex;
 ScriptTable g_fileScript;
 ScriptTable g_testScript;
 bool g_scriptFileRead = false;
+bool g_checksPictures = true;  // no script read, or one that checks a picture
 int64_t g_frame = 0;
 std::atomic<WindowHandle> g_keyWindow{kNoWindow};
 bool g_hashFileStarted = false;  // the hash list of this run is begun
@@ -245,6 +246,7 @@ void WriteFrameHash(int64_t frame) {
 void ReadScriptFile() {
     g_scriptFileRead = true;
     g_fileScript.clear();
+    g_checksPictures = true;
     const char* name = std::getenv("ORV_INPUT_SCRIPT");
     if (!name || !*name) return;
     std::string text;
@@ -260,6 +262,10 @@ void ReadScriptFile() {
         ++lineNo;
         if (!ParseScriptLine(line, g_fileScript)) bad.push_back(lineNo);
     }
+    g_checksPictures = false;
+    for (const auto& [frame, entries] : g_fileScript)
+        for (const ScriptEntry& e : entries)
+            g_checksPictures = g_checksPictures || e.action == ScriptAction::Hash || e.action == ScriptAction::Png;
     if (bad.empty()) return;
     std::string list;
     const size_t shown = std::min<size_t>(bad.size(), 8);
@@ -488,6 +494,12 @@ void BeginInputFrame() {
     ++g_frame;
 }
 
+bool InputScriptChecksPictures() {
+    std::lock_guard<std::mutex> lock(g_scriptMutex);
+    if (!g_scriptFileRead) ReadScriptFile();
+    return g_checksPictures;
+}
+
 FrameFigures FramesBegun() {
     std::lock_guard<std::mutex> lock(g_scriptMutex);
     FrameFigures f;
@@ -528,6 +540,7 @@ void ClearInputScript() {
     g_scriptFileRead = false;
     g_frame = 0;
     g_hashFileStarted = false;
+    g_checksPictures = true;
 }
 
 }  // namespace testing

@@ -89,6 +89,10 @@ void SetKeyMessageWindow(WindowHandle window);
 //                       its bytes A, R, G, B
 //   <frame> png <file>  writes the same picture as a PNG file
 void BeginInputFrame();
+// False when an input script is named and checks no picture: then nothing
+// reads the presented frames but a window. Reads the script if the first
+// frame has not.
+bool InputScriptChecksPictures();
 
 // Frames begun so far, with the time of the layer's clock and the real time
 // from the first to the newest.

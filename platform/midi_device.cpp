@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "platform/byte_order.h"
+#include "platform/run_mode.h"
 
 namespace plat {
 
@@ -28,10 +31,15 @@ constexpr uint32_t kDefaultTempo = 500000;
 // music change must not read the font again.
 struct SynthPool {
     std::mutex lock;
+    std::condition_variable loadEnded;
     std::string font;  // "" until set or asked
-    int fontState = 0;  // 0 not tried, 1 loaded, -1 missing
+    int fontState = 0;  // kFont* below
+    bool loading = false;  // a worker is loading one
+    unsigned generation = 0;  // of the font; a load for an older one is dropped
     std::vector<MidiStream::Synth*> idle;
 };
+
+enum : int { kFontMissing = -1, kFontUntried = 0, kFontLoaded = 1, kFontLooksRight = 2 };
 
 // Never destroyed: a stream may still give its synthesizer back at exit.
 SynthPool& Pool() {
@@ -54,10 +62,20 @@ void DeleteSynth(MidiStream::Synth* s) {
     delete s;
 }
 
-// A synthesizer with the font, or null when the font cannot be read.
-// Called with the pool locked.
-MidiStream::Synth* NewSynth(SynthPool& pool) {
-    if (pool.fontState < 0) return nullptr;
+// A sound font file begins "RIFF", its size, "sfbk".
+bool LooksLikeSoundFont(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    char head[12] = {};
+    const bool read = std::fread(head, 1, sizeof head, f) == sizeof head;
+    std::fclose(f);
+    return read && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "sfbk", 4) == 0;
+}
+
+// A synthesizer with the font at `path`, or null when the font cannot be
+// read. Samples are read only when an instrument is first chosen: reading
+// them all would take most of a second and more memory than the game.
+MidiStream::Synth* LoadSynth(const std::string& path) {
     static const bool quiet = [] {
         // The library would print its complaints to the terminal; the
         // program reports what it must itself.
@@ -74,26 +92,55 @@ MidiStream::Synth* NewSynth(SynthPool& pool) {
         fluid_settings_setint(s->settings, "synth.threadsafe-api", 0);
         fluid_settings_setint(s->settings, "synth.cpu-cores", 1);
         fluid_settings_setint(s->settings, "synth.lock-memory", 0);
+        fluid_settings_setint(s->settings, "synth.dynamic-sample-loading", 1);
         s->synth = new_fluid_synth(s->settings);
     }
-    if (!s->synth || fluid_synth_sfload(s->synth, FontPath(pool).c_str(), 1) == FLUID_FAILED) {
+    if (!s->synth || fluid_synth_sfload(s->synth, path.c_str(), 1) == FLUID_FAILED) {
         DeleteSynth(s);
-        pool.fontState = -1;
         return nullptr;
     }
-    pool.fontState = 1;
     return s;
+}
+
+// Loads one synthesizer for the pool's font of this generation, outside
+// the lock; the caller has set `loading`. Null when the font cannot be
+// read or changed meanwhile.
+MidiStream::Synth* LoadForPool(SynthPool& pool, std::unique_lock<std::mutex>& hold) {
+    const std::string path = FontPath(pool);
+    const unsigned generation = pool.generation;
+    hold.unlock();
+    MidiStream::Synth* s = LoadSynth(path);
+    hold.lock();
+    pool.loading = false;
+    pool.loadEnded.notify_all();
+    if (generation != pool.generation) {
+        DeleteSynth(s);
+        return nullptr;
+    }
+    pool.fontState = s ? kFontLoaded : kFontMissing;
+    return s;
+}
+
+// The worker that has a synthesizer ready before the first song.
+unsigned PreloadSynth(void*) {
+    SynthPool& pool = Pool();
+    std::unique_lock<std::mutex> hold(pool.lock);
+    if (MidiStream::Synth* s = LoadForPool(pool, hold)) pool.idle.push_back(s);
+    return 0;
 }
 
 MidiStream::Synth* TakeSynth() {
     SynthPool& pool = Pool();
-    std::lock_guard<std::mutex> hold(pool.lock);
+    std::unique_lock<std::mutex> hold(pool.lock);
+    pool.loadEnded.wait(hold, [&pool] { return !pool.loading; });
     if (!pool.idle.empty()) {
         MidiStream::Synth* s = pool.idle.back();
         pool.idle.pop_back();
         return s;
     }
-    return NewSynth(pool);
+    if (pool.fontState == kFontMissing) return nullptr;
+    pool.loading = true;
+    return LoadForPool(pool, hold);
 }
 
 void GiveBackSynth(MidiStream::Synth* s) {
@@ -123,7 +170,8 @@ void SetMidiSoundFont(std::string_view hostPath) {
         SynthPool& pool = Pool();
         std::lock_guard<std::mutex> hold(pool.lock);
         pool.font = std::string(hostPath);
-        pool.fontState = 0;
+        pool.fontState = kFontUntried;
+        ++pool.generation;
         gone.swap(pool.idle);
     }
     for (MidiStream::Synth* s : gone) DeleteSynth(s);
@@ -138,10 +186,24 @@ std::string MidiSoundFont() {
 bool PrepareMidiSynth() {
     SynthPool& pool = Pool();
     std::lock_guard<std::mutex> hold(pool.lock);
-    if (pool.fontState == 0) {
-        if (MidiStream::Synth* s = NewSynth(pool)) pool.idle.push_back(s);
+    if (pool.fontState == kFontUntried) {
+        if (!LooksLikeSoundFont(FontPath(pool))) {
+            pool.fontState = kFontMissing;
+        } else {
+            pool.fontState = kFontLooksRight;
+            // Headless nothing is mixed: a synthesizer is made only when a
+            // stream is pulled. Else one is loaded beside the start-up.
+            if (!Headless() && pool.idle.empty() && !pool.loading) {
+                pool.loading = true;
+                ThreadHandle worker = StartThread(PreloadSynth, nullptr);
+                if (worker)
+                    DetachThread(worker);
+                else
+                    pool.loading = false;
+            }
+        }
     }
-    return pool.fontState > 0;
+    return pool.fontState != kFontMissing;
 }
 
 // ---------------------------------------------------------------------------
@@ -163,7 +225,8 @@ MidiResult MidiStream::Open(ThreadId callbackThread) {
         m_haveNext = false;
         m_at = 0;
         m_drained = true;
-        m_synth = TakeSynth();
+        // Taken when first mixed: a run nobody hears never loads the font.
+        m_wantSynth = true;
     }
     AttachMixSource(this);
     return kMidiOk;
@@ -242,6 +305,7 @@ MidiResult MidiStream::Close() {
     {
         std::lock_guard<std::mutex> hold(m_lock);
         synth = std::exchange(m_synth, nullptr);
+        m_wantSynth = false;
     }
     GiveBackSynth(synth);
     return kMidiOk;
@@ -282,7 +346,11 @@ uint64_t MidiStream::PositionTicks() const {
 
 bool MidiStream::Audible() const {
     std::lock_guard<std::mutex> hold(m_lock);
-    return m_synth != nullptr;
+    if (m_synth) return true;
+    if (!m_wantSynth) return false;
+    SynthPool& pool = Pool();
+    std::lock_guard<std::mutex> poolHold(pool.lock);
+    return pool.fontState != kFontMissing;
 }
 
 void MidiStream::Flush() {
@@ -412,6 +480,10 @@ void MidiStream::SendDue() {
 void MidiStream::Mix(float* out, int frames) {
     std::lock_guard<std::mutex> hold(m_lock);
     if (!m_open || !out) return;
+    if (m_wantSynth) {
+        m_wantSynth = false;
+        m_synth = TakeSynth();
+    }
     int done = 0;
     while (done < frames) {
         int chunk = frames - done;

@@ -70,9 +70,11 @@ const char* MidiErrorText(int result);
 // package; "" goes back to that. Streams opened afterwards use the new one.
 void SetMidiSoundFont(std::string_view hostPath);
 std::string MidiSoundFont();
-// Loads the sound font unless that was tried already; false when it cannot
-// be read, and every MIDI stream then plays silent (its timing and
-// callbacks go on as ever).
+// Looks at the sound font unless that was done already; false when it
+// cannot be read, and every MIDI stream then plays silent (its timing and
+// callbacks go on as ever). On the desktop a worker loads it meanwhile, so
+// that neither the start nor the first song waits for it; headless, where
+// nothing is heard, a stream loads it when it is first mixed.
 bool PrepareMidiSynth();
 
 class MidiStream final : public MixSource {
@@ -132,6 +134,7 @@ private:
     mutable std::mutex m_lock;
     std::condition_variable m_takenChanged;
     Synth* m_synth = nullptr;
+    bool m_wantSynth = false;  // taken at the next mix
     bool m_open = false;
     ThreadId m_callbackThread = 0;
     uint16_t m_division = 96;

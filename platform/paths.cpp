@@ -279,6 +279,11 @@ bool ReadWholeFile(std::string_view path, std::vector<uint8_t>* out) {
     out->clear();
     FILE* f = OpenFile(path, "rb");
     if (!f) return false;
+    // A file of known size is read into room made once.
+    struct stat st{};
+    const int fd = fileno(f);
+    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size < (int64_t{1} << 30))
+        out->reserve(static_cast<size_t>(st.st_size));
     uint8_t block[65536];
     size_t n = 0;
     while ((n = std::fread(block, 1, sizeof block, f)) > 0) out->insert(out->end(), block, block + n);

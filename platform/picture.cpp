@@ -1,9 +1,14 @@
 #include "platform/picture.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
+#include <utility>
 
 #include "platform/picture_internal.h"
 #include "platform/picture_testing.h"
@@ -144,6 +149,80 @@ uint32_t UnpackToArgb(PixelFormat format, uint32_t raw) {
     return 0;
 }
 
+namespace {
+
+// Blocks from this size on are mapped pages of their own. A sanitizer
+// build takes them from the allocator, which watches their bounds.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kMappedFrom = SIZE_MAX;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr size_t kMappedFrom = SIZE_MAX;
+#else
+constexpr size_t kMappedFrom = 64 * 1024;
+#endif
+#else
+constexpr size_t kMappedFrom = 64 * 1024;
+#endif
+
+}  // namespace
+
+ZeroedBytes::ZeroedBytes(size_t size) {
+    if (size == 0) return;
+    void* p = nullptr;
+    if (size >= kMappedFrom) {
+        p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) p = nullptr;
+        mapped_ = p != nullptr;
+    }
+    if (!p) p = std::calloc(size, 1);
+    if (!p) throw std::bad_alloc();
+    data_ = static_cast<uint8_t*>(p);
+    size_ = size;
+}
+
+ZeroedBytes::ZeroedBytes(const ZeroedBytes& other) : ZeroedBytes(other.size_) {
+    if (size_) std::memcpy(data_, other.data_, size_);
+}
+
+ZeroedBytes::ZeroedBytes(ZeroedBytes&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
+      mapped_(std::exchange(other.mapped_, false)) {}
+
+ZeroedBytes& ZeroedBytes::operator=(const ZeroedBytes& other) {
+    if (this == &other) return *this;
+    // A picture copied again and again (the last one shown, say) keeps its
+    // block.
+    if (data_ && size_ == other.size_) {
+        std::memcpy(data_, other.data_, size_);
+        return *this;
+    }
+    *this = ZeroedBytes(other);
+    return *this;
+}
+
+ZeroedBytes& ZeroedBytes::operator=(ZeroedBytes&& other) noexcept {
+    if (this != &other) {
+        Release();
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        mapped_ = std::exchange(other.mapped_, false);
+    }
+    return *this;
+}
+
+ZeroedBytes::~ZeroedBytes() { Release(); }
+
+void ZeroedBytes::Release() {
+    if (mapped_)
+        munmap(data_, size_);
+    else
+        std::free(data_);
+    data_ = nullptr;
+    size_ = 0;
+    mapped_ = false;
+}
+
 Image::Image(int width, int height, PixelFormat format) : format_(format) {
     if (width <= 0 || height <= 0) return;
     // A size from a damaged file must not ask for gigabytes: such an image
@@ -154,7 +233,7 @@ Image::Image(int width, int height, PixelFormat format) : format_(format) {
     width_ = width;
     height_ = height;
     pitch_ = static_cast<int>(pitch);
-    bytes_.assign(static_cast<size_t>(pitch_) * static_cast<size_t>(height), 0);
+    bytes_ = ZeroedBytes(static_cast<size_t>(pitch_) * static_cast<size_t>(height));
 }
 
 uint32_t Image::Get(int x, int y) const {
@@ -207,6 +286,22 @@ void Image::FillRaw(const PixelRect& rect, uint32_t raw) {
     const int left = std::max(rect.left, 0), top = std::max(rect.top, 0);
     const int right = std::min(rect.right, width_), bottom = std::min(rect.bottom, height_);
     if (left >= right || top >= bottom) return;
+    if (left == 0 && top == 0 && right == width_ && bottom == height_) {
+        // Whatever was there is gone: the fill waits for the first use.
+        fillPending_ = true;
+        fillRaw_ = raw;
+        return;
+    }
+    FillRect(left, top, right, bottom, raw);
+}
+
+void Image::WritePendingFill() const {
+    auto* self = const_cast<Image*>(this);
+    self->fillPending_ = false;
+    self->FillRect(0, 0, width_, height_, fillRaw_);
+}
+
+void Image::FillRect(int left, int top, int right, int bottom, uint32_t raw) {
     const int bpp = BytesPerPixel(format_);
     const int n = right - left;
     // One row built once, copied to the others; the row itself from its
@@ -226,6 +321,7 @@ void Image::FillRaw(const PixelRect& rect, uint32_t raw) {
 bool Image::Lock(uint8_t** bits, int* pitch) {
     if (locked_ || Empty()) return false;
     if (internal::TakeLockFailure()) return false;
+    Settle();
     locked_ = true;
     if (bits) *bits = bytes_.data();
     if (pitch) *pitch = pitch_;

@@ -52,6 +52,32 @@ struct PixelRect {
     int Height() const { return bottom - top; }
 };
 
+// Bytes that are zero when made. A large block comes straight from the
+// system's zero pages, which take no memory until they are written: the
+// unwritten part of a picture (a glyph cache's free rows, a backing copy
+// never needed) costs nothing. Copying copies the bytes.
+class ZeroedBytes {
+public:
+    ZeroedBytes() = default;
+    explicit ZeroedBytes(size_t size);
+    ZeroedBytes(const ZeroedBytes& other);
+    ZeroedBytes(ZeroedBytes&& other) noexcept;
+    ZeroedBytes& operator=(const ZeroedBytes& other);
+    ZeroedBytes& operator=(ZeroedBytes&& other) noexcept;
+    ~ZeroedBytes();
+
+    uint8_t* data() { return data_; }
+    const uint8_t* data() const { return data_; }
+    size_t size() const { return size_; }
+
+private:
+    void Release();
+
+    uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+    bool mapped_ = false;
+};
+
 // Width x height pixels of one format, rows `Pitch` bytes apart, zero when
 // made. Copying an image copies its pixels. A second lock of a locked image
 // fails, as a display surface's lock does; injected lock failures (see
@@ -67,8 +93,14 @@ public:
     int Pitch() const { return pitch_; }  // bytes, at least width x bytes per pixel
     bool Empty() const { return width_ <= 0 || height_ <= 0; }
 
-    uint8_t* Row(int y) { return bytes_.data() + static_cast<size_t>(y) * static_cast<size_t>(pitch_); }
-    const uint8_t* Row(int y) const { return bytes_.data() + static_cast<size_t>(y) * static_cast<size_t>(pitch_); }
+    uint8_t* Row(int y) {
+        Settle();
+        return bytes_.data() + static_cast<size_t>(y) * static_cast<size_t>(pitch_);
+    }
+    const uint8_t* Row(int y) const {
+        Settle();
+        return bytes_.data() + static_cast<size_t>(y) * static_cast<size_t>(pitch_);
+    }
 
     // Raw pixel value at (x, y); reads outside give 0, writes outside do
     // nothing.
@@ -84,11 +116,22 @@ public:
     bool Locked() const { return locked_; }
 
 private:
+    // A fill of the whole image is written when its bytes are first used:
+    // a surface cleared as it is made and never drawn on keeps no memory.
+    // Like every use of an image, that first use belongs to one thread.
+    void Settle() const {
+        if (fillPending_) WritePendingFill();
+    }
+    void WritePendingFill() const;
+    void FillRect(int left, int top, int right, int bottom, uint32_t raw);
+
     int width_ = 0, height_ = 0;
     PixelFormat format_ = PixelFormat::X8R8G8B8;
     int pitch_ = 0;
     bool locked_ = false;
-    std::vector<uint8_t> bytes_;
+    mutable bool fillPending_ = false;
+    uint32_t fillRaw_ = 0;
+    ZeroedBytes bytes_;
 };
 
 // Whole picture as 0xAARRGGBB words, row by row, for showing and for files;

@@ -9,6 +9,7 @@
 
 #include "platform/bitmap.h"
 #include "platform/clock.h"
+#include "platform/input.h"
 #include "platform/run_mode.h"
 #include "platform/shell.h"
 #include "platform/text_codec.h"
@@ -27,6 +28,7 @@ std::vector<uint32_t> g_spare;
 int g_frameWidth = 0;
 int g_frameHeight = 0;
 uint64_t g_frameCount = 0;
+uint64_t g_keptFrame = 0;  // the count of the frame g_frame holds
 
 // ---- the window; SDL objects are touched on the window's thread only ----
 
@@ -114,7 +116,7 @@ void Render() {
 // Uploads the newest frame if the window has not had it; the caller holds
 // the frame lock.
 bool UploadNewFrame() {
-    if (g_frameCount == g_shownFrame || g_frame.empty()) return false;
+    if (g_keptFrame == g_shownFrame || g_frame.empty()) return false;
     if (!g_texture || g_textureWidth != g_frameWidth || g_textureHeight != g_frameHeight) {
         if (g_texture) SDL_DestroyTexture(g_texture);
         g_texture = SDL_CreateTexture(g_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, g_frameWidth,
@@ -125,7 +127,7 @@ bool UploadNewFrame() {
         SDL_SetTextureBlendMode(g_texture, SDL_BLENDMODE_NONE);
     }
     SDL_UpdateTexture(g_texture, nullptr, g_frame.data(), g_frameWidth * 4);
-    g_shownFrame = g_frameCount;
+    g_shownFrame = g_keptFrame;
     return true;
 }
 
@@ -141,6 +143,12 @@ uint32_t MsToNextTick() {
 
 void PresentImage(const Image& frame, const PaletteColor* palette) {
     if (frame.Empty()) return;
+    if (!g_hasWindow && !InputScriptChecksPictures()) {
+        // Nobody will look at it: a whole pass over the picture saved.
+        std::lock_guard<std::mutex> lock(g_frameMutex);
+        ++g_frameCount;
+        return;
+    }
     std::lock_guard<std::mutex> convert(g_convertMutex);
     g_spare.resize(static_cast<size_t>(frame.Width()) * static_cast<size_t>(frame.Height()));
     // A screen shows no alpha; the kept frame and its file look the same.
@@ -149,14 +157,14 @@ void PresentImage(const Image& frame, const PaletteColor* palette) {
     g_frame.swap(g_spare);
     g_frameWidth = frame.Width();
     g_frameHeight = frame.Height();
-    ++g_frameCount;
+    g_keptFrame = ++g_frameCount;
     // The window's thread sleeps until there is something to show.
     if (g_hasWindow) WakeDesktopWait();
 }
 
 bool LastPresentedFrame(std::vector<uint32_t>* argb, int* width, int* height) {
     std::lock_guard<std::mutex> lock(g_frameMutex);
-    if (g_frameCount == 0) return false;
+    if (g_frameCount == 0 || g_keptFrame != g_frameCount) return false;
     if (argb) *argb = g_frame;
     if (width) *width = g_frameWidth;
     if (height) *height = g_frameHeight;

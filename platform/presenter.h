@@ -11,10 +11,13 @@
 
 namespace plat {
 
-// From any thread. A P8 image takes its colours from the palette.
+// From any thread. A P8 image takes its colours from the palette. Without
+// a window, when the input script checks no picture (platform/input.h),
+// nothing will look at the frame: the present only counts it.
 void PresentImage(const Image& frame, const PaletteColor* palette);
 
-// The newest frame handed over; false before the first one.
+// The newest frame handed over; false before the first one, and when the
+// newest was not kept because nothing read it.
 bool LastPresentedFrame(std::vector<uint32_t>* argb, int* width, int* height);
 uint64_t PresentedFrameCount();
 // The newest frame as a PNG file (host path); false before the first frame

@@ -481,6 +481,53 @@ void DrawSprite32(Image& target, int x, int y, const TexelRows rows, int w, int 
     }
 }
 
+#if defined(__SSE2__) && defined(__x86_64__)
+// Texels of alpha 255 and 0 of a sprite row over a row cleared to `clear`,
+// eight at a time: the texel or the clear value, the cleared row never
+// written first. Stops at the first group with another alpha; the texel
+// it reached.
+template <bool kKeepAlpha>
+__attribute__((target("avx2"))) int OverClearRowAvx2(uint8_t* d, const uint8_t* s, int w, uint32_t clear) {
+    constexpr uint32_t kMask = kKeepAlpha ? 0xFFFFFFFFu : 0x00FFFFFFu;
+    const __m256i mask = _mm256_set1_epi32(static_cast<int>(kMask));
+    const __m256i cleared = _mm256_set1_epi32(static_cast<int>(clear));
+    int i = 0;
+    for (; i + 8 <= w; i += 8) {
+        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * i));
+        __m256i top = _mm256_srai_epi32(v, 31);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(top, _mm256_srai_epi32(v, 24))) != -1) break;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i),
+                            _mm256_blendv_epi8(cleared, _mm256_and_si256(v, mask), top));
+    }
+    return i;
+}
+#endif
+
+// A sprite row over a row cleared to `clear`.
+template <bool kKeepAlpha>
+void OverClearRow32(uint8_t* d, const uint8_t* s, int w, uint32_t clear) {
+    int i = 0;
+#if defined(__SSE2__) && defined(__x86_64__)
+    if (HasAvx2()) i = OverClearRowAvx2<kKeepAlpha>(d, s, w, clear);
+#endif
+    if (i == w) return;
+    for (int k = i; k < w; ++k) Store32(d + 4 * k, clear);
+    BlendRowFrom<kKeepAlpha>(d, s, i, w);
+}
+
+// The same sprite over a rectangle first cleared to `clearRaw`, row by
+// row: what the clear and the blend would leave, in one pass.
+void DrawSpriteOverClear32(Image& target, int x, int y, const TexelRows rows, int w, int h, uint32_t clearRaw) {
+    const bool keepAlpha = target.Format() == PixelFormat::A8R8G8B8;
+    for (int j = 0; j < h; ++j) {
+        uint8_t* d = target.Row(y + j) + static_cast<size_t>(x) * 4;
+        if (keepAlpha)
+            OverClearRow32<true>(d, rows(j), w, clearRaw);
+        else
+            OverClearRow32<false>(d, rows(j), w, clearRaw);
+    }
+}
+
 // ceil(x) held to 0 .. limit.
 inline int CeilWithin(double x, int limit) {
     if (!(x > 0)) return 0;
@@ -742,11 +789,31 @@ public:
         if (r != DeviceResult::Ok) return r;
         Image& img = texture->Level0()->Pixels();
         uint32_t key = colorKey & 0x00FFFFFF;
+        auto texel = [&](uint32_t rgb) { return rgb == key ? 0u : PackArgb(format, 0xFF000000u | rgb); };
         int w = std::min(width, dib.width), h = std::min(height, dib.height);
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                uint32_t rgb = dib.PixelRgb(x, y) & 0x00FFFFFF;
-                img.Set(x, y, rgb == key ? 0u : PackArgb(format, 0xFF000000u | rgb));
+        const int bpp = BytesPerPixel(img.Format());
+        const bool whole = dib.bits.size() >= static_cast<size_t>(dib.stride) * static_cast<size_t>(dib.height);
+        if (dib.bitCount == 8 && whole && (bpp == 2 || bpp == 4) && !img.Empty()) {
+            // Most game pictures are 8-bit: each of the 256 colours packed once.
+            uint32_t table[256];
+            for (int i = 0; i < 256; ++i) {
+                const size_t c = static_cast<size_t>(i);
+                table[i] = texel(c < dib.colors.size() ? uint32_t{dib.colors[c].r} << 16 |
+                                                             uint32_t{dib.colors[c].g} << 8 | dib.colors[c].b
+                                                       : 0u);
+            }
+            for (int y = 0; y < h; ++y) {
+                const uint8_t* from = dib.Row(y);
+                uint8_t* to = img.Row(y);
+                if (bpp == 4) {
+                    for (int x = 0; x < w; ++x) Store32(to + 4 * x, table[from[x]]);
+                } else {
+                    for (int x = 0; x < w; ++x) Store16(to + 2 * x, table[from[x]]);
+                }
+            }
+        } else {
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; ++x) img.Set(x, y, texel(dib.PixelRgb(x, y) & 0x00FFFFFF));
             }
         }
         *out = std::move(texture);
@@ -834,15 +901,18 @@ public:
     }
     void SetAlphaBlend(bool on) override { blend_ = on; }
 
+    static bool AllFinite(const Vertex* four) {
+        for (int i = 0; i < 4; ++i) {
+            const Vertex& v = four[i];
+            if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.u) || !std::isfinite(v.v)) return false;
+        }
+        return true;
+    }
+
     DeviceResult DrawStrip(const Vertex* four) override {
         if (!inScene_ || !four) return DeviceResult::InvalidCall;
         if (!shared_->target) return DeviceResult::InvalidCall;
-        for (int i = 0; i < 4; ++i) {
-            const Vertex& v = four[i];
-            if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.u) || !std::isfinite(v.v)) {
-                return DeviceResult::Ok;  // nothing sensible to draw
-            }
-        }
+        if (!AllFinite(four)) return DeviceResult::Ok;  // nothing sensible to draw
         if (!DrawAxisAligned(four)) {
             DrawTriangle(four[0], four[1], four[2]);
             DrawTriangle(four[2], four[1], four[3]);
@@ -860,6 +930,22 @@ public:
         PresentImage(backBuffer_->Pixels(), nullptr);
         if (config_.waitForVerticalBlank) WaitVerticalBlank();
         return DeviceResult::Ok;
+    }
+
+    DeviceResult DrawStripOverClear(const Vertex* four, const PixelRect& rect, uint32_t argb) override {
+        Sprite sprite;
+        if (inScene_ && four && shared_->target && AllFinite(four) && UsualSprite(four, &sprite)) {
+            // The clear is cut to the target; the sprite must cover just that.
+            Image& target = shared_->target->Pixels();
+            const int left = std::max(rect.left, 0), top = std::max(rect.top, 0);
+            const int right = std::min(rect.right, target.Width()), bottom = std::min(rect.bottom, target.Height());
+            if (sprite.x != left || sprite.y != top || sprite.x + sprite.w != right || sprite.y + sprite.h != bottom)
+                return RasterDevice::DrawStripOverClear(four, rect, argb);
+            DrawSpriteOverClear32(target, sprite.x, sprite.y, sprite.rows, sprite.w, sprite.h,
+                                  PackArgb(target.Format(), argb));
+            return DeviceResult::Ok;
+        }
+        return RasterDevice::DrawStripOverClear(four, rect, argb);
     }
 
     void SetWaitForVerticalBlank(bool wait) override { config_.waitForVerticalBlank = wait; }
@@ -911,10 +997,55 @@ private:
 
     const Image* TextureImage() { return shared_->texture ? &shared_->texture->Level0()->Pixels() : nullptr; }
 
+    // The common sprite: the usual blit (u along x, v along y) of 32-bit
+    // texels, one texel per pixel, into a 32-bit target with blending on.
+    // True with the pixels it covers and its texel rows; the general path
+    // below would draw it the same way.
+    struct Sprite {
+        int x = 0, y = 0, w = 0, h = 0;
+        TexelRows rows{nullptr, 0, nullptr, 0};
+    };
+    bool UsualSprite(const Vertex* q, Sprite* out) {
+        if (!(q[0].x == q[1].x && q[2].x == q[3].x && q[0].y == q[2].y && q[1].y == q[3].y)) return false;
+        if (!(q[0].u == q[1].u && q[2].u == q[3].u && q[0].v == q[2].v && q[1].v == q[3].v)) return false;
+        const double xa = q[0].x, xb = q[2].x, ya = q[0].y, yb = q[1].y;
+        if (xa == xb || ya == yb) return false;
+        const uint32_t diffuse = q[0].diffuse;
+        if (q[1].diffuse != diffuse || q[2].diffuse != diffuse || q[3].diffuse != diffuse) return false;
+        Image& target = shared_->target->Pixels();
+        const Image* tex = TextureImage();
+        if (!blend_ || !tex || tex == &target || tex->Format() != PixelFormat::A8R8G8B8 ||
+            BytesPerPixel(target.Format()) != 4 || !WriterFor(target.Format()))
+            return false;
+        const FastCombine& fast = ClassifyCached(diffuse);
+        if (fast.general || fast.keep != 0xFFFFFFFF || fast.fixed != 0) return false;
+        const double x0 = q[0].x, y0 = q[0].y;
+        const double ubx = (double{q[2].u} - q[0].u) / (double{q[2].x} - x0);
+        const double vby = (double{q[1].v} - q[0].v) / (double{q[1].y} - y0);
+        const int cx0 = CeilWithin(std::min(xa, xb), target.Width()), cx1 = CeilWithin(std::max(xa, xb), target.Width());
+        const int cy0 = CeilWithin(std::min(ya, yb), target.Height()), cy1 = CeilWithin(std::max(ya, yb), target.Height());
+        if (cx0 >= cx1 || cy0 >= cy1) return false;
+        // As the general path reckons them, term by term.
+        const double colBase = q[0].u + (ubx * (cx0 - x0) + 0.0 * (cy0 - y0)) - ubx * (cx0 - x0);
+        const double rowBase = q[0].v + (0.0 * (cx0 - x0) + vby * (cy0 - y0)) - vby * (cy0 - y0);
+        int col0 = 0, row0 = 0;
+        if (!TexelRun(colBase, ubx, cx0 - x0, cx1 - cx0, tex->Width(), &col0) ||
+            !TexelRun(rowBase, vby, cy0 - y0, cy1 - cy0, tex->Height(), &row0))
+            return false;
+        *out = Sprite{cx0, cy0, cx1 - cx0, cy1 - cy0,
+                      TexelRows{tex->Row(0) + static_cast<size_t>(col0) * 4, tex->Pitch(), nullptr, row0}};
+        return true;
+    }
+
     // The exact path: a quad whose corners make an axis-aligned rectangle
     // split along its diagonal, with texture coordinates affine over it.
     // False when the quad is not of that kind.
     bool DrawAxisAligned(const Vertex* q) {
+        Sprite usual;
+        if (UsualSprite(q, &usual)) {
+            DrawSprite32(shared_->target->Pixels(), usual.x, usual.y, usual.rows, usual.w, usual.h);
+            return true;
+        }
         double xa, xb, ya, yb;
         if (q[0].x == q[1].x && q[2].x == q[3].x && q[0].y == q[2].y && q[1].y == q[3].y) {
             xa = q[0].x, xb = q[2].x, ya = q[0].y, yb = q[1].y;

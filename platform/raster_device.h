@@ -186,6 +186,13 @@ public:
     // Two triangles from a strip of four vertices into the render target.
     // InvalidCall outside a scene.
     virtual DeviceResult DrawStrip(const Vertex* four) = 0;
+    // Clear (rect, argb), then DrawStrip (four): the same pixels, in one
+    // pass where the quad copies its texels onto exactly that rectangle.
+    virtual DeviceResult DrawStripOverClear(const Vertex* four, const PixelRect& rect, uint32_t argb) {
+        const DeviceResult cleared = Clear(&rect, argb);
+        if (cleared != DeviceResult::Ok) return cleared;
+        return DrawStrip(four);
+    }
 
     // Hands the back buffer to the presenter (see presenter.h), then waits
     // for the vertical blank when the configuration says so. DeviceLost when

@@ -31,6 +31,17 @@ void EndRun();
 // The drawing also ends a death and removes defeated charas, so such a run
 // measures only as long as the hero lives.
 bool StageDrawingSkipped();
+// Stage play's tally in a repeatable run: each frame of live play (the
+// hero alive and the stage going on) with the charas that acted and the
+// shots that flew in it, and the end of live play (a death, the stage's
+// end). EndRun then adds a line "play: frames=F real_s=T fps=P cpu_ms=C
+// charas=A shots=S ended=E": the live frames, the real time from the first
+// to the last and the rate by it, the process's CPU time a frame, the
+// charas and shots a frame on average, and 1 when live play ended before
+// the run did.
+bool TallyingLivePlay();
+void TallyLivePlayFrame(int charas, int shots);
+void TallyLivePlayEnded();
 Backend CurrentBackend();
 inline bool Headless() { return CurrentBackend() == Backend::Headless; }
 // Headless only because no display was found, without anyone asking.

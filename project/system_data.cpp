@@ -622,12 +622,6 @@ void cSystemData::SetDefault() {
     Set(kSysIgnoreFreeStage, 0);
 }
 
-int32_t cSystemData::Get(SysValue which) const {
-    if (which >= kSysTransRed && which <= kSysTransBlue) return m_bTransColour[which - kSysTransRed];
-    if (which <= 0 || which >= kSysValueCount) return 0;
-    return m_nValue[which];
-}
-
 void cSystemData::Set(SysValue which, int32_t value) {
     if (which >= kSysTransRed && which <= kSysTransBlue)
         m_bTransColour[which - kSysTransRed] = static_cast<uint8_t>(value);

@@ -263,7 +263,11 @@ public:
 
     // A numbered setting by name (the colour bytes included); an unknown
     // number reads 0 and is not stored.
-    int32_t Get(SysValue which) const;
+    int32_t Get(SysValue which) const {
+        if (which >= kSysTransRed && which <= kSysTransBlue) return m_bTransColour[which - kSysTransRed];
+        if (which <= 0 || which >= kSysValueCount) return 0;
+        return m_nValue[which];
+    }
     void Set(SysValue which, int32_t value);
 
     // Ranking kinds recorded in play mode `mode`; 0 when rankings are off there.

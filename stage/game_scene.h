@@ -308,6 +308,12 @@ public:
     // 1 when each corner of the chara, at its place now or at `saved`, lies
     // inside a solid chara.
     int IsEmbeddedInSolidCharas(cChara& chara, const Extent& saved);
+    // The block charas of the chara list, in its order: all the rules above
+    // look at. Most stages have few or none, so a chara resolved against
+    // them costs little however many charas walk. Made again once charas
+    // were placed or taken out (the list's size changed, or ForgetBlockCharas).
+    const std::vector<cStageChara*>& BlockCharas();
+    void ForgetBlockCharas() { m_bBlockCharasMade = false; }
 
     int m_nSavedState = 0;
     int m_nSavedSubState = 0;
@@ -365,6 +371,9 @@ public:
     // The play step is walking the chara list (removals are deferred).
     int m_nCharaWalk = 0;
     int m_nRemovedCharas = 0;  // marked during the walk, not yet erased
+    std::vector<cStageChara*> m_vBlockCharas;
+    size_t m_nBlockCharasFrom = 0;  // the chara list's size they were taken from
+    bool m_bBlockCharasMade = false;
     cVector<cCmd> m_vPauseMenu;
 
     // Enter failed: nothing of the stage exists, so nothing is drawn and no
@@ -381,6 +390,8 @@ private:
     int PlaySubStep();
     void CountLifetimes();
     int StepHero(cHero& hero);
+    // The frame counted for the run's figures of live play.
+    void TallyLivePlay(const cHero& hero);
     // Block charas (true) or the others, active and acting, each by StepChara.
     int WalkCharas(bool blockCharas);
     int StepChara(cStageChara& chara, bool blockChara);

@@ -33,7 +33,11 @@ int ClampDot(int64_t v, int last) {
 }
 
 // A position in dots held to 0 .. last; a value not a number counts as 0.
-int ClampDot(double v, int last) { return ClampDot(int64_t{TruncDot(v)}, last); }
+// The usual position, inside, is only truncated.
+inline int ClampDot(double v, int last) {
+    if (v >= 0 && v < static_cast<double>(last) + 1) return static_cast<int>(v);
+    return ClampDot(int64_t{TruncDot(v)}, last);
+}
 
 int CellIndex(const cScrollAxis& ax, int x, int y) { return (x >> 5) + ((y >> 5) << ax.m_nShift); }
 
@@ -45,29 +49,48 @@ bool RisesThrough(const cChara& c) { return !LandsWhileRising() && !c.m_bFly && 
 
 int AbsDiff(int a, int b) { return a > b ? a - b : b - a; }
 
-}  // namespace
+// The hit kind of a cell outside the map, reported as the map's own lookup
+// reports it.
+[[gnu::noinline]] int HitKindOutside(int cell, int faction) { return g_Map.At(cell).GetHitKind(faction); }
 
-int cGameScene::CellHitKind(int cell, int faction) { return g_Map.At(cell).GetHitKind(faction); }
+// The hit kind of a cell.
+inline int HitKindAt(int cell, int faction) {
+    if (static_cast<size_t>(cell) < g_Map.size()) return g_Map[static_cast<size_t>(cell)].GetHitKind(faction);
+    return HitKindOutside(cell, faction);
+}
 
-int cGameScene::RectToMapIndex(const cChara& chara, double x1, double y1, double x2, double y2) {
-    const int lastX = LastDot(m_ScrollX), lastY = LastDot(m_ScrollY);
+// A map cell found by a probe, with its hit kind for the chara probing.
+struct Probe {
+    int cell = 0;
+    int kind = 0;
+};
+
+// The cell of the strongest hit kind along a column or a row of the
+// chara's body, probed once per size step (a chara of scale k reaches k
+// cells). A probe that is neither a column nor a row finds cell 0. Every
+// test makes several a sub-step for every chara: it is made in place,
+// where the column or row it asks for is known.
+[[gnu::always_inline]] inline Probe ProbeRect(const cGameScene& scene, const cChara& chara, double x1, double y1, double x2, double y2) {
+    const int lastX = LastDot(scene.m_ScrollX), lastY = LastDot(scene.m_ScrollY);
     const int ix1 = ClampDot(x1, lastX), ix2 = ClampDot(x2, lastX);
     const int iy1 = ClampDot(y1, lastY), iy2 = ClampDot(y2, lastY);
     const int scale = chara.m_Def.m_cGiantScale;
-    if (scale < 0) return 0;
+    Probe best;
+    if (scale < 0) {
+        best.kind = HitKindAt(0, chara.m_nFaction);
+        return best;
+    }
     const int n = scale + 1;
     const int faction = chara.m_nFaction;
-
-    int best = 0, bestKind = 0;
     if (ix1 == ix2) {
         // Down the column, one base height less a dot apart, so that a chara
         // of scale k is seen in every row its body reaches.
         const int64_t step = int64_t{chara.m_nBaseHeight} - 1;
         for (int i = 0; i < n; ++i) {
             const int y = ClampDot(iy1 + i * step, lastY);
-            const int cell = CellIndex(m_ScrollX, ix1, y);
-            const int kind = CellHitKind(cell, faction);
-            if (i == 0 || kind > bestKind) best = cell, bestKind = kind;
+            const int cell = CellIndex(scene.m_ScrollX, ix1, y);
+            const int kind = HitKindAt(cell, faction);
+            if (i == 0 || kind > best.kind) best = {cell, kind};
         }
         return best;
     }
@@ -79,14 +102,25 @@ int cGameScene::RectToMapIndex(const cChara& chara, double x1, double y1, double
         int bestX = 0;
         for (int i = 0; i < n; ++i) {
             const int x = ClampDot(ix1 + i * step, lastX);
-            const int cell = CellIndex(m_ScrollX, x, iy1);
-            const int kind = CellHitKind(cell, faction);
-            if (i == 0 || kind > bestKind || (kind == bestKind && AbsDiff(x, mid) < AbsDiff(bestX, mid)))
-                best = cell, bestKind = kind, bestX = x;
+            const int cell = CellIndex(scene.m_ScrollX, x, iy1);
+            const int kind = HitKindAt(cell, faction);
+            if (i == 0 || kind > best.kind || (kind == best.kind && AbsDiff(x, mid) < AbsDiff(bestX, mid))) {
+                best = {cell, kind};
+                bestX = x;
+            }
         }
         return best;
     }
-    return 0;
+    best.kind = HitKindAt(0, faction);
+    return best;
+}
+
+}  // namespace
+
+int cGameScene::CellHitKind(int cell, int faction) { return HitKindAt(cell, faction); }
+
+int cGameScene::RectToMapIndex(const cChara& chara, double x1, double y1, double x2, double y2) {
+    return ProbeRect(*this, chara, x1, y1, x2, y2).cell;
 }
 
 int cGameScene::FindLandingCell(const cChara& chara) {
@@ -106,7 +140,7 @@ int cGameScene::FindLandingCell(const cChara& chara) {
     for (int i = 0; i < m; ++i) {
         const int x = i == m - 1 ? right : ClampDot(x0 + int64_t{i} * step, lastX);
         const int cell = CellIndex(m_ScrollX, x, y);
-        const int kind = CellHitKind(cell, chara.m_nFaction);
+        const int kind = HitKindAt(cell, chara.m_nFaction);
         if (i == 0 || kind > bestKind || (kind == bestKind && AbsDiff(x, mid) < AbsDiff(bestX, mid)))
             best = cell, bestKind = kind, bestX = x;
     }
@@ -121,9 +155,9 @@ int cGameScene::CornerToMapIndex(int colL, int rowT, int colR, int rowB, int fac
         return col + (row << m_ScrollX.m_nShift);
     };
     const int corners[4] = {cell(colL, rowT), cell(colR, rowT), cell(colL, rowB), cell(colR, rowB)};
-    int best = corners[0], bestKind = CellHitKind(corners[0], faction);
+    int best = corners[0], bestKind = HitKindAt(corners[0], faction);
     for (int i = 1; i < 4; ++i) {
-        const int kind = CellHitKind(corners[i], faction);
+        const int kind = HitKindAt(corners[i], faction);
         if (kind > bestKind) best = corners[i], bestKind = kind;
     }
     return best;
@@ -135,7 +169,7 @@ int cGameScene::HitMapSide(cChara& chara, bool right) {
     const int type = chara.GetMoveType();
     if (type == kMoveFlyThrough) return 0;
     const double edge = right ? chara.m_dRight : chara.m_dX;
-    const int kind = CellHitKind(RectToMapIndex(chara, edge, chara.m_dY, edge, chara.m_dBottom), chara.m_nFaction);
+    const int kind = ProbeRect(*this, chara, edge, chara.m_dY, edge, chara.m_dBottom).kind;
     if (kind == 2 && IsPlayerChara(chara)) return 2;
     if (kind != 1 && kind != 2) return 0;
     if (type == kMoveFlyThird) return 2;
@@ -159,9 +193,9 @@ int cGameScene::HitMapRight(cChara& chara) { return HitMapSide(chara, true); }
 int cGameScene::HitMapFloor(cChara& chara) {
     const int type = chara.GetMoveType();
     if (type == kMoveFlyThrough) return 0;
-    const int cell = RectToMapIndex(chara, chara.m_dX, chara.m_dBottom, chara.m_dRight, chara.m_dBottom);
-    chara.m_pFootBlock = &g_Map.At(cell);
-    const int kind = chara.m_pFootBlock->GetHitKind(chara.m_nFaction);
+    const Probe probe = ProbeRect(*this, chara, chara.m_dX, chara.m_dBottom, chara.m_dRight, chara.m_dBottom);
+    chara.m_pFootBlock = &g_Map.At(probe.cell);
+    const int kind = probe.kind;
     if (kind == 1) {
         if (type == kMoveFlyThird) return 2;
         if (RisesThrough(chara)) return 0;
@@ -195,8 +229,7 @@ int cGameScene::HitMapFloor(cChara& chara) {
 int cGameScene::HitMapCeiling(cChara& chara) {
     const int type = chara.GetMoveType();
     if (type == kMoveFlyThrough) return 0;
-    const int kind =
-        CellHitKind(RectToMapIndex(chara, chara.m_dX, chara.m_dY, chara.m_dRight, chara.m_dY), chara.m_nFaction);
+    const int kind = ProbeRect(*this, chara, chara.m_dX, chara.m_dY, chara.m_dRight, chara.m_dY).kind;
     if (kind == 2 && IsPlayerChara(chara)) return 2;
     if (kind != 1 && kind != 2) return 0;
     if (type == kMoveFlyThird) return 2;
@@ -239,8 +272,8 @@ int cGameScene::HitMapWalls(cChara& chara) {
 int cGameScene::HitMapFloorCeiling(cChara& chara) {
     const int type = chara.GetMoveType();
     if (type == kMoveFlyThrough) return 0;
-    const int cell = RectToMapIndex(chara, chara.m_dX, chara.m_dBottom, chara.m_dRight, chara.m_dBottom);
-    const int kind = CellHitKind(cell, chara.m_nFaction);
+    const Probe probe = ProbeRect(*this, chara, chara.m_dX, chara.m_dBottom, chara.m_dRight, chara.m_dBottom);
+    const int cell = probe.cell, kind = probe.kind;
     // Unlike the floor test, a miss here leaves the foot block and the count
     // without ground alone: this runs after the pushes of the solid charas.
     auto land = [&] {
@@ -304,8 +337,8 @@ void cGameScene::PressToGround(cChara& chara) {
     // A chara that stood before the effect is pulled down hard enough to
     // meet the ground in its next step.
     const double y = chara.m_dBottom + 4;
-    const int cell = RectToMapIndex(chara, chara.m_dX + chara.m_dSpeedX, y, chara.m_dRight + chara.m_dSpeedX, y);
-    if (CellHitKind(cell, chara.m_nFaction) != 0) chara.m_dSpeedY = 7 / n;
+    if (ProbeRect(*this, chara, chara.m_dX + chara.m_dSpeedX, y, chara.m_dRight + chara.m_dSpeedX, y).kind != 0)
+        chara.m_dSpeedY = 7 / n;
 }
 
 int cGameScene::IsPlaceBlocked(cChara& chara) {

@@ -65,6 +65,7 @@ void cGameScene::StatePlay() {
     cHero& hero = g_Heroes.At(0);
     // A hero already dying goes on with its death; the frame is played.
     if (CountTimeLimit(-1) && !hero.m_bDefeated) {
+        plat::TallyLivePlayEnded();
         PlaySystemSe(8);
         if (hero.Die()) {
             EndStage();
@@ -82,9 +83,24 @@ void cGameScene::StatePlay() {
     for (int b = 1; b <= n; ++b) {
         m_nSubStep = b;
         if (m_nStepCount < INT_MAX) ++m_nStepCount;
-        if (PlaySubStep()) return;
+        if (PlaySubStep()) {
+            plat::TallyLivePlayEnded();
+            return;
+        }
     }
+    if (plat::TallyingLivePlay()) TallyLivePlay(hero);
     if (!plat::StageDrawingSkipped()) Draw(1, 0, 1, 1);
+}
+
+void cGameScene::TallyLivePlay(const cHero& hero) {
+    if (hero.m_bDefeated) {
+        plat::TallyLivePlayEnded();
+        return;
+    }
+    int acting = 0;
+    for (const cStageChara& chara : g_Charas)
+        if (chara.m_bActive && chara.m_bActing && !chara.m_bDefeated && !chara.m_bRemoved) ++acting;
+    plat::TallyLivePlayFrame(acting, static_cast<int>(m_lShots.size()));
 }
 
 bool cGameScene::ReadPlayInput() {
@@ -94,6 +110,7 @@ bool cGameScene::ReadPlayInput() {
         input.ClearButtons();
         if (PlayReplayInput(input)) {
             // The recording has ended: the replay starts again.
+            plat::TallyLivePlayEnded();
             g_PlayData.LoadCheckpoint(1);
             SetStage(1, 1);
             m_nState = kStateStart;
@@ -384,11 +401,13 @@ void cGameScene::RemoveChara(cStageChara* chara) {
         ++m_nRemovedCharas;
         return;
     }
+    ForgetBlockCharas();
     g_Charas.remove_if([chara](const cStageChara& c) { return &c == chara; });
 }
 
 void cGameScene::SweepRemovedCharas() {
     if (m_nRemovedCharas == 0) return;
+    ForgetBlockCharas();
     g_Charas.remove_if([](const cStageChara& c) { return c.m_bRemoved != 0; });
     m_nRemovedCharas = 0;
 }

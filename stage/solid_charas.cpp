@@ -7,6 +7,7 @@
 // with the chara's own two places tells a landing from a head bump from a
 // push from the side. Extents are inclusive at every edge.
 #include <cstdint>
+#include <vector>
 
 #include "objects/hero.h"
 #include "objects/stage_chara.h"
@@ -52,9 +53,11 @@ bool IsSolidFor(const cStageChara& s, const cChara& chara) {
     return s.m_Def.m_cBlockChara != 0 && s.m_bActive && !s.m_bDefeated && !s.m_bRemoved && s.m_nId != chara.m_nId;
 }
 
-cStageChara* FindSolid(int id, const cChara& chara) {
-    for (cStageChara& s : g_Charas)
-        if (s.m_nId == id && IsSolidFor(s, chara)) return &s;
+using Solids = std::vector<cStageChara*>;
+
+cStageChara* FindSolid(const Solids& solids, int id, const cChara& chara) {
+    for (cStageChara* s : solids)
+        if (s->m_nId == id && IsSolidFor(*s, chara)) return s;
     return nullptr;
 }
 
@@ -104,10 +107,11 @@ enum : int { kAxisX = 1, kAxisY = 2 };
 // The contacts of a flyer along the axes asked: whichever way a solid chara
 // overlaps it less decides whether it pushes sideways or vertically; only
 // an edge met away from the corners counts.
-Pushes CollectFlyerPushes(cChara& c, int axes) {
+Pushes CollectFlyerPushes(const Solids& solids, cChara& c, int axes) {
     Pushes p;
     const Extent e = ExtentOf(c);
-    for (cStageChara& s : g_Charas) {
+    for (cStageChara* solid : solids) {
+        cStageChara& s = *solid;
         if (!IsSolidFor(s, c)) continue;
         const Extent se = ExtentOf(s);
         if (!Meets(e, se)) continue;
@@ -139,7 +143,7 @@ Pushes CollectFlyerPushes(cChara& c, int axes) {
 }
 
 int ResolveFlyer(cGameScene& scene, cChara& c) {
-    Pushes p = CollectFlyerPushes(c, kAxisX | kAxisY);
+    Pushes p = CollectFlyerPushes(scene.BlockCharas(), c, kAxisX | kAxisY);
     if (!p.left.set && !p.right.set && !p.above.set && !p.below.set) return 0;
     c.RaiseEvent(kTrigTouchBlockChara);
     if (c.GetMoveType() == kMoveFlyThird) return 2;
@@ -233,7 +237,7 @@ void LandingCandidate(cChara& c, Pushes& p, cStageChara& s) {
 // The candidates of a walker: the upper half meets a platform from above
 // (a landing after a fast fall), from below (a head bump) or from the side;
 // the lower half only from the side or under the feet.
-Pushes CollectWalkerPushes(cChara& c, bool& touched) {
+Pushes CollectWalkerPushes(const Solids& solids, cChara& c, bool& touched) {
     Pushes p;
     const double n = SubSteps();
     const bool loose = IsSwitchOn(kSysLooseSolidContact);
@@ -241,7 +245,8 @@ Pushes CollectWalkerPushes(cChara& c, bool& touched) {
     const Extent saved = c.m_SavedPos;
     const Extent upper{e.x, e.y, e.right, e.y + c.m_nHeight / 2};
     const Extent feet{e.x + 1, e.bottom - c.m_nHeight / 3, e.right - 1, e.bottom};
-    for (cStageChara& s : g_Charas) {
+    for (cStageChara* solid : solids) {
+        cStageChara& s = *solid;
         if (!IsSolidFor(s, c)) continue;
         const Extent se = ExtentOf(s);
         if (!Meets(e, se)) continue;
@@ -324,8 +329,9 @@ void Unstick(cChara& c, bool pushed, double dx, double dy) {
 }
 
 int ResolveWalker(cGameScene& scene, cChara& c) {
+    const Solids& solids = scene.BlockCharas();
     bool touched = false;
-    Pushes p = CollectWalkerPushes(c, touched);
+    Pushes p = CollectWalkerPushes(solids, c, touched);
 
     bool landed = false;
     const bool bothSides = p.left.set && p.right.set;
@@ -343,7 +349,8 @@ int ResolveWalker(cGameScene& scene, cChara& c) {
         // Squeezed sideways in the air: the first solid chara over the head
         // takes it as a ceiling instead.
         const Extent upper{c.m_dX, c.m_dY, c.m_dRight, c.m_dY + c.m_nHeight / 2};
-        for (cStageChara& s : g_Charas) {
+        for (cStageChara* solid : solids) {
+            cStageChara& s = *solid;
             if (!IsSolidFor(s, c)) continue;
             const Extent se = ExtentOf(s);
             if (!Meets(upper, se)) continue;
@@ -390,7 +397,7 @@ int ResolveWalker(cGameScene& scene, cChara& c) {
             // Thrown upwards off the platform.
             c.StopRiding(1);
         } else if (scene.IsOnRiddenChara(c)) {
-            c.m_RiddenExtent = ExtentOf(*FindSolid(c.m_nRiddenId, c));
+            c.m_RiddenExtent = ExtentOf(*FindSolid(solids, c.m_nRiddenId, c));
         } else if (cStageChara* s = scene.FindSupportChara(c)) {
             c.m_nRiddenId = s->m_nId;
             c.m_RiddenExtent = ExtentOf(*s);
@@ -413,7 +420,7 @@ int cGameScene::MoveHero(cChara& chara) {
 }
 
 void cGameScene::RepushOtherAxis(cChara& chara, int vertical) {
-    const Pushes p = CollectFlyerPushes(chara, vertical ? kAxisY : kAxisX);
+    const Pushes p = CollectFlyerPushes(BlockCharas(), chara, vertical ? kAxisY : kAxisX);
     if (vertical) {
         if (p.above.set) SetY(chara, p.above.pos);
         if (p.below.set) SetY(chara, p.below.pos);
@@ -425,7 +432,7 @@ void cGameScene::RepushOtherAxis(cChara& chara, int vertical) {
 
 void cGameScene::CarryRider(cChara& chara) {
     if (chara.m_bFly) return;
-    cStageChara* platform = FindSolid(chara.m_nRiddenId, chara);
+    cStageChara* platform = FindSolid(BlockCharas(), chara.m_nRiddenId, chara);
     if (!platform) {
         // The platform is gone or no longer solid: there is nothing to ride.
         chara.StopRiding(1);
@@ -441,8 +448,8 @@ void cGameScene::CarryRider(cChara& chara) {
 int cGameScene::IsSolidCharaOverlap(cChara& chara, int excludedId) {
     if (chara.GetMoveType() == kMoveFlyThrough) return 0;
     const Extent e = ExtentOf(chara);
-    for (const cStageChara& s : g_Charas)
-        if (IsSolidFor(s, chara) && s.m_nId != excludedId && Meets(e, ExtentOf(s))) return 1;
+    for (const cStageChara* s : BlockCharas())
+        if (IsSolidFor(*s, chara) && s->m_nId != excludedId && Meets(e, ExtentOf(*s))) return 1;
     return 0;
 }
 
@@ -452,22 +459,23 @@ int cGameScene::OverlapsBlockChara(cChara& chara) {
 }
 
 int cGameScene::IsOnRiddenChara(cChara& chara) {
-    const cStageChara* s = FindSolid(chara.m_nRiddenId, chara);
+    const cStageChara* s = FindSolid(BlockCharas(), chara.m_nRiddenId, chara);
     const Extent strip{chara.m_dX, chara.m_dBottom, chara.m_dRight, chara.m_dBottom + kSupportDepth};
     return s && Meets(strip, ExtentOf(*s)) ? 1 : 0;
 }
 
 cStageChara* cGameScene::FindSupportChara(cChara& chara) {
     const Extent strip{chara.m_dX, chara.m_dBottom, chara.m_dRight, chara.m_dBottom + kSupportDepth};
-    for (cStageChara& s : g_Charas)
-        if (IsSolidFor(s, chara) && Meets(strip, ExtentOf(s))) return &s;
+    for (cStageChara* s : BlockCharas())
+        if (IsSolidFor(*s, chara) && Meets(strip, ExtentOf(*s))) return s;
     return nullptr;
 }
 
 int cGameScene::IsEmbeddedInSolidCharas(cChara& chara, const Extent& saved) {
-    auto inSolid = [&chara](double x, double y) {
-        for (const cStageChara& s : g_Charas)
-            if (IsSolidFor(s, chara) && Contains(ExtentOf(s), x, y)) return true;
+    const Solids& solids = BlockCharas();
+    auto inSolid = [&](double x, double y) {
+        for (const cStageChara* s : solids)
+            if (IsSolidFor(*s, chara) && Contains(ExtentOf(*s), x, y)) return true;
         return false;
     };
     // The lower corners are taken a dot above the feet: feet that only
@@ -481,4 +489,15 @@ int cGameScene::IsEmbeddedInSolidCharas(cChara& chara, const Extent& saved) {
         if (!at(now) && !at(saved)) return 0;
     }
     return 1;
+}
+
+const std::vector<cStageChara*>& cGameScene::BlockCharas() {
+    if (!m_bBlockCharasMade || m_nBlockCharasFrom != g_Charas.size()) {
+        m_vBlockCharas.clear();
+        for (cStageChara& c : g_Charas)
+            if (c.m_Def.m_cBlockChara != 0) m_vBlockCharas.push_back(&c);
+        m_nBlockCharasFrom = g_Charas.size();
+        m_bBlockCharasMade = true;
+    }
+    return m_vBlockCharas;
 }

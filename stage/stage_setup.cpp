@@ -164,6 +164,7 @@ void ClearStageObjects(cGameScene& scene) {
     scene.m_vShotGroups.assign(8, {});
     scene.m_lShots.clear();
     scene.m_vCharaGroups.assign(8, {});
+    scene.ForgetBlockCharas();
     g_Charas.clear();
     g_Items.clear();
     for (cHero& hero : g_Heroes) {
@@ -492,6 +493,7 @@ void cGameScene::PlaceChara(cList<cStageChara>& list, int tileX, int tileY, int&
         list.back().UpdateScreenRect();
         ++id;
     }
+    ForgetBlockCharas();
 }
 
 void cGameScene::PlaceItem(cList<cItem>& list, int tileX, int tileY, int& id, cPltItem& def) {

@@ -396,6 +396,37 @@ TEST_F(InputScript, APressLetGoBeforeAFrameBeginsIsSeenForThatFrameOnly) {
     EXPECT_FALSE(frame());
 }
 
+// A script that checks no picture leaves presents unconverted: nothing is
+// kept to read. One that checks a picture, and no script, keep them.
+TEST_F(InputScript, FramesAreKeptOnlyWhenTheScriptChecksAPicture) {
+    orvtest::ScopedTempFolder folder;
+    setenv("ORV_INPUT_SCRIPT", (folder.host() + "/script.txt").c_str(), 1);
+    plat::Image frame(1, 1, plat::PixelFormat::X8R8G8B8);
+    frame.Set(0, 0, 0x123456);
+    struct Case {
+        const char* script;
+        bool kept;
+    };
+    const Case cases[] = {{"5 close\n", false}, {"1 down 65\n9 hash\n", true}, {"2 png x.png\n", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        orvtest::WriteHostFile("script.txt", c.script);
+        pt::ClearInputScript();  // read again by the present itself
+        const uint64_t before = plat::PresentedFrameCount();
+        plat::PresentImage(frame, nullptr);
+        EXPECT_EQ(plat::PresentedFrameCount(), before + 1);
+        std::vector<uint32_t> argb;
+        EXPECT_EQ(plat::LastPresentedFrame(&argb, nullptr, nullptr), c.kept);
+        if (c.kept) {
+            EXPECT_EQ(argb, std::vector<uint32_t>{0xFF123456u});
+        }
+    }
+    unsetenv("ORV_INPUT_SCRIPT");
+    pt::ClearInputScript();
+    plat::PresentImage(frame, nullptr);
+    EXPECT_TRUE(plat::LastPresentedFrame(nullptr, nullptr, nullptr));
+}
+
 TEST_F(InputScript, TestEntriesAndRestartingTheCount) {
     pt::ScriptInput(0, 'X', true);
     pt::ScriptInput(2, 'X', false);

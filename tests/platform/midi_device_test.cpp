@@ -4,9 +4,11 @@
 
 #include <atomic>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "platform/threads.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -225,21 +227,37 @@ TEST(MidiDeviceSound, SoundsWithTheFontAndKeepsTimeWithout) {
         EXPECT_LT(Pull(s, 4410), 1e-6);
     }
 
-    plat::SetMidiSoundFont("/nonexistent/none.sf2");
-    EXPECT_FALSE(plat::PrepareMidiSynth());
-    {
+    // Without a font the stream keeps time, silent. A missing file and a
+    // file that is no sound font are refused at once; one that only begins
+    // like a sound font is read when the stream is first mixed, and fails
+    // there.
+    orvtest::ScopedTempFolder folder;
+    orvtest::WriteHostFile("text.sf2", "not a sound font at all");
+    orvtest::WriteHostFile("broken.sf2", std::string("RIFF\x10\0\0\0sfbk", 12) + std::string(64, 'x'));
+    struct Case {
+        std::string font;
+        bool looksRight;
+    };
+    const Case cases[] = {
+        {"/nonexistent/none.sf2", false}, {folder.host() + "/text.sf2", false}, {folder.host() + "/broken.sf2", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.font);
+        plat::SetMidiSoundFont(c.font);
+        EXPECT_EQ(plat::PrepareMidiSynth(), c.looksRight);
         plat::MidiStream s;
         s.Open(0);
         s.SetTimeDivision(480);
-        EXPECT_FALSE(s.Audible());
+        EXPECT_EQ(s.Audible(), c.looksRight);
         Buffer b;
         b.Event(0, kNoteOn).Event(480, kNoteOff | plat::kMidiEventCallback);
         s.Out(&b);
         s.Restart();
         EXPECT_EQ(Pull(s, 22051), 0.0);
+        EXPECT_FALSE(s.Audible());
+        EXPECT_FALSE(plat::PrepareMidiSynth());
         Pull(s, 1);
-        plat::MidiCallback c;
-        EXPECT_TRUE(s.TakeCallback(c));
+        plat::MidiCallback cb;
+        EXPECT_TRUE(s.TakeCallback(cb));
     }
     plat::SetMidiSoundFont("");
     EXPECT_TRUE(plat::PrepareMidiSynth());

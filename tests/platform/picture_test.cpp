@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "platform/picture_testing.h"
 
 namespace {
@@ -111,6 +113,36 @@ TEST_F(ImageTest, NewImagesAreZeroAndAccessOutsideIsHarmless) {
     Image huge(1 << 20, 1 << 20, PixelFormat::A8R8G8B8);  // as a damaged file might ask
     EXPECT_TRUE(huge.Empty());
     EXPECT_EQ(huge.Get(0, 0), 0u);
+}
+
+// A fill of the whole image is kept back until the bytes are used; every
+// way in sees it, and a later fill of a part or of the whole replaces it
+// where it should. Large images take zero pages from the system.
+TEST_F(ImageTest, AWholeFillIsSeenByEveryWayIn) {
+    for (int width : {3, 400}) {
+        SCOPED_TRACE(width);
+        Image img(width, 200, PixelFormat::X8R8G8B8);
+        EXPECT_EQ(img.Get(width - 1, 199), 0u);
+        img.FillRaw(0x11223344);
+        Image copy = img;
+        EXPECT_EQ(copy.Get(width - 1, 199), 0x11223344u);
+        img.FillRaw(plat::PixelRect{1, 1, 2, 2}, 0x55);
+        EXPECT_EQ(img.Get(1, 1), 0x55u);
+        EXPECT_EQ(img.Get(0, 0), 0x11223344u);
+        img.FillRaw(0x66);
+        uint8_t* bits = nullptr;
+        int pitch = 0;
+        ASSERT_TRUE(img.Lock(&bits, &pitch));
+        EXPECT_EQ(bits[static_cast<size_t>(pitch) * 199], 0x66);
+        img.Unlock();
+        const Image& constant = copy;
+        EXPECT_EQ(constant.Row(199)[0], 0x44);
+        Image moved = std::move(copy);
+        EXPECT_EQ(moved.Get(0, 0), 0x11223344u);
+        moved = img;  // into the block it has
+        EXPECT_EQ(moved.Get(1, 1), 0x66u);
+        EXPECT_EQ(img.Get(1, 1), 0x66u);
+    }
 }
 
 TEST_F(ImageTest, SecondLockAndInjectedFailuresFail) {

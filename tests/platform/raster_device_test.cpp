@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/picture_testing.h"
 #include "platform/presenter.h"
@@ -1100,6 +1101,102 @@ TEST_F(RasterTest, TexturesFromFilesKeyTheirTransparentColour) {
     EXPECT_EQ(device->CreateTextureFromFile("missing.bmp", 4, 4, PixelFormat::A8R8G8B8, TexturePool::Managed, 0, &tex),
               DeviceResult::Failed);
     EXPECT_EQ(tex, nullptr);
+}
+
+// An 8-bit bitmap of 3 x 2 pixels with a colour table of `colors`
+// entries, stored bottom-up.
+std::string Bmp8(const uint8_t (&index)[2][3], const std::vector<uint32_t>& colors) {
+    std::string b;
+    auto u16 = [&](uint32_t v) { b += char(v & 0xFF), b += char(v >> 8); };
+    auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+    const uint32_t table = static_cast<uint32_t>(colors.size()) * 4;
+    b += "BM";
+    u32(54 + table + 8);
+    u32(0);
+    u32(54 + table);
+    u32(40), u32(3), u32(2), u16(1), u16(8), u32(0), u32(8), u32(2835), u32(2835);
+    u32(static_cast<uint32_t>(colors.size())), u32(0);
+    for (uint32_t c : colors) u32(c);
+    for (int y = 1; y >= 0; --y) {
+        for (int x = 0; x < 3; ++x) b += char(index[y][x]);
+        b += '\0';
+    }
+    return b;
+}
+
+// An 8-bit picture is keyed and packed colour by colour as any other; an
+// index past its colour table reads as black.
+TEST_F(RasterTest, TexturesFromEightBitFilesTakeTheirColoursFromTheTable) {
+    orvtest::ScopedTempFolder folder;
+    const uint8_t index[2][3] = {{0, 1, 2}, {1, 7, 0}};
+    orvtest::WriteHostFile(folder.host() + "/eight.bmp", Bmp8(index, {0x00FF00, 0x123456, 0xFFFFFF}));
+    auto device = MakeDevice();
+    std::unique_ptr<RasterTexture> tex;
+    ASSERT_EQ(
+        device->CreateTextureFromFile("eight.bmp", 4, 4, PixelFormat::A8R8G8B8, TexturePool::Managed, 0x1200FF00, &tex),
+        DeviceResult::Ok);
+    const Image& img = tex->Level0()->Pixels();
+    const uint32_t expected[2][4] = {{0u, 0xFF123456u, 0xFFFFFFFFu, 0u}, {0xFF123456u, 0xFF000000u, 0u, 0u}};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(img.Get(x, y), expected[y][x]) << x << "," << y;
+    ASSERT_EQ(device->CreateTextureFromFile("eight.bmp", 2, 2, PixelFormat::A1R5G5B5, TexturePool::System, 0x000000,
+                                            &tex),
+              DeviceResult::Ok);
+    EXPECT_EQ(tex->Level0()->Pixels().Get(0, 0), 0x8000u | 31u << 5);
+    EXPECT_EQ(tex->Level0()->Pixels().Get(1, 1), 0u);  // black is the key now
+}
+
+// A quad drawn over its clear in one pass gives the pixels of the clear
+// followed by the quad, whether or not the pass can join them: texels
+// transparent, opaque and half seen, a quad partly off the target, a clear
+// larger than the quad, a target with alpha.
+TEST_F(RasterTest, AQuadOverItsClearIsTheClearThenTheQuad) {
+    struct Case {
+        int x, y, w, h;  // the quad, one texel a pixel
+        plat::PixelRect clear;
+    };
+    const Case cases[] = {
+        {4, 6, 16, 12, {4, 6, 20, 18}},
+        {-5, 30, 16, 12, {-5, 30, 11, 42}},
+        {28, 26, 16, 12, {28, 26, 44, 38}},
+        {4, 6, 16, 12, {2, 6, 20, 18}},
+    };
+    for (PixelFormat format : {PixelFormat::X8R8G8B8, PixelFormat::A8R8G8B8}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << plat::FormatName(format) << " target, quad at " << c.x << "," << c.y
+                                              << ", clear from " << c.clear.left);
+            std::vector<uint32_t> pixels[2];
+            for (int joined = 0; joined < 2; ++joined) {
+                auto device = MakeDevice(PixelFormat::X8R8G8B8, 40, 36);
+                auto targetTexture = MakeTexture(*device, 40, 36, PixelFormat::A8R8G8B8, TexturePool::RenderTarget);
+                ASSERT_EQ(device->SetRenderTarget(format == PixelFormat::X8R8G8B8 ? device->BackBuffer()
+                                                                                  : targetTexture->Level0()),
+                          DeviceResult::Ok);
+                Image& back = device->RenderTarget()->Pixels();
+                for (int y = 0; y < back.Height(); ++y)
+                    for (int x = 0; x < back.Width(); ++x) back.Set(x, y, 0x10203040u + uint32_t(x * 7 + y));
+                // Rows of only transparent and opaque texels, and rows with
+                // a half-seen one among them.
+                auto tex = MakeTexture(*device, 16, 16, PixelFormat::A8R8G8B8, TexturePool::Managed, [](int x, int y) {
+                    const uint32_t alpha = y % 3 == 1 && x == 11 ? 0x80u : (x / 3 + y) % 2 ? 0xFFu : 0x00u;
+                    return alpha << 24 | (Texel(x, y) & 0x00FFFFFF);
+                });
+                device->SetTexture(tex.get());
+                const auto quad = BlitQuad(c.x, c.y, c.w, c.h, 0, 0, c.w, c.h, 16, 16);
+                ASSERT_EQ(device->BeginScene(), DeviceResult::Ok);
+                if (joined) {
+                    EXPECT_EQ(device->DrawStripOverClear(quad.data(), c.clear, 0xFF00FF00u), DeviceResult::Ok);
+                } else {
+                    EXPECT_EQ(device->Clear(&c.clear, 0xFF00FF00u), DeviceResult::Ok);
+                    EXPECT_EQ(device->DrawStrip(quad.data()), DeviceResult::Ok);
+                }
+                ASSERT_EQ(device->EndScene(), DeviceResult::Ok);
+                for (int y = 0; y < back.Height(); ++y)
+                    for (int x = 0; x < back.Width(); ++x) pixels[joined].push_back(back.Get(x, y));
+            }
+            EXPECT_EQ(pixels[0], pixels[1]);
+        }
+    }
 }
 
 }  // namespace

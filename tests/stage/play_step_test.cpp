@@ -16,6 +16,8 @@
 #include "frontend/scene_mgr.h"
 #include "objects/hero.h"
 #include "objects/shot.h"
+#include "platform/run_mode.h"
+#include "platform/testing.h"
 #include "project/stage_info.h"
 #include "project/system_data.h"
 #include "stage/game_scene.h"
@@ -112,6 +114,31 @@ TEST_F(PlayStep, TheHeroDiesWhenTheTimeRunsOut) {
     EXPECT_EQ(Sounds(8), 1);
     EXPECT_EQ(scene.m_nStepCount, steps);
     EXPECT_EQ(scene.m_nState, cGameScene::kStatePlay);
+}
+
+// A repeatable run tallies the frames of live play with the charas acting
+// in them, and says when live play ended: the frame of the death is not
+// counted.
+TEST_F(PlayStep, ARepeatableRunTalliesLivePlayUntilTheHeroDies) {
+    {
+        orvtest::ScopedEnv repeatable("ORV_VIRTUAL_TIME", "1");
+        plat::ChooseRunMode(true);
+    }
+    Start();
+    AddChara(6, 2);
+    AddChara(8, 2);
+    g_Stage.m_bTimeLimit = 1;
+    g_Stage.m_nTimeLimit = 1;
+    SetUpStage();
+    Frames(61);
+    ::testing::internal::CaptureStdout();
+    plat::EndRun();
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    plat::testing::UseRealTime();
+    plat::testing::UnpinLocalTime();
+    plat::testing::ForgetRunMode();
+    EXPECT_NE(out.find("\nplay: frames=59 real_s="), std::string::npos) << out;
+    EXPECT_NE(out.find(" charas=2.0 shots=0.0 ended=1\n"), std::string::npos) << out;
 }
 
 // With 4 sub-steps a frame a life of 10 sub-steps ends in the third frame;

@@ -567,4 +567,23 @@ TEST_F(SolidCharas, OnlyActiveUndefeatedBlockCharasBlockAPlace) {
     EXPECT_EQ(scene.IsSolidCharaOverlap(walker, 0), 0);
 }
 
+// The block charas are looked up in a list of their own: a retry, which
+// places the same number of charas anew, and a block chara taken out are
+// both seen at once.
+TEST_F(SolidCharas, TheBlockCharasAreFoundAfreshAfterARetryAndARemoval) {
+    Put(Chara(0), 590, 560, 32, 32);
+    Put(Walker(), 600, 570, 32, 32);
+    EXPECT_EQ(scene.OverlapsBlockChara(Walker()), 1);
+    scene.SetStage(0, 1);
+    ASSERT_EQ(g_Charas.Size(), kBlocks + 1);
+    for (cStageChara& c : g_Charas) c.m_bActive = 1;
+    Put(Walker(), 600, 570, 32, 32);
+    EXPECT_EQ(scene.OverlapsBlockChara(Walker()), 0);
+    Put(Chara(1), 590, 560, 32, 32);
+    cStageChara& walker = Walker();
+    EXPECT_EQ(scene.OverlapsBlockChara(walker), 1);
+    scene.RemoveChara(&Chara(1));
+    EXPECT_EQ(scene.OverlapsBlockChara(walker), 0);
+}
+
 }  // namespace

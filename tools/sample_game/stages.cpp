@@ -272,13 +272,25 @@ StagePlan Castle() {
     return {"城", r, kBgmBoss, 180, "背景その3.bmp", Cube(1, 0, 1)};
 }
 
-// 240 shooters in view at once, each firing aimed shots with a long range,
-// for the benchmarks of stage play.
+// The heavy stage, for the benchmarks of stage play: 249 charas in view at
+// once that never reach the hero. The hero sits in a closed stone cell at
+// the left edge; everyone else drops onto the floor between the two walls
+// and walks it, the shooters among them aiming at the hero through the
+// stone.
 StagePlan Swarm() {
     std::vector<std::string> r = Blank(20, 15);
-    Put(r, 1, 12, "H");
-    for (int row = 0; row < 12; ++row)
-        for (int col = 0; col < 20; ++col) r[static_cast<size_t>(row)][static_cast<size_t>(col)] = 's';
+    r[13].assign(20, '.');  // one row of ground only
+    for (int row = 0; row < 14; ++row) {
+        Put(r, 0, row, "S");
+        Put(r, 19, row, "S");
+    }
+    Put(r, 0, 1, "H");
+    for (int row = 0; row < 3; ++row) Put(r, 1, row, "S");
+    for (int row = 0; row < 14; ++row)
+        for (int col = 1; col < 19; ++col) {
+            char& tile = r[static_cast<size_t>(row)][static_cast<size_t>(col)];
+            if (tile == '.') tile = row < 2 ? 's' : 'w';
+        }
     return {"大群", r, kBgmStage, 0, "背景その2.bmp", Cube(0, 0, 1)};
 }
 
