@@ -22,10 +22,10 @@ class cOutRange;
 // conversion; a bound this size keeps sums of two such values in an int.
 inline int32_t TruncDot(double v) {
     constexpr double kBound = 536870912.0;  // 2^29
+    // The usual case first: one test, which a value not a number fails.
+    if (v > -kBound && v < kBound) return static_cast<int32_t>(v);
     if (v != v) return 0;
-    if (v >= kBound) return static_cast<int32_t>(kBound);
-    if (v <= -kBound) return -static_cast<int32_t>(kBound);
-    return static_cast<int32_t>(v);
+    return v > 0 ? static_cast<int32_t>(kBound) : -static_cast<int32_t>(kBound);
 }
 
 // An amount per second of play as an amount per sub-step.

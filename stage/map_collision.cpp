@@ -33,10 +33,13 @@ int ClampDot(int64_t v, int last) {
 }
 
 // A position in dots held to 0 .. last; a value not a number counts as 0.
+[[gnu::noinline, gnu::cold]] int ClampDotOutside(double v, int last) { return ClampDot(int64_t{TruncDot(v)}, last); }
+
 // The usual position, inside, is only truncated.
 inline int ClampDot(double v, int last) {
-    if (v >= 0 && v < static_cast<double>(last) + 1) return static_cast<int>(v);
-    return ClampDot(int64_t{TruncDot(v)}, last);
+    if (v >= 0 && v < static_cast<double>(last) + 1) [[likely]]
+        return static_cast<int>(v);
+    return ClampDotOutside(v, last);
 }
 
 int CellIndex(const cScrollAxis& ax, int x, int y) { return (x >> 5) + ((y >> 5) << ax.m_nShift); }
@@ -51,7 +54,7 @@ int AbsDiff(int a, int b) { return a > b ? a - b : b - a; }
 
 // The hit kind of a cell outside the map, reported as the map's own lookup
 // reports it.
-[[gnu::noinline]] int HitKindOutside(int cell, int faction) { return g_Map.At(cell).GetHitKind(faction); }
+[[gnu::noinline, gnu::cold]] int HitKindOutside(int cell, int faction) { return g_Map.At(cell).GetHitKind(faction); }
 
 // The hit kind of a cell.
 inline int HitKindAt(int cell, int faction) {
@@ -65,54 +68,98 @@ struct Probe {
     int kind = 0;
 };
 
-// The cell of the strongest hit kind along a column or a row of the
-// chara's body, probed once per size step (a chara of scale k reaches k
-// cells). A probe that is neither a column nor a row finds cell 0. Every
-// test makes several a sub-step for every chara: it is made in place,
-// where the column or row it asks for is known.
-[[gnu::always_inline]] inline Probe ProbeRect(const cGameScene& scene, const cChara& chara, double x1, double y1, double x2, double y2) {
-    const int lastX = LastDot(scene.m_ScrollX), lastY = LastDot(scene.m_ScrollY);
-    const int ix1 = ClampDot(x1, lastX), ix2 = ClampDot(x2, lastX);
-    const int iy1 = ClampDot(y1, lastY), iy2 = ClampDot(y2, lastY);
+// The map as the probes of one test read it: its cells and the last dot a
+// lookup may use along each axis, taken once rather than at every cell.
+struct Grid {
+    cMapCell* cells;
+    size_t count;
+    int lastX, lastY, shift;
+
+    explicit Grid(const cGameScene& scene)
+        : cells(g_Map.data()),
+          count(g_Map.size()),
+          lastX(LastDot(scene.m_ScrollX)),
+          lastY(LastDot(scene.m_ScrollY)),
+          shift(scene.m_ScrollX.m_nShift) {}
+
+    int Cell(int x, int y) const { return (x >> 5) + ((y >> 5) << shift); }
+    int Kind(int cell, int faction) const {
+        if (static_cast<size_t>(cell) < count) return cells[cell].GetHitKind(faction);
+        return HitKindOutside(cell, faction);
+    }
+};
+
+// The probes find the cell of the strongest hit kind along a column or a
+// row of the chara's body, probed once per size step (a chara of scale k
+// reaches k cells); a negative scale finds cell 0. Every test makes several
+// a sub-step for every chara, so each takes only the dots its line needs.
+
+// Down the column x from y, one base height less a dot apart, so that a
+// chara of scale k is seen in every row its body reaches.
+[[gnu::always_inline]] inline Probe ColumnFrom(const Grid& g, const cChara& chara, int ix, int iy) {
     const int scale = chara.m_Def.m_cGiantScale;
+    const int faction = chara.m_nFaction;
     Probe best;
     if (scale < 0) {
-        best.kind = HitKindAt(0, chara.m_nFaction);
+        best.kind = g.Kind(0, faction);
         return best;
     }
-    const int n = scale + 1;
-    const int faction = chara.m_nFaction;
-    if (ix1 == ix2) {
-        // Down the column, one base height less a dot apart, so that a chara
-        // of scale k is seen in every row its body reaches.
-        const int64_t step = int64_t{chara.m_nBaseHeight} - 1;
-        for (int i = 0; i < n; ++i) {
-            const int y = ClampDot(iy1 + i * step, lastY);
-            const int cell = CellIndex(scene.m_ScrollX, ix1, y);
-            const int kind = HitKindAt(cell, faction);
-            if (i == 0 || kind > best.kind) best = {cell, kind};
-        }
-        return best;
+    best.cell = g.Cell(ix, iy);
+    best.kind = g.Kind(best.cell, faction);
+    const int64_t step = int64_t{chara.m_nBaseHeight} - 1;
+    for (int i = 1; i <= scale; ++i) {
+        const int cell = g.Cell(ix, ClampDot(iy + i * step, g.lastY));
+        const int kind = g.Kind(cell, faction);
+        if (kind > best.kind) best = {cell, kind};
     }
-    if (iy1 == iy2) {
-        // Along the row; of equal kinds the one under the middle wins, so a
-        // chara standing across two blocks takes the one it is mostly on.
-        const int64_t step = int64_t{chara.m_nBaseWidth} - 1;
-        const int mid = (ix1 + ix2) >> 1;
-        int bestX = 0;
-        for (int i = 0; i < n; ++i) {
-            const int x = ClampDot(ix1 + i * step, lastX);
-            const int cell = CellIndex(scene.m_ScrollX, x, iy1);
-            const int kind = HitKindAt(cell, faction);
-            if (i == 0 || kind > best.kind || (kind == best.kind && AbsDiff(x, mid) < AbsDiff(bestX, mid))) {
-                best = {cell, kind};
-                bestX = x;
-            }
-        }
-        return best;
-    }
-    best.kind = HitKindAt(0, faction);
     return best;
+}
+
+[[gnu::always_inline]] inline Probe ProbeColumn(const Grid& g, const cChara& chara, double x, double y) {
+    return ColumnFrom(g, chara, ClampDot(x, g.lastX), ClampDot(y, g.lastY));
+}
+
+// Along the row y from x1 to x2; of equal kinds the one under the middle
+// wins, so a chara standing across two blocks takes the one it is mostly
+// on. A row that comes down to one dot is probed as a column.
+[[gnu::always_inline]] inline Probe ProbeRow(const Grid& g, const cChara& chara, double x1, double x2, double y) {
+    const int ix1 = ClampDot(x1, g.lastX), ix2 = ClampDot(x2, g.lastX);
+    const int iy = ClampDot(y, g.lastY);
+    if (ix1 == ix2) return ColumnFrom(g, chara, ix1, iy);
+    const int scale = chara.m_Def.m_cGiantScale;
+    const int faction = chara.m_nFaction;
+    Probe best;
+    if (scale < 0) {
+        best.kind = g.Kind(0, faction);
+        return best;
+    }
+    const int64_t step = int64_t{chara.m_nBaseWidth} - 1;
+    const int mid = (ix1 + ix2) >> 1;
+    int bestX = ix1;
+    best.cell = g.Cell(ix1, iy);
+    best.kind = g.Kind(best.cell, faction);
+    for (int i = 1; i <= scale; ++i) {
+        const int x = ClampDot(ix1 + i * step, g.lastX);
+        const int cell = g.Cell(x, iy);
+        const int kind = g.Kind(cell, faction);
+        if (kind > best.kind || (kind == best.kind && AbsDiff(x, mid) < AbsDiff(bestX, mid))) {
+            best = {cell, kind};
+            bestX = x;
+        }
+    }
+    return best;
+}
+
+// Any rectangle: a column, a row, or else cell 0.
+Probe ProbeRect(const cGameScene& scene, const cChara& chara, double x1, double y1, double x2, double y2) {
+    const Grid g(scene);
+    const int ix1 = ClampDot(x1, g.lastX), ix2 = ClampDot(x2, g.lastX);
+    const int iy1 = ClampDot(y1, g.lastY), iy2 = ClampDot(y2, g.lastY);
+    if (ix1 == ix2) return ColumnFrom(g, chara, ix1, iy1);
+    if (iy1 == iy2) return ProbeRow(g, chara, x1, x2, y1);
+    Probe none;
+    none.kind = g.Kind(0, chara.m_nFaction);
+    return none;
 }
 
 }  // namespace
@@ -163,13 +210,16 @@ int cGameScene::CornerToMapIndex(int colL, int rowT, int colR, int rowB, int fac
     return best;
 }
 
+// The tests themselves, each on a grid its caller took once. Only a hit
+// runs flows (through the events it raises), and no flow resizes the map
+// or its axes during play, so one grid serves a whole test.
+namespace {
+
 // A wall at the left or right edge pushes the chara back to the tile line
 // it crossed.
-int cGameScene::HitMapSide(cChara& chara, bool right) {
-    const int type = chara.GetMoveType();
-    if (type == kMoveFlyThrough) return 0;
+int Side(const Grid& g, cChara& chara, int type, bool right) {
     const double edge = right ? chara.m_dRight : chara.m_dX;
-    const int kind = ProbeRect(*this, chara, edge, chara.m_dY, edge, chara.m_dBottom).kind;
+    const int kind = ProbeColumn(g, chara, edge, chara.m_dY).kind;
     if (kind == 2 && IsPlayerChara(chara)) return 2;
     if (kind != 1 && kind != 2) return 0;
     if (type == kMoveFlyThird) return 2;
@@ -187,19 +237,20 @@ int cGameScene::HitMapSide(cChara& chara, bool right) {
     return 0;
 }
 
-int cGameScene::HitMapLeft(cChara& chara) { return HitMapSide(chara, false); }
-int cGameScene::HitMapRight(cChara& chara) { return HitMapSide(chara, true); }
+// The block of a cell found by a probe.
+cPltBlock* BlockAt(const Grid& g, int cell) {
+    if (static_cast<size_t>(cell) < g.count) return &g.cells[cell];
+    return &g_Map.At(cell);
+}
 
-int cGameScene::HitMapFloor(cChara& chara) {
-    const int type = chara.GetMoveType();
-    if (type == kMoveFlyThrough) return 0;
-    const Probe probe = ProbeRect(*this, chara, chara.m_dX, chara.m_dBottom, chara.m_dRight, chara.m_dBottom);
-    chara.m_pFootBlock = &g_Map.At(probe.cell);
+int Floor(cGameScene& scene, const Grid& g, cChara& chara, int type) {
+    const Probe probe = ProbeRow(g, chara, chara.m_dX, chara.m_dRight, chara.m_dBottom);
+    chara.m_pFootBlock = BlockAt(g, probe.cell);
     const int kind = probe.kind;
     if (kind == 1) {
         if (type == kMoveFlyThird) return 2;
         if (RisesThrough(chara)) return 0;
-        if (IsPlayerChara(chara)) chara.m_pFootBlock = &g_Map.At(FindLandingCell(chara));
+        if (IsPlayerChara(chara)) chara.m_pFootBlock = BlockAt(g, scene.FindLandingCell(chara));
         chara.m_pLastFootBlock = chara.m_pFootBlock;
         chara.OnLand();
         return 0;
@@ -226,10 +277,8 @@ int cGameScene::HitMapFloor(cChara& chara) {
     return 0;
 }
 
-int cGameScene::HitMapCeiling(cChara& chara) {
-    const int type = chara.GetMoveType();
-    if (type == kMoveFlyThrough) return 0;
-    const int kind = ProbeRect(*this, chara, chara.m_dX, chara.m_dY, chara.m_dRight, chara.m_dY).kind;
+int Ceiling(const Grid& g, cChara& chara, int type) {
+    const int kind = ProbeRow(g, chara, chara.m_dX, chara.m_dRight, chara.m_dY).kind;
     if (kind == 2 && IsPlayerChara(chara)) return 2;
     if (kind != 1 && kind != 2) return 0;
     if (type == kMoveFlyThird) return 2;
@@ -237,47 +286,71 @@ int cGameScene::HitMapCeiling(cChara& chara) {
     return 0;
 }
 
+}  // namespace
+
+int cGameScene::HitMapSide(cChara& chara, bool right) {
+    const int type = chara.GetMoveType();
+    if (type == kMoveFlyThrough) return 0;
+    return Side(Grid(*this), chara, type, right);
+}
+
+int cGameScene::HitMapLeft(cChara& chara) { return HitMapSide(chara, false); }
+int cGameScene::HitMapRight(cChara& chara) { return HitMapSide(chara, true); }
+
+int cGameScene::HitMapFloor(cChara& chara) {
+    const int type = chara.GetMoveType();
+    if (type == kMoveFlyThrough) return 0;
+    return Floor(*this, Grid(*this), chara, type);
+}
+
+int cGameScene::HitMapCeiling(cChara& chara) {
+    const int type = chara.GetMoveType();
+    if (type == kMoveFlyThrough) return 0;
+    return Ceiling(Grid(*this), chara, type);
+}
+
 int cGameScene::HitMapX(cChara& chara) {
     const int type = chara.GetMoveType();
     if (type == kMoveFlyThrough) return 0;
+    const Grid g(*this);
     const bool rightFirst = type == kMoveFlyBlocked || chara.m_dSpeedX > 0;
-    if (rightFirst) {
-        if (HitMapRight(chara) == 2) return 2;
-        return HitMapLeft(chara);
-    }
-    if (HitMapLeft(chara) == 2) return 2;
-    return HitMapRight(chara);
+    if (Side(g, chara, type, rightFirst) == 2) return 2;
+    return Side(g, chara, type, !rightFirst);
 }
 
 int cGameScene::HitMapY(cChara& chara) {
     const int type = chara.GetMoveType();
     if (type == kMoveFlyThrough) return 0;
+    const Grid g(*this);
     chara.m_pFootBlock = nullptr;
     const bool floorFirst = type == kMoveFlyBlocked || chara.m_dSpeedY > 0;
     if (floorFirst) {
-        if (HitMapFloor(chara) == 2) return 2;
-        return HitMapCeiling(chara);
+        if (Floor(*this, g, chara, type) == 2) return 2;
+        return Ceiling(g, chara, type);
     }
-    if (HitMapCeiling(chara) == 2) return 2;
-    return HitMapFloor(chara);
+    if (Ceiling(g, chara, type) == 2) return 2;
+    return Floor(*this, g, chara, type);
 }
 
 int cGameScene::HitMapWalls(cChara& chara) {
-    if (chara.GetMoveType() == kMoveFlyThrough) return 0;
-    const int right = HitMapRight(chara);
-    const int left = HitMapLeft(chara);
+    const int type = chara.GetMoveType();
+    if (type == kMoveFlyThrough) return 0;
+    const Grid g(*this);
+    const int right = Side(g, chara, type, true);
+    const int left = Side(g, chara, type, false);
     return right == 2 || left == 2 ? 2 : 0;
 }
 
 int cGameScene::HitMapFloorCeiling(cChara& chara) {
     const int type = chara.GetMoveType();
     if (type == kMoveFlyThrough) return 0;
-    const Probe probe = ProbeRect(*this, chara, chara.m_dX, chara.m_dBottom, chara.m_dRight, chara.m_dBottom);
+    const Grid g(*this);
+    const Probe probe = ProbeRow(g, chara, chara.m_dX, chara.m_dRight, chara.m_dBottom);
     const int cell = probe.cell, kind = probe.kind;
     // Unlike the floor test, a miss here leaves the foot block and the count
     // without ground alone: this runs after the pushes of the solid charas.
     auto land = [&] {
-        cPltBlock* foot = &g_Map.At(IsPlayerChara(chara) ? FindLandingCell(chara) : cell);
+        cPltBlock* foot = BlockAt(g, IsPlayerChara(chara) ? FindLandingCell(chara) : cell);
         chara.m_pFootBlock = chara.m_pLastFootBlock = foot;
     };
     if (kind == 1) {
@@ -291,7 +364,7 @@ int cGameScene::HitMapFloorCeiling(cChara& chara) {
         if (RisesThrough(chara)) return 0;
         chara.OnLand();
     }
-    return HitMapCeiling(chara);
+    return Ceiling(g, chara, type);
 }
 
 void cGameScene::KeepHeroInScreenX(cHero& hero) {
@@ -337,7 +410,7 @@ void cGameScene::PressToGround(cChara& chara) {
     // A chara that stood before the effect is pulled down hard enough to
     // meet the ground in its next step.
     const double y = chara.m_dBottom + 4;
-    if (ProbeRect(*this, chara, chara.m_dX + chara.m_dSpeedX, y, chara.m_dRight + chara.m_dSpeedX, y).kind != 0)
+    if (ProbeRow(Grid(*this), chara, chara.m_dX + chara.m_dSpeedX, chara.m_dRight + chara.m_dSpeedX, y).kind != 0)
         chara.m_dSpeedY = 7 / n;
 }
 

@@ -331,7 +331,10 @@ void Unstick(cChara& c, bool pushed, double dx, double dy) {
 int ResolveWalker(cGameScene& scene, cChara& c) {
     const Solids& solids = scene.BlockCharas();
     bool touched = false;
-    Pushes p = CollectWalkerPushes(solids, c, touched);
+    // A stage without block charas has nothing to push: the contacts of the
+    // map tests and a ride that ended still count below.
+    Pushes p;
+    if (!solids.empty()) p = CollectWalkerPushes(solids, c, touched);
 
     bool landed = false;
     const bool bothSides = p.left.set && p.right.set;
@@ -384,7 +387,7 @@ int ResolveWalker(cGameScene& scene, cChara& c) {
     // Contacts of the map tests earlier in the sub-step count as well: a
     // chara pushed against a wall is crushed.
     if ((c.m_bHitLeft && c.m_bHitRight) || (c.m_bHitAbove && c.m_bHitBelow)) return 2;
-    if (scene.IsEmbeddedInSolidCharas(c, c.m_SavedPos)) return 2;
+    if (!solids.empty() && scene.IsEmbeddedInSolidCharas(c, c.m_SavedPos)) return 2;
 
     const bool byFlags = IsSwitchOn(kSysUnstickByContacts);
     Unstick(c, byFlags ? c.m_bHitLeft != 0 : p.left.set, -kUnstickStep, 0);
