@@ -74,17 +74,31 @@ struct Grid {
     cMapCell* cells;
     size_t count;
     int lastX, lastY, shift;
+    double endX, endY;  // last + 1, where a position stops being inside
 
     explicit Grid(const cGameScene& scene)
         : cells(g_Map.data()),
           count(g_Map.size()),
           lastX(LastDot(scene.m_ScrollX)),
           lastY(LastDot(scene.m_ScrollY)),
-          shift(scene.m_ScrollX.m_nShift) {}
+          shift(scene.m_ScrollX.m_nShift),
+          endX(static_cast<double>(lastX) + 1),
+          endY(static_cast<double>(lastY) + 1) {}
 
+    int DotX(double v) const {
+        if (v >= 0 && v < endX) [[likely]]
+            return static_cast<int>(v);
+        return ClampDotOutside(v, lastX);
+    }
+    int DotY(double v) const {
+        if (v >= 0 && v < endY) [[likely]]
+            return static_cast<int>(v);
+        return ClampDotOutside(v, lastY);
+    }
     int Cell(int x, int y) const { return (x >> 5) + ((y >> 5) << shift); }
     int Kind(int cell, int faction) const {
-        if (static_cast<size_t>(cell) < count) return cells[cell].GetHitKind(faction);
+        if (static_cast<size_t>(cell) < count) [[likely]]
+            return cells[cell].GetHitKind(faction);
         return HitKindOutside(cell, faction);
     }
 };
@@ -92,21 +106,27 @@ struct Grid {
 // The probes find the cell of the strongest hit kind along a column or a
 // row of the chara's body, probed once per size step (a chara of scale k
 // reaches k cells); a negative scale finds cell 0. Every test makes several
-// a sub-step for every chara, so each takes only the dots its line needs.
+// a sub-step for every chara, so each takes only the dots its line needs,
+// and the usual size, two probes, goes without a loop.
 
 // Down the column x from y, one base height less a dot apart, so that a
 // chara of scale k is seen in every row its body reaches.
 [[gnu::always_inline]] inline Probe ColumnFrom(const Grid& g, const cChara& chara, int ix, int iy) {
     const int scale = chara.m_Def.m_cGiantScale;
     const int faction = chara.m_nFaction;
+    const int64_t step = int64_t{chara.m_nBaseHeight} - 1;
     Probe best;
+    if (scale == 1) [[likely]] {
+        const int cell0 = g.Cell(ix, iy), cell1 = g.Cell(ix, ClampDot(iy + step, g.lastY));
+        const int kind0 = g.Kind(cell0, faction), kind1 = g.Kind(cell1, faction);
+        return kind1 > kind0 ? Probe{cell1, kind1} : Probe{cell0, kind0};
+    }
     if (scale < 0) {
         best.kind = g.Kind(0, faction);
         return best;
     }
     best.cell = g.Cell(ix, iy);
     best.kind = g.Kind(best.cell, faction);
-    const int64_t step = int64_t{chara.m_nBaseHeight} - 1;
     for (int i = 1; i <= scale; ++i) {
         const int cell = g.Cell(ix, ClampDot(iy + i * step, g.lastY));
         const int kind = g.Kind(cell, faction);
@@ -116,25 +136,32 @@ struct Grid {
 }
 
 [[gnu::always_inline]] inline Probe ProbeColumn(const Grid& g, const cChara& chara, double x, double y) {
-    return ColumnFrom(g, chara, ClampDot(x, g.lastX), ClampDot(y, g.lastY));
+    return ColumnFrom(g, chara, g.DotX(x), g.DotY(y));
 }
 
 // Along the row y from x1 to x2; of equal kinds the one under the middle
 // wins, so a chara standing across two blocks takes the one it is mostly
 // on. A row that comes down to one dot is probed as a column.
 [[gnu::always_inline]] inline Probe ProbeRow(const Grid& g, const cChara& chara, double x1, double x2, double y) {
-    const int ix1 = ClampDot(x1, g.lastX), ix2 = ClampDot(x2, g.lastX);
-    const int iy = ClampDot(y, g.lastY);
+    const int ix1 = g.DotX(x1), ix2 = g.DotX(x2);
+    const int iy = g.DotY(y);
     if (ix1 == ix2) return ColumnFrom(g, chara, ix1, iy);
     const int scale = chara.m_Def.m_cGiantScale;
     const int faction = chara.m_nFaction;
+    const int64_t step = int64_t{chara.m_nBaseWidth} - 1;
+    const int mid = (ix1 + ix2) >> 1;
     Probe best;
+    if (scale == 1) [[likely]] {
+        const int x1b = ClampDot(ix1 + step, g.lastX);
+        const int cell0 = g.Cell(ix1, iy), cell1 = g.Cell(x1b, iy);
+        const int kind0 = g.Kind(cell0, faction), kind1 = g.Kind(cell1, faction);
+        if (kind1 > kind0 || (kind1 == kind0 && AbsDiff(x1b, mid) < AbsDiff(ix1, mid))) return {cell1, kind1};
+        return {cell0, kind0};
+    }
     if (scale < 0) {
         best.kind = g.Kind(0, faction);
         return best;
     }
-    const int64_t step = int64_t{chara.m_nBaseWidth} - 1;
-    const int mid = (ix1 + ix2) >> 1;
     int bestX = ix1;
     best.cell = g.Cell(ix1, iy);
     best.kind = g.Kind(best.cell, faction);
@@ -153,8 +180,8 @@ struct Grid {
 // Any rectangle: a column, a row, or else cell 0.
 Probe ProbeRect(const cGameScene& scene, const cChara& chara, double x1, double y1, double x2, double y2) {
     const Grid g(scene);
-    const int ix1 = ClampDot(x1, g.lastX), ix2 = ClampDot(x2, g.lastX);
-    const int iy1 = ClampDot(y1, g.lastY), iy2 = ClampDot(y2, g.lastY);
+    const int ix1 = g.DotX(x1), ix2 = g.DotX(x2);
+    const int iy1 = g.DotY(y1), iy2 = g.DotY(y2);
     if (ix1 == ix2) return ColumnFrom(g, chara, ix1, iy1);
     if (iy1 == iy2) return ProbeRow(g, chara, x1, x2, y1);
     Probe none;
