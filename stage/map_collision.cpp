@@ -74,26 +74,22 @@ struct Grid {
     cMapCell* cells;
     size_t count;
     int lastX, lastY, shift;
-    double endX, endY;  // last + 1, where a position stops being inside
 
     explicit Grid(const cGameScene& scene)
         : cells(g_Map.data()),
           count(g_Map.size()),
           lastX(LastDot(scene.m_ScrollX)),
           lastY(LastDot(scene.m_ScrollY)),
-          shift(scene.m_ScrollX.m_nShift),
-          endX(static_cast<double>(lastX) + 1),
-          endY(static_cast<double>(lastY) + 1) {}
+          shift(scene.m_ScrollX.m_nShift) {}
 
-    int DotX(double v) const {
-        if (v >= 0 && v < endX) [[likely]]
-            return static_cast<int>(v);
-        return ClampDotOutside(v, lastX);
-    }
-    int DotY(double v) const {
-        if (v >= 0 && v < endY) [[likely]]
-            return static_cast<int>(v);
-        return ClampDotOutside(v, lastY);
+    int DotX(double v) const { return Dot(v, lastX); }
+    int DotY(double v) const { return Dot(v, lastY); }
+    static int Dot(double v, int last) {
+        if (v >= 0 && v < 2147483648.0) [[likely]] {
+            const int i = static_cast<int>(v);
+            if (i <= last) return i;
+        }
+        return ClampDotOutside(v, last);
     }
     int Cell(int x, int y) const { return (x >> 5) + ((y >> 5) << shift); }
     int Kind(int cell, int faction) const {
@@ -239,16 +235,80 @@ int cGameScene::CornerToMapIndex(int colL, int rowT, int colR, int rowB, int fac
 
 // The tests themselves, each on a grid its caller took once. Only a hit
 // runs flows (through the events it raises), and no flow resizes the map
-// or its axes during play, so one grid serves a whole test.
+// or its axes during play, so one grid serves a whole test. A wall's push
+// moves the chara along X only and a landing or a head bump along Y only,
+// so the two sides of a test share their rows, and the floor and the
+// ceiling their columns.
 namespace {
+
+// The rows the side probes of a chara read: its top dot and, for the usual
+// size, the cell offsets of the top row and of the row a base height less
+// a dot below.
+struct SideRows {
+    int iy = 0;
+    int row0 = 0, row1 = 0;
+};
+
+[[gnu::always_inline]] inline SideRows RowsOf(const Grid& g, const cChara& chara) {
+    SideRows r;
+    r.iy = g.DotY(chara.m_dY);
+    if (chara.m_Def.m_cGiantScale == 1) [[likely]] {
+        r.row0 = (r.iy >> 5) << g.shift;
+        r.row1 = (ClampDot(r.iy + (int64_t{chara.m_nBaseHeight} - 1), g.lastY) >> 5) << g.shift;
+    }
+    return r;
+}
+
+[[gnu::always_inline]] inline Probe ColumnOn(const Grid& g, const cChara& chara, const SideRows& r, int ix) {
+    if (chara.m_Def.m_cGiantScale == 1) [[likely]] {
+        const int col = ix >> 5;
+        const int cell0 = col + r.row0, cell1 = col + r.row1;
+        const int kind0 = g.Kind(cell0, chara.m_nFaction), kind1 = g.Kind(cell1, chara.m_nFaction);
+        return kind1 > kind0 ? Probe{cell1, kind1} : Probe{cell0, kind0};
+    }
+    return ColumnFrom(g, chara, ix, r.iy);
+}
+
+// The columns the floor and ceiling probes of a chara read, as ProbeRow
+// takes them: its left and right dots and, for the usual size, the second
+// dot and whether it is the nearer to the middle.
+struct RowCols {
+    int ix1 = 0, ix2 = 0;
+    int col0 = 0, col1 = 0;
+    bool secondNearer = false;
+};
+
+[[gnu::always_inline]] inline RowCols ColsOf(const Grid& g, const cChara& chara) {
+    RowCols c;
+    c.ix1 = g.DotX(chara.m_dX);
+    c.ix2 = g.DotX(chara.m_dRight);
+    if (c.ix1 != c.ix2 && chara.m_Def.m_cGiantScale == 1) [[likely]] {
+        const int x1b = ClampDot(c.ix1 + (int64_t{chara.m_nBaseWidth} - 1), g.lastX);
+        const int mid = (c.ix1 + c.ix2) >> 1;
+        c.col0 = c.ix1 >> 5;
+        c.col1 = x1b >> 5;
+        c.secondNearer = AbsDiff(x1b, mid) < AbsDiff(c.ix1, mid);
+    }
+    return c;
+}
+
+[[gnu::always_inline]] inline Probe RowOn(const Grid& g, const cChara& chara, const RowCols& c, double y) {
+    const int iy = g.DotY(y);
+    if (c.ix1 == c.ix2) return ColumnFrom(g, chara, c.ix1, iy);
+    if (chara.m_Def.m_cGiantScale == 1) [[likely]] {
+        const int row = (iy >> 5) << g.shift;
+        const int cell0 = c.col0 + row, cell1 = c.col1 + row;
+        const int kind0 = g.Kind(cell0, chara.m_nFaction), kind1 = g.Kind(cell1, chara.m_nFaction);
+        if (kind1 > kind0 || (kind1 == kind0 && c.secondNearer)) return {cell1, kind1};
+        return {cell0, kind0};
+    }
+    return ProbeRow(g, chara, chara.m_dX, chara.m_dRight, y);
+}
 
 // A wall at the left or right edge pushes the chara back to the tile line
 // it crossed.
-int Side(const Grid& g, cChara& chara, int type, bool right) {
-    const double edge = right ? chara.m_dRight : chara.m_dX;
-    const int kind = ProbeColumn(g, chara, edge, chara.m_dY).kind;
+[[gnu::noinline]] int WallHit(cChara& chara, int type, bool right, int kind) {
     if (kind == 2 && IsPlayerChara(chara)) return 2;
-    if (kind != 1 && kind != 2) return 0;
     if (type == kMoveFlyThird) return 2;
     (right ? chara.m_bHitRight : chara.m_bHitLeft) = 1;
     chara.m_dInertiaX = 0;
@@ -264,14 +324,21 @@ int Side(const Grid& g, cChara& chara, int type, bool right) {
     return 0;
 }
 
+[[gnu::always_inline]] inline int Side(const Grid& g, cChara& chara, int type, bool right, const SideRows& rows) {
+    const int kind = ColumnOn(g, chara, rows, g.DotX(right ? chara.m_dRight : chara.m_dX)).kind;
+    if (kind != 1 && kind != 2) [[likely]]
+        return 0;
+    return WallHit(chara, type, right, kind);
+}
+
 // The block of a cell found by a probe.
 cPltBlock* BlockAt(const Grid& g, int cell) {
     if (static_cast<size_t>(cell) < g.count) return &g.cells[cell];
     return &g_Map.At(cell);
 }
 
-int Floor(cGameScene& scene, const Grid& g, cChara& chara, int type) {
-    const Probe probe = ProbeRow(g, chara, chara.m_dX, chara.m_dRight, chara.m_dBottom);
+[[gnu::always_inline]] inline int Floor(cGameScene& scene, const Grid& g, cChara& chara, int type, const RowCols& cols) {
+    const Probe probe = RowOn(g, chara, cols, chara.m_dBottom);
     chara.m_pFootBlock = BlockAt(g, probe.cell);
     const int kind = probe.kind;
     if (kind == 1) {
@@ -304,13 +371,18 @@ int Floor(cGameScene& scene, const Grid& g, cChara& chara, int type) {
     return 0;
 }
 
-int Ceiling(const Grid& g, cChara& chara, int type) {
-    const int kind = ProbeRow(g, chara, chara.m_dX, chara.m_dRight, chara.m_dY).kind;
+[[gnu::noinline]] int CeilingHit(cChara& chara, int type, int kind) {
     if (kind == 2 && IsPlayerChara(chara)) return 2;
-    if (kind != 1 && kind != 2) return 0;
     if (type == kMoveFlyThird) return 2;
     chara.OnHitCeiling();
     return 0;
+}
+
+[[gnu::always_inline]] inline int Ceiling(const Grid& g, cChara& chara, int type, const RowCols& cols) {
+    const int kind = RowOn(g, chara, cols, chara.m_dY).kind;
+    if (kind != 1 && kind != 2) [[likely]]
+        return 0;
+    return CeilingHit(chara, type, kind);
 }
 
 }  // namespace
@@ -318,7 +390,8 @@ int Ceiling(const Grid& g, cChara& chara, int type) {
 int cGameScene::HitMapSide(cChara& chara, bool right) {
     const int type = chara.GetMoveType();
     if (type == kMoveFlyThrough) return 0;
-    return Side(Grid(*this), chara, type, right);
+    const Grid g(*this);
+    return Side(g, chara, type, right, RowsOf(g, chara));
 }
 
 int cGameScene::HitMapLeft(cChara& chara) { return HitMapSide(chara, false); }
@@ -327,44 +400,49 @@ int cGameScene::HitMapRight(cChara& chara) { return HitMapSide(chara, true); }
 int cGameScene::HitMapFloor(cChara& chara) {
     const int type = chara.GetMoveType();
     if (type == kMoveFlyThrough) return 0;
-    return Floor(*this, Grid(*this), chara, type);
+    const Grid g(*this);
+    return Floor(*this, g, chara, type, ColsOf(g, chara));
 }
 
 int cGameScene::HitMapCeiling(cChara& chara) {
     const int type = chara.GetMoveType();
     if (type == kMoveFlyThrough) return 0;
-    return Ceiling(Grid(*this), chara, type);
+    const Grid g(*this);
+    return Ceiling(g, chara, type, ColsOf(g, chara));
 }
 
 int cGameScene::HitMapX(cChara& chara) {
     const int type = chara.GetMoveType();
     if (type == kMoveFlyThrough) return 0;
     const Grid g(*this);
+    const SideRows rows = RowsOf(g, chara);
     const bool rightFirst = type == kMoveFlyBlocked || chara.m_dSpeedX > 0;
-    if (Side(g, chara, type, rightFirst) == 2) return 2;
-    return Side(g, chara, type, !rightFirst);
+    if (Side(g, chara, type, rightFirst, rows) == 2) return 2;
+    return Side(g, chara, type, !rightFirst, rows);
 }
 
 int cGameScene::HitMapY(cChara& chara) {
     const int type = chara.GetMoveType();
     if (type == kMoveFlyThrough) return 0;
     const Grid g(*this);
+    const RowCols cols = ColsOf(g, chara);
     chara.m_pFootBlock = nullptr;
     const bool floorFirst = type == kMoveFlyBlocked || chara.m_dSpeedY > 0;
     if (floorFirst) {
-        if (Floor(*this, g, chara, type) == 2) return 2;
-        return Ceiling(g, chara, type);
+        if (Floor(*this, g, chara, type, cols) == 2) return 2;
+        return Ceiling(g, chara, type, cols);
     }
-    if (Ceiling(g, chara, type) == 2) return 2;
-    return Floor(*this, g, chara, type);
+    if (Ceiling(g, chara, type, cols) == 2) return 2;
+    return Floor(*this, g, chara, type, cols);
 }
 
 int cGameScene::HitMapWalls(cChara& chara) {
     const int type = chara.GetMoveType();
     if (type == kMoveFlyThrough) return 0;
     const Grid g(*this);
-    const int right = Side(g, chara, type, true);
-    const int left = Side(g, chara, type, false);
+    const SideRows rows = RowsOf(g, chara);
+    const int right = Side(g, chara, type, true, rows);
+    const int left = Side(g, chara, type, false, rows);
     return right == 2 || left == 2 ? 2 : 0;
 }
 
@@ -372,7 +450,8 @@ int cGameScene::HitMapFloorCeiling(cChara& chara) {
     const int type = chara.GetMoveType();
     if (type == kMoveFlyThrough) return 0;
     const Grid g(*this);
-    const Probe probe = ProbeRow(g, chara, chara.m_dX, chara.m_dRight, chara.m_dBottom);
+    const RowCols cols = ColsOf(g, chara);
+    const Probe probe = RowOn(g, chara, cols, chara.m_dBottom);
     const int cell = probe.cell, kind = probe.kind;
     // Unlike the floor test, a miss here leaves the foot block and the count
     // without ground alone: this runs after the pushes of the solid charas.
@@ -391,7 +470,7 @@ int cGameScene::HitMapFloorCeiling(cChara& chara) {
         if (RisesThrough(chara)) return 0;
         chara.OnLand();
     }
-    return Ceiling(g, chara, type);
+    return Ceiling(g, chara, type, cols);
 }
 
 void cGameScene::KeepHeroInScreenX(cHero& hero) {
