@@ -483,15 +483,38 @@ void DrawSprite32(Image& target, int x, int y, const TexelRows rows, int w, int 
 
 #if defined(__SSE2__) && defined(__x86_64__)
 // Texels of alpha 255 and 0 of a sprite row over a row cleared to `clear`,
-// eight at a time: the texel or the clear value, the cleared row never
-// written first. Stops at the first group with another alpha; the texel
+// eight (or, all opaque, 32) at a time: the texel or the clear value, the
+// cleared row never written first. Stops at the first group with another alpha; the texel
 // it reached.
 template <bool kKeepAlpha>
 __attribute__((target("avx2"))) int OverClearRowAvx2(uint8_t* d, const uint8_t* s, int w, uint32_t clear) {
     constexpr uint32_t kMask = kKeepAlpha ? 0xFFFFFFFFu : 0x00FFFFFFu;
     const __m256i mask = _mm256_set1_epi32(static_cast<int>(kMask));
     const __m256i cleared = _mm256_set1_epi32(static_cast<int>(clear));
+    const __m256i allOpaque = _mm256_set1_epi32(-1);
     int i = 0;
+    // A picture behind the map is mostly opaque texels: 32 at a time, with
+    // one test of all their alphas, are only copied.
+    for (; i + 32 <= w; i += 32) {
+        const __m256i* sp = reinterpret_cast<const __m256i*>(s + 4 * i);
+        __m256i v0 = _mm256_loadu_si256(sp), v1 = _mm256_loadu_si256(sp + 1);
+        __m256i v2 = _mm256_loadu_si256(sp + 2), v3 = _mm256_loadu_si256(sp + 3);
+        __m256i all = _mm256_and_si256(_mm256_and_si256(v0, v1), _mm256_and_si256(v2, v3));
+        __m256i* dp = reinterpret_cast<__m256i*>(d + 4 * i);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_srai_epi32(all, 24), allOpaque)) == -1) {
+            _mm256_storeu_si256(dp, _mm256_and_si256(v0, mask));
+            _mm256_storeu_si256(dp + 1, _mm256_and_si256(v1, mask));
+            _mm256_storeu_si256(dp + 2, _mm256_and_si256(v2, mask));
+            _mm256_storeu_si256(dp + 3, _mm256_and_si256(v3, mask));
+            continue;
+        }
+        const __m256i v[4] = {v0, v1, v2, v3};
+        for (int k = 0; k < 4; ++k) {
+            __m256i top = _mm256_srai_epi32(v[k], 31);
+            if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(top, _mm256_srai_epi32(v[k], 24))) != -1) return i + 8 * k;
+            _mm256_storeu_si256(dp + k, _mm256_blendv_epi8(cleared, _mm256_and_si256(v[k], mask), top));
+        }
+    }
     for (; i + 8 <= w; i += 8) {
         __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * i));
         __m256i top = _mm256_srai_epi32(v, 31);
