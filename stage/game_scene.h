@@ -29,6 +29,7 @@ class cEdShot;
 class cFlowRun;
 class cHero;
 class cItem;
+class cMapCell;
 class cPltBlock;
 class cPltItem;
 class cPlayData;
@@ -244,6 +245,18 @@ public:
     // 1 when the chara cannot stand where it is: a corner cell stops it, or
     // it overlaps a solid chara.
     int IsPlaceBlocked(cChara& chara);
+    // The map as the tests read it: its cells and the last dot a lookup may
+    // use along each axis. A walk of the charas takes it once, as neither
+    // the map nor its axes change during play; outside one every test
+    // takes it afresh.
+    struct MapGrid {
+        cMapCell* cells = nullptr;
+        size_t count = 0;
+        int lastX = 0, lastY = 0, shift = 0;
+    };
+    MapGrid TakeMapGrid() const;
+    MapGrid m_MapGrid;
+    int m_nMapGridHeld = 0;
 
     // Hits, deaths and items (stage/hit_resolution.cpp). The outcome of a
     // chara's defeat outside the hit resolution: 0 go on, 1 stage clear,
@@ -388,7 +401,9 @@ private:
     // ends. The frame's input: false when a replay ran out and starts again.
     bool ReadPlayInput();
     int PlaySubStep();
-    void CountLifetimes();
+    // Lifetimes of charas and items (when `count`), and the start of the
+    // sub-step of every chara that stays: invincibility, contacts, place.
+    void CountLifetimes(bool count);
     int StepHero(cHero& hero);
     // The frame counted for the run's figures of live play.
     void TallyLivePlay(const cHero& hero);

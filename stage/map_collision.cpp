@@ -70,17 +70,9 @@ struct Probe {
 
 // The map as the probes of one test read it: its cells and the last dot a
 // lookup may use along each axis, taken once rather than at every cell.
-struct Grid {
-    cMapCell* cells;
-    size_t count;
-    int lastX, lastY, shift;
-
+struct Grid : cGameScene::MapGrid {
     explicit Grid(const cGameScene& scene)
-        : cells(g_Map.data()),
-          count(g_Map.size()),
-          lastX(LastDot(scene.m_ScrollX)),
-          lastY(LastDot(scene.m_ScrollY)),
-          shift(scene.m_ScrollX.m_nShift) {}
+        : cGameScene::MapGrid(scene.m_nMapGridHeld ? scene.m_MapGrid : scene.TakeMapGrid()) {}
 
     int DotX(double v) const { return Dot(v, lastX); }
     int DotY(double v) const { return Dot(v, lastY); }
@@ -186,6 +178,16 @@ Probe ProbeRect(const cGameScene& scene, const cChara& chara, double x1, double 
 }
 
 }  // namespace
+
+cGameScene::MapGrid cGameScene::TakeMapGrid() const {
+    MapGrid g;
+    g.cells = g_Map.data();
+    g.count = g_Map.size();
+    g.lastX = LastDot(m_ScrollX);
+    g.lastY = LastDot(m_ScrollY);
+    g.shift = m_ScrollX.m_nShift;
+    return g;
+}
 
 int cGameScene::CellHitKind(int cell, int faction) { return HitKindAt(cell, faction); }
 
