@@ -113,7 +113,7 @@ TEST_F(MapCollisionTest, TestsMeetWhatTheProbesAlongTheirEdgesFind) {
         int scale, w, h;
     };
     const Body bodies[] = {{-1, 32, 32}, {0, 32, 32}, {1, 32, 32}, {1, 1, 32},
-                           {1, 20, 24},  {2, 64, 64}, {3, 96, 96}};
+                           {1, 21, 24},  {2, 64, 64}, {3, 96, 96}};
     const double x = 812.5, y = 810.25;  // tiles 25 and 25
     for (const Body& body : bodies) {
         for (int layout = 0; layout < 2 * 6 * 6; ++layout) {
