@@ -257,6 +257,15 @@ public:
     MapGrid TakeMapGrid() const;
     MapGrid m_MapGrid;
     int m_nMapGridHeld = 0;
+    // The chara whose floor and ceiling HitMapY found free, and where it
+    // stood: HitMapFloorCeiling, which tests the same edges, has nothing to
+    // do while it stands there. Writing the map forgets it.
+    struct EdgeMiss {
+        const cChara* chara = nullptr;
+        double x = 0, right = 0, y = 0, bottom = 0;
+        int type = 0, faction = 0, scale = 0, baseW = 0, baseH = 0;
+    };
+    EdgeMiss m_FloorCeilingMiss;
 
     // Hits, deaths and items (stage/hit_resolution.cpp). The outcome of a
     // chara's defeat outside the hit resolution: 0 go on, 1 stage clear,

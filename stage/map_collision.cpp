@@ -339,10 +339,11 @@ cPltBlock* BlockAt(const Grid& g, int cell) {
     return &g_Map.At(cell);
 }
 
-[[gnu::always_inline]] inline int Floor(cGameScene& scene, const Grid& g, cChara& chara, int type, const RowCols& cols) {
+[[gnu::always_inline]] inline int Floor(cGameScene& scene, const Grid& g, cChara& chara, int type, const RowCols& cols,
+                                        int& kind) {
     const Probe probe = RowOn(g, chara, cols, chara.m_dBottom);
     chara.m_pFootBlock = BlockAt(g, probe.cell);
-    const int kind = probe.kind;
+    kind = probe.kind;
     if (kind == 1) {
         if (type == kMoveFlyThird) return 2;
         if (RisesThrough(chara)) return 0;
@@ -380,11 +381,23 @@ cPltBlock* BlockAt(const Grid& g, int cell) {
     return 0;
 }
 
-[[gnu::always_inline]] inline int Ceiling(const Grid& g, cChara& chara, int type, const RowCols& cols) {
-    const int kind = RowOn(g, chara, cols, chara.m_dY).kind;
+[[gnu::always_inline]] inline int Ceiling(const Grid& g, cChara& chara, int type, const RowCols& cols, int& kind) {
+    kind = RowOn(g, chara, cols, chara.m_dY).kind;
     if (kind != 1 && kind != 2) [[likely]]
         return 0;
     return CeilingHit(chara, type, kind);
+}
+
+// The edges a floor and ceiling test reads, as the chara stands now.
+cGameScene::EdgeMiss EdgesOf(const cChara& chara, int type) {
+    return {&chara,       chara.m_dX,       chara.m_dRight,        chara.m_dY,           chara.m_dBottom, type,
+            chara.m_nFaction, chara.m_Def.m_cGiantScale, chara.m_nBaseWidth, chara.m_nBaseHeight};
+}
+
+bool SameEdges(const cGameScene::EdgeMiss& a, const cGameScene::EdgeMiss& b) {
+    return a.chara == b.chara && a.x == b.x && a.right == b.right && a.y == b.y && a.bottom == b.bottom &&
+           a.type == b.type && a.faction == b.faction && a.scale == b.scale && a.baseW == b.baseW &&
+           a.baseH == b.baseH;
 }
 
 }  // namespace
@@ -403,14 +416,16 @@ int cGameScene::HitMapFloor(cChara& chara) {
     const int type = chara.GetMoveType();
     if (type == kMoveFlyThrough) return 0;
     const Grid g(*this);
-    return Floor(*this, g, chara, type, ColsOf(g, chara));
+    int kind = 0;
+    return Floor(*this, g, chara, type, ColsOf(g, chara), kind);
 }
 
 int cGameScene::HitMapCeiling(cChara& chara) {
     const int type = chara.GetMoveType();
     if (type == kMoveFlyThrough) return 0;
     const Grid g(*this);
-    return Ceiling(g, chara, type, ColsOf(g, chara));
+    int kind = 0;
+    return Ceiling(g, chara, type, ColsOf(g, chara), kind);
 }
 
 int cGameScene::HitMapX(cChara& chara) {
@@ -430,12 +445,21 @@ int cGameScene::HitMapY(cChara& chara) {
     const RowCols cols = ColsOf(g, chara);
     chara.m_pFootBlock = nullptr;
     const bool floorFirst = type == kMoveFlyBlocked || chara.m_dSpeedY > 0;
+    int floorKind = -1, ceilingKind = -1, r = 0;
     if (floorFirst) {
-        if (Floor(*this, g, chara, type, cols) == 2) return 2;
-        return Ceiling(g, chara, type, cols);
+        r = Floor(*this, g, chara, type, cols, floorKind);
+        if (r != 2) r = Ceiling(g, chara, type, cols, ceilingKind);
+    } else {
+        r = Ceiling(g, chara, type, cols, ceilingKind);
+        if (r != 2) r = Floor(*this, g, chara, type, cols, floorKind);
     }
-    if (Ceiling(g, chara, type, cols) == 2) return 2;
-    return Floor(*this, g, chara, type, cols);
+    // Both edges free, and the chara not moved by either: until it moves,
+    // the same edges stay free for the rest of its step in a walk (only
+    // flows write the map or change what a block's conditions give, and
+    // none run before its HitMapFloorCeiling).
+    m_FloorCeilingMiss.chara = nullptr;
+    if (m_nMapGridHeld && floorKind == 0 && ceilingKind == 0) m_FloorCeilingMiss = EdgesOf(chara, type);
+    return r;
 }
 
 int cGameScene::HitMapWalls(cChara& chara) {
@@ -451,6 +475,10 @@ int cGameScene::HitMapWalls(cChara& chara) {
 int cGameScene::HitMapFloorCeiling(cChara& chara) {
     const int type = chara.GetMoveType();
     if (type == kMoveFlyThrough) return 0;
+    // Where HitMapY just found both edges free, a miss on both does nothing.
+    const bool missed = m_nMapGridHeld && SameEdges(m_FloorCeilingMiss, EdgesOf(chara, type));
+    m_FloorCeilingMiss.chara = nullptr;
+    if (missed) return 0;
     const Grid g(*this);
     const RowCols cols = ColsOf(g, chara);
     const Probe probe = RowOn(g, chara, cols, chara.m_dBottom);
@@ -472,7 +500,8 @@ int cGameScene::HitMapFloorCeiling(cChara& chara) {
         if (RisesThrough(chara)) return 0;
         chara.OnLand();
     }
-    return Ceiling(g, chara, type, cols);
+    int ceilingKind = 0;
+    return Ceiling(g, chara, type, cols, ceilingKind);
 }
 
 void cGameScene::KeepHeroInScreenX(cHero& hero) {

@@ -269,6 +269,7 @@ int cGameScene::WalkCharas(bool blockCharas) {
     if (blockCharas && BlockCharas().empty()) return 0;
     ++m_nCharaWalk;
     if (m_nMapGridHeld++ == 0) m_MapGrid = TakeMapGrid();
+    m_FloorCeilingMiss.chara = nullptr;
     int end = 0;
     for (auto it = g_Charas.begin(); it != g_Charas.end();) {
         cStageChara& chara = *it;
@@ -282,6 +283,7 @@ int cGameScene::WalkCharas(bool blockCharas) {
         if (end) break;
     }
     --m_nMapGridHeld;
+    m_FloorCeilingMiss.chara = nullptr;
     --m_nCharaWalk;
     SweepRemovedCharas();
     return end;

@@ -330,9 +330,19 @@ void Unstick(cChara& c, bool pushed, double dx, double dy) {
 
 int ResolveWalker(cGameScene& scene, cChara& c) {
     const Solids& solids = scene.BlockCharas();
+    // A stage without block charas has nothing to push or carry: only the
+    // contacts of the map tests count.
+    if (solids.empty() && !c.m_bRiding) {
+        if ((c.m_bHitLeft && c.m_bHitRight) || (c.m_bHitAbove && c.m_bHitBelow)) return 2;
+        if (IsSwitchOn(kSysUnstickByContacts)) {
+            Unstick(c, c.m_bHitLeft != 0, -kUnstickStep, 0);
+            Unstick(c, c.m_bHitRight != 0, kUnstickStep, 0);
+            Unstick(c, c.m_bHitAbove != 0, 0, -kUnstickStep);
+            Unstick(c, c.m_bHitBelow != 0, 0, kUnstickStep);
+        }
+        return 0;
+    }
     bool touched = false;
-    // A stage without block charas has nothing to push: the contacts of the
-    // map tests and a ride that ended still count below.
     Pushes p;
     if (!solids.empty()) p = CollectWalkerPushes(solids, c, touched);
 

@@ -568,6 +568,7 @@ int cGameScene::SpawnBlock(double x, double y, int /*ignored*/, cEdShot& params,
     const int c = tx + (ty << m_ScrollX.m_nShift);
     if (c < 0 || c >= g_Map.Size()) return 0;
     cMapCell& cell = g_Map[static_cast<size_t>(c)];
+    m_FloorCeilingMiss.chara = nullptr;
 
     if (cell.m_cSummonProof &&
         (g_SystemData.Get(kSysStrictSummonLock) || (cell.m_sChip != 0 && CheckBlockConditions(cell))))

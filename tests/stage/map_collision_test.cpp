@@ -114,7 +114,7 @@ TEST_F(MapCollisionTest, TestsMeetWhatTheProbesAlongTheirEdgesFind) {
     };
     const Body bodies[] = {{-1, 32, 32}, {0, 32, 32}, {1, 32, 32}, {1, 1, 32},
                            {1, 21, 24},  {2, 64, 64}, {3, 96, 96}};
-    const double x = 812.5, y = 810.25;  // tiles 25 and 25
+    const double x = 812.5, y = 810.25;  // tile 25 across and down
     for (const Body& body : bodies) {
         for (int layout = 0; layout < 2 * 6 * 6; ++layout) {
             const int col = 24 + layout % 6, row = 24 + layout / 6 % 6;
