@@ -266,6 +266,13 @@ public:
         int type = 0, faction = 0, scale = 0, baseW = 0, baseH = 0;
     };
     EdgeMiss m_FloorCeilingMiss;
+    // Likewise the chara whose sides HitMapX found free, by the cells they
+    // read (its usual size only), for HitMapWalls.
+    struct SideMiss {
+        const cChara* chara = nullptr;
+        int type = 0, faction = 0, colLeft = 0, colRight = 0, row0 = 0, row1 = 0;
+    };
+    SideMiss m_SidesMiss;
 
     // Hits, deaths and items (stage/hit_resolution.cpp). The outcome of a
     // chara's defeat outside the hit resolution: 0 go on, 1 stage clear,

@@ -326,11 +326,25 @@ struct RowCols {
     return 0;
 }
 
-[[gnu::always_inline]] inline int Side(const Grid& g, cChara& chara, int type, bool right, const SideRows& rows) {
-    const int kind = ColumnOn(g, chara, rows, g.DotX(right ? chara.m_dRight : chara.m_dX)).kind;
+[[gnu::always_inline]] inline int Side(const Grid& g, cChara& chara, int type, bool right, const SideRows& rows,
+                                       int& col, int& kind) {
+    const int ix = g.DotX(right ? chara.m_dRight : chara.m_dX);
+    col = ix >> 5;
+    kind = ColumnOn(g, chara, rows, ix).kind;
     if (kind != 1 && kind != 2) [[likely]]
         return 0;
     return WallHit(chara, type, right, kind);
+}
+
+// The cells both side tests of a chara read, for the usual size: the
+// columns of its edges on its two rows.
+cGameScene::SideMiss SidesOf(const cChara& chara, int type, const SideRows& rows, int colLeft, int colRight) {
+    return {&chara, type, chara.m_nFaction, colLeft, colRight, rows.row0, rows.row1};
+}
+
+bool SameSides(const cGameScene::SideMiss& a, const cGameScene::SideMiss& b) {
+    return a.chara == b.chara && a.type == b.type && a.faction == b.faction && a.colLeft == b.colLeft &&
+           a.colRight == b.colRight && a.row0 == b.row0 && a.row1 == b.row1;
 }
 
 // The block of a cell found by a probe.
@@ -406,7 +420,8 @@ int cGameScene::HitMapSide(cChara& chara, bool right) {
     const int type = chara.GetMoveType();
     if (type == kMoveFlyThrough) return 0;
     const Grid g(*this);
-    return Side(g, chara, type, right, RowsOf(g, chara));
+    int col = 0, kind = 0;
+    return Side(g, chara, type, right, RowsOf(g, chara), col, kind);
 }
 
 int cGameScene::HitMapLeft(cChara& chara) { return HitMapSide(chara, false); }
@@ -434,8 +449,15 @@ int cGameScene::HitMapX(cChara& chara) {
     const Grid g(*this);
     const SideRows rows = RowsOf(g, chara);
     const bool rightFirst = type == kMoveFlyBlocked || chara.m_dSpeedX > 0;
-    if (Side(g, chara, type, rightFirst, rows) == 2) return 2;
-    return Side(g, chara, type, !rightFirst, rows);
+    int firstCol = 0, secondCol = 0, firstKind = -1, secondKind = -1;
+    m_SidesMiss.chara = nullptr;
+    if (Side(g, chara, type, rightFirst, rows, firstCol, firstKind) == 2) return 2;
+    const int r = Side(g, chara, type, !rightFirst, rows, secondCol, secondKind);
+    // Both sides free on the usual size: the cells they read stay free for
+    // the rest of the chara's step in a walk (see HitMapY).
+    if (m_nMapGridHeld && firstKind == 0 && secondKind == 0 && chara.m_Def.m_cGiantScale == 1)
+        m_SidesMiss = SidesOf(chara, type, rows, rightFirst ? secondCol : firstCol, rightFirst ? firstCol : secondCol);
+    return r;
 }
 
 int cGameScene::HitMapY(cChara& chara) {
@@ -467,8 +489,13 @@ int cGameScene::HitMapWalls(cChara& chara) {
     if (type == kMoveFlyThrough) return 0;
     const Grid g(*this);
     const SideRows rows = RowsOf(g, chara);
-    const int right = Side(g, chara, type, true, rows);
-    const int left = Side(g, chara, type, false, rows);
+    // Where HitMapX just found both sides free, the same cells miss again.
+    if (m_nMapGridHeld && m_SidesMiss.chara == &chara && chara.m_Def.m_cGiantScale == 1 &&
+        SameSides(m_SidesMiss, SidesOf(chara, type, rows, g.DotX(chara.m_dX) >> 5, g.DotX(chara.m_dRight) >> 5)))
+        return 0;
+    int col = 0, rightKind = 0, leftKind = 0;
+    const int right = Side(g, chara, type, true, rows, col, rightKind);
+    const int left = Side(g, chara, type, false, rows, col, leftKind);
     return right == 2 || left == 2 ? 2 : 0;
 }
 

@@ -270,6 +270,7 @@ int cGameScene::WalkCharas(bool blockCharas) {
     ++m_nCharaWalk;
     if (m_nMapGridHeld++ == 0) m_MapGrid = TakeMapGrid();
     m_FloorCeilingMiss.chara = nullptr;
+    m_SidesMiss.chara = nullptr;
     int end = 0;
     for (auto it = g_Charas.begin(); it != g_Charas.end();) {
         cStageChara& chara = *it;
@@ -284,6 +285,7 @@ int cGameScene::WalkCharas(bool blockCharas) {
     }
     --m_nMapGridHeld;
     m_FloorCeilingMiss.chara = nullptr;
+    m_SidesMiss.chara = nullptr;
     --m_nCharaWalk;
     SweepRemovedCharas();
     return end;

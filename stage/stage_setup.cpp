@@ -569,6 +569,7 @@ int cGameScene::SpawnBlock(double x, double y, int /*ignored*/, cEdShot& params,
     if (c < 0 || c >= g_Map.Size()) return 0;
     cMapCell& cell = g_Map[static_cast<size_t>(c)];
     m_FloorCeilingMiss.chara = nullptr;
+    m_SidesMiss.chara = nullptr;
 
     if (cell.m_cSummonProof &&
         (g_SystemData.Get(kSysStrictSummonLock) || (cell.m_sChip != 0 && CheckBlockConditions(cell))))
