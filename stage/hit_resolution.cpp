@@ -235,7 +235,9 @@ int cGameScene::BodiesAgainstBodies() {
                 for (cChara* pb : second) {
                     cChara& a = *pa;
                     cChara& b = *pb;
-                    if (!canTouch(a) || !canTouch(b) || !Overlaps(a.m_BodyBox, b.m_BodyBox)) continue;
+                    // The boxes first: most pairs are apart, and they are the
+                    // fewest fields to read.
+                    if (!Overlaps(a.m_BodyBox, b.m_BodyBox) || !canTouch(a) || !canTouch(b)) continue;
                     const bool aOpen = !a.IsInvincibleTo(b.m_nId);
                     const bool bOpen = !b.IsInvincibleTo(a.m_nId);
                     if (aOpen) touch(a, b);

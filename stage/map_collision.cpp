@@ -220,16 +220,18 @@ int cGameScene::FindLandingCell(const cChara& chara) {
 }
 
 int cGameScene::CornerToMapIndex(int colL, int rowT, int colR, int rowB, int faction) {
-    const int lastCol = LastDot(m_ScrollX) >> 5, lastRow = LastDot(m_ScrollY) >> 5;
+    // Every shot asks this every sub-step: the grid is taken once.
+    const Grid g(*this);
+    const int lastCol = g.lastX >> 5, lastRow = g.lastY >> 5;
     auto cell = [&](int col, int row) {
         col = ClampDot(int64_t{col}, lastCol);
         row = ClampDot(int64_t{row}, lastRow);
-        return col + (row << m_ScrollX.m_nShift);
+        return col + (row << g.shift);
     };
     const int corners[4] = {cell(colL, rowT), cell(colR, rowT), cell(colL, rowB), cell(colR, rowB)};
-    int best = corners[0], bestKind = HitKindAt(corners[0], faction);
+    int best = corners[0], bestKind = g.Kind(corners[0], faction);
     for (int i = 1; i < 4; ++i) {
-        const int kind = HitKindAt(corners[i], faction);
+        const int kind = g.Kind(corners[i], faction);
         if (kind > bestKind) best = corners[i], bestKind = kind;
     }
     return best;
