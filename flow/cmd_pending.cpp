@@ -5,13 +5,15 @@
 
 #include "core/report_log.h"
 #include "flow/cmd_handlers.h"
+#include "project/command_tables.h"
 
 void ReportUnbuiltCmd(int flowKind) {
     static std::bitset<256> said;
     const auto key = static_cast<uint8_t>(flowKind);
     if (said[key]) return;
     said[key] = true;
-    WriteReport("flow command of kind %d does nothing in this version", flowKind);
+    WriteReport("flow command of kind %d (%s) does nothing in this version", flowKind,
+                CmdName(kCmdCategoryFlow, flowKind));
 }
 
 // Shots, swords and summons (kinds 11 to 15).
