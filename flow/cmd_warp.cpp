@@ -74,7 +74,7 @@ void WarpToPoint(cChara& c, const cEdMove& m, int statusFlag) {
         cy = inBlocks ? 16 : 0;
     }
     const bool oldTiles = g_SystemData.Get(kSysSwitch822) || (statusFlag && g_SystemData.Get(kSysSwitch895));
-    const bool feet = m.m_cAnchor == 1 || (m.m_cAnchor == 2 && UseFootAnchor(2, c.m_bFly));
+    const bool feet = UseFootAnchor(m.m_cAnchor, c.m_bFly);
     switch (m.m_cCoordMode) {
     case kCoordRelative:
         if (c.m_bRight) {

@@ -23,18 +23,11 @@ protected:
     // A chara of faction `faction` with its body's top-left corner at
     // (x, y), in its faction group.
     cStageChara& Make(double x, double y, int faction = 1, int fly = 0) {
-        g_Charas.emplace_back();
-        cStageChara& c = g_Charas.back();
         cCharaDef d;
-        d.m_nCarryItem = -1;
         d.m_cFlight = static_cast<int8_t>(fly);
         d.m_cFixedFacing = 0;
-        c.Init(static_cast<int>(g_Charas.size()) + 1, d, nullptr, x, y, 0, 0);
+        cStageChara& c = AddCharaAt(x, y, d);
         c.m_nFaction = faction;
-        c.m_dX = x, c.m_dY = y;
-        c.CheckBoundsX();
-        c.CheckBoundsY();
-        c.UpdateScreenRect();
         c.m_bActive = c.m_bInView = 1;
         scene.m_vCharaGroups[static_cast<size_t>(faction)].push_back(&c);
         return c;

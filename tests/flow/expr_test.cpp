@@ -23,18 +23,10 @@ protected:
         scene.m_ScrollX.m_dPos = 640;
         scene.m_ScrollY.m_dPos = 400;
         PlaceHero(g_Heroes.emplace_back(), 0, 800, 600);
-        g_Charas.emplace_back();
-        cStageChara& c = g_Charas.back();
         cCharaDef d;
-        d.m_nCarryItem = -1;
         d.m_nMaxHP = 200;
         d.m_nMaxSP = 50;
-        c.Init(2, d, nullptr, 900, 600, 0, 0);
-        c.m_dX = 900, c.m_dY = 600;
-        c.CheckBoundsX();
-        c.CheckBoundsY();
-        c.UpdateScreenRect();
-        c.m_nHP = 100;
+        AddCharaAt(900, 600, d).m_nHP = 100;
         scene.m_vStageVars.assign(10, 0);
         pt::ClearDialogTranscript();
     }

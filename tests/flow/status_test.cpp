@@ -70,18 +70,10 @@ protected:
         g_PlayData.m_nScore = 0;
     }
     cStageChara& Make(double x, double y) {
-        g_Charas.emplace_back();
-        cStageChara& c = g_Charas.back();
         cCharaDef d;
-        d.m_nCarryItem = -1;
         d.m_nMaxHP = 200;
         d.m_nMaxSP = 40;
-        c.Init(static_cast<int>(g_Charas.size()) + 1, d, nullptr, x, y, 0, 0);
-        c.m_dX = x, c.m_dY = y;
-        c.CheckBoundsX();
-        c.CheckBoundsY();
-        c.UpdateScreenRect();
-        return c;
+        return AddCharaAt(x, y, d);
     }
     cStageChara* self = nullptr;
     cStageChara* other = nullptr;
