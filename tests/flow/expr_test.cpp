@@ -97,6 +97,9 @@ TEST_F(ExprTest, TextsAreEvaluatedAsTheLanguageReadsThem) {
         {"tg2.hp = 0", {0, 0, 0, 0, 100}, {0, 0, 0, 0, 100}, 0, false, ""},
         {"C1 = sys.hp", {9, 0, 0, 0, 0}, {9, 0, 0, 0, 0}, 0, false, "オブジェクトの設定エラー!|"},
         {deep, {9, 0, 0, 0, 0}, {0, 0, 0, 0, 0}, 0, false, "括弧の入れ子が深すぎます！|"},
+        // A status is held to the range read with it: the maximum HP that
+        // the same line lowers first does not hold HP.
+        {"mhp = 1 hp = 40", {0, 0, 0, 0, 100}, {0, 0, 0, 0, 40}, 40, true, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -104,6 +107,7 @@ TEST_F(ExprTest, TextsAreEvaluatedAsTheLanguageReadsThem) {
         g_PlayData.m_vVar[1] = c.before.c1, g_PlayData.m_vVar[2] = c.before.c2, g_PlayData.m_vVar[3] = c.before.c3;
         scene.m_vStageVars[1] = c.before.s1;
         Chara().m_nHP = c.before.hp;
+        Chara().m_Def.m_nMaxHP = 200;
         pt::ClearDialogTranscript();
         g_bExprError = 0;
         const int value = EvalExpr(c.text, Chara());

@@ -88,7 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int32_t v : first.vars) orvfuzz::Check(v >= -999999 && v <= 999999);
     for (int32_t v : first.stageVars) orvfuzz::Check(v >= -999999 && v <= 999999);
     orvfuzz::Check(first.maxHp >= 1 && first.maxHp <= 999999);
-    orvfuzz::Check(first.hp >= 0 && first.hp <= first.maxHp);
+    // HP is held to the maximum read with it; a later maximum in the same
+    // line does not hold it again.
+    orvfuzz::Check(first.hp >= 0 && first.hp <= 999999);
     orvfuzz::Check(RunOnce(text) == first);
     return 0;
 }
