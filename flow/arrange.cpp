@@ -221,11 +221,9 @@ int PaletteItems(int source) {
     return kPass;
 }
 
-int StageVarCount() { return g_pGameScene ? g_pGameScene->m_vStageVars.Size() : 0; }
-
 int VarListSize(int area) {
     if (area == 0) return g_PlayData.m_vVar.Size();
-    if (area == 1) return StageVarCount();
+    if (area == 1) return StageVars().Size();
     return kPass;
 }
 
@@ -309,7 +307,7 @@ const int32_t* ArrangeOperand(int source, int index, const cChara& chara) {
         if (index >= 1 && index < g_PlayData.m_vVar.Size()) return &g_PlayData.m_vVar[static_cast<size_t>(index)];
         return nullptr;
     case 1:
-        if (index >= 1 && index < StageVarCount()) return &g_pGameScene->m_vStageVars[static_cast<size_t>(index)];
+        if (index >= 1 && index < StageVars().Size()) return &StageVars()[static_cast<size_t>(index)];
         return nullptr;
     case 2:
         if (index >= 0 && index < chara.m_Vars.Size()) return &chara.m_Vars[static_cast<size_t>(index)];

@@ -46,12 +46,13 @@ bool DirStep(int code, double d, double& dx, double& dy) {
     return true;
 }
 
-void MoveX(cChara& c, double x) {
+// A new place on one axis, held by the chara's bounds.
+void WarpX(cChara& c, double x) {
     c.m_dX = x;
     c.CheckBoundsX();
 }
 
-void MoveY(cChara& c, double y) {
+void WarpY(cChara& c, double y) {
     c.m_dY = y;
     c.CheckBoundsY();
 }
@@ -81,38 +82,38 @@ void WarpToPoint(cChara& c, const cEdMove& m, int statusFlag) {
             if (m.m_cMirrorX) ox = -ox;
             if (m.m_cMirrorY) oy = -oy;
         }
-        if (useX) MoveX(c, c.m_dX + ox);
-        if (useY) MoveY(c, c.m_dY + oy);
+        if (useX) WarpX(c, c.m_dX + ox);
+        if (useY) WarpY(c, c.m_dY + oy);
         break;
     case kCoordAbsolute:
         if (oldTiles) {
             if (useX) {
                 c.SetTileX(m.m_sDestXBl);
-                MoveX(c, c.m_dX + m.m_sDestXDot);
+                WarpX(c, c.m_dX + m.m_sDestXDot);
             }
             if (useY) {
                 c.SetTileY(m.m_sDestYBl, 1);
-                MoveY(c, c.m_dY + m.m_sDestYDot);
+                WarpY(c, c.m_dY + m.m_sDestYDot);
             }
             break;
         }
-        if (useX) MoveX(c, scene.m_ScrollX.m_nMargin * 32 + ox - c.m_nWidth / 2 + cx + 0.5);
+        if (useX) WarpX(c, scene.m_ScrollX.m_nMargin * 32 + ox - c.m_nWidth / 2 + cx + 0.5);
         if (useY) {
             const int origin = scene.m_ScrollY.m_nMargin * 32;
-            MoveY(c, feet ? origin + oy - c.m_nHeight + 16 + cy + 0.5 : origin + oy - c.m_nHeight / 2 + cy + 0.5);
+            WarpY(c, feet ? origin + oy - c.m_nHeight + 16 + cy + 0.5 : origin + oy - c.m_nHeight / 2 + cy + 0.5);
         }
         break;
     case kCoordScreen: {
         const double px = scene.m_ScrollX.m_dPos, py = scene.m_ScrollY.m_dPos;
         if (g_SystemData.Get(kSysSwitch822)) {
-            if (useX) MoveX(c, c.m_nOffsetX + px + ox);
-            if (useY) MoveY(c, c.m_nOffsetY + py + oy);
+            if (useX) WarpX(c, c.m_nOffsetX + px + ox);
+            if (useY) WarpY(c, c.m_nOffsetY + py + oy);
             break;
         }
-        if (useX) MoveX(c, px + ox - c.m_nWidth / 2 + cx + 0.5);
+        if (useX) WarpX(c, px + ox - c.m_nWidth / 2 + cx + 0.5);
         if (useY) {
             const int lift = g_SystemData.Get(kSysSwitch894) ? c.m_nHeight - 32 : c.m_nHeight - 16;
-            MoveY(c, feet ? oy + py - lift + cy + 0.5 : py + oy - c.m_nHeight / 2 + cy + 0.5);
+            WarpY(c, feet ? oy + py - lift + cy + 0.5 : py + oy - c.m_nHeight / 2 + cy + 0.5);
         }
         break;
     }
@@ -187,8 +188,8 @@ int CmdWarp(cChara& chara, cFlowCmd& cmd, int statusFlag) {
     if (m.m_cMoveBy == 0) {
         const int code = chara.ResolveMoveDir(m.m_cDirCode, 1, 0, KeepDiagonals(chara));
         if (DirStep(code, d, dx, dy)) {
-            if (code != kCodeUp && code != kCodeDown) MoveX(chara, chara.m_dX + dx);
-            if (code != kCodeLeft && code != kCodeRight) MoveY(chara, chara.m_dY + dy);
+            if (code != kCodeUp && code != kCodeDown) WarpX(chara, chara.m_dX + dx);
+            if (code != kCodeLeft && code != kCodeRight) WarpY(chara, chara.m_dY + dy);
         }
     } else if (m.m_cMoveBy >= 1 && m.m_cMoveBy <= kTargetSlots) {
         const int slot = m.m_cMoveBy - 1;
@@ -201,8 +202,8 @@ int CmdWarp(cChara& chara, cFlowCmd& cmd, int statusFlag) {
                          chara.m_nSpriteW / 2;
         const double y = target->m_dY - target->m_nOffsetY + target->m_nSpriteH / 2 + chara.m_nOffsetY -
                          chara.m_nSpriteH / 2;
-        MoveX(chara, x + dx);
-        MoveY(chara, y + dy);
+        WarpX(chara, x + dx);
+        WarpY(chara, y + dy);
     } else if (m.m_cMoveBy == kWarpToPoint) {
         WarpToPoint(chara, m, statusFlag);
     }

@@ -208,8 +208,7 @@ bool Classify(const std::string& text, int object, cChara& self, cExprValue& e) 
     if (!ResolveObject(object, self, c)) return false;
     if (Find(g_ExprVars, text.substr(0, 1)) >= 0) {
         const int index = DecimalToInt(text.c_str() + 1);
-        static cVector<int32_t> noStage;
-        cVector<int32_t>& vars = text[0] == 'C' ? g_PlayData.m_vVar : (g_pGameScene ? g_pGameScene->m_vStageVars : noStage);
+        cVector<int32_t>& vars = text[0] == 'C' ? g_PlayData.m_vVar : StageVars();
         e = cExprValue();
         e.kind = kVariable;
         int32_t& var = vars.At(index);

@@ -9,12 +9,12 @@
 #include "core/timing.h"
 #include "flow/cmd_handlers.h"
 #include "frontend/play_data.h"
+#include "gfx/system_bitmaps.h"
 #include "objects/chara.h"
 #include "project/condition.h"
 #include "project/flow.h"
 #include "project/stage_info.h"
 #include "project/system_data.h"
-#include "gfx/system_bitmaps.h"
 #include "stage/game_scene.h"
 #include "stage/stage_resources.h"
 
@@ -49,11 +49,6 @@ bool CompareInWidth(int32_t a, int32_t b, int op, int width) {
     if (width == 1) return CompareByOp8(static_cast<int8_t>(a), static_cast<int8_t>(b), op);
     if (width == 2) return CompareByOp16(static_cast<int16_t>(a), static_cast<int16_t>(b), op);
     return CompareByOp(a, b, op);
-}
-
-cVector<int32_t>& StageVars() {
-    static cVector<int32_t> none;
-    return g_pGameScene ? g_pGameScene->m_vStageVars : none;
 }
 
 // Variable `index` of area 0 (common) or 1 (stage); null for another area.
@@ -125,6 +120,11 @@ void FlagHpZero(const cChara& object, const cChara& self) {
 
 // ---------------------------------------------------------------------------
 // Items
+
+cVector<int32_t>& StageVars() {
+    static cVector<int32_t> none;
+    return g_pGameScene ? g_pGameScene->m_vStageVars : none;
+}
 
 int32_t StatusRef::Get() const {
     if (width == 1) return *static_cast<const int8_t*>(ptr);
@@ -246,7 +246,7 @@ void ClampInt(int32_t* value, int32_t min, int32_t max) {
 // Positions
 
 bool GetCharaPosX(int* out, const cChara* chara, int kind, const cChara* ref) {
-    if (!chara || (kind == 0 && !ref)) return false;
+    if (!chara || (kind == 0 && !ref) || (kind == 1 && !g_pGameScene)) return false;
     switch (kind) {
     case 0: *out = chara->ScreenCenterX() - ref->ScreenCenterX(); break;
     case 1: {
@@ -261,7 +261,7 @@ bool GetCharaPosX(int* out, const cChara* chara, int kind, const cChara* ref) {
 }
 
 bool GetCharaPosY(int* out, const cChara* chara, int kind, int anchor, const cChara* ref) {
-    if (!chara || (kind == 0 && !ref)) return false;
+    if (!chara || (kind == 0 && !ref) || (kind == 1 && !g_pGameScene)) return false;
     const int y = UseFootAnchor(anchor, chara->m_bFly) ? chara->m_nScreenB - 15 : chara->ScreenCenterY();
     switch (kind) {
     case 0: *out = y - ref->ScreenCenterY(); break;

@@ -12,6 +12,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/containers.h"
+
 class cChara;
 class cCondition;
 
@@ -66,6 +68,9 @@ struct StatusRange {
 };
 StatusRange CharaItemRange(int item);
 StatusRange CharaItemCondRange(int item);
+
+// The live stage's variables; an empty list without a stage.
+cVector<int32_t>& StageVars();
 
 // A new sight range of a chara takes effect: its sight in dots and the
 // sight overlay made again.
