@@ -1,8 +1,9 @@
 // The expression evaluator of the code command.
 #include "flow/expr.h"
 
+#include <algorithm>
 #include <climits>
-#include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/containers.h"
