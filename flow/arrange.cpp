@@ -1,7 +1,6 @@
 // Applying arrangements, and the arrange command that queues them.
 #include "flow/arrange.h"
 
-#include "core/report_log.h"
 #include "flow/cmd_handlers.h"
 #include "flow/flow_run.h"
 #include "flow/status.h"
