@@ -14,13 +14,6 @@ void ReportUnbuiltCmd(int flowKind) {
     WriteReport("flow command of kind %d does nothing in this version", flowKind);
 }
 
-// Shots, swords and summons (kinds 11 to 15).
-int CmdShot(cChara&, cCmdRun&) { ReportUnbuiltCmd(11); return 0; }
-int CmdSword(cChara&, cCmdRun&) { ReportUnbuiltCmd(12); return 0; }
-int CmdSummonBlock(cChara&, cCmdRun&) { ReportUnbuiltCmd(13); return 0; }
-int CmdSummonChara(cChara&, cCmdRun&) { ReportUnbuiltCmd(14); return 0; }
-int CmdSummonItem(cChara&, cCmdRun&) { ReportUnbuiltCmd(15); return 0; }
-
 // System commands (kinds 20 to 38).
 int CmdWarp(cChara&, cFlowCmd&, int) { ReportUnbuiltCmd(20); return 0; }
 int CmdSetTarget(cChara&, cFlowCmd&) { ReportUnbuiltCmd(21); return 0; }

@@ -259,16 +259,16 @@ TEST_F(CmdDispatchTest, AHandlerNotYetBuiltSaysSoOncePerKind) {
     cChara chara;
     // Kinds no other test here runs: the report is once per program run.
     for (int round = 0; round < 2; ++round) {
-        for (int kind : {13, 14}) {
-            cFlowCmd cmd = Cmd(kind);
+        for (int kind : {33, 34}) {
+            cFlowCmd cmd = Cmd(kind, 8);
             cCmdRun run;
             run.m_pCmd = &cmd;
             EXPECT_EQ(ExecCmd(chara, run), 0);
         }
     }
     const std::string report = Report();
-    EXPECT_EQ(CountOf(report, "flow command of kind 13 does nothing in this version\n"), 1) << report;
-    EXPECT_EQ(CountOf(report, "flow command of kind 14 does nothing in this version\n"), 1) << report;
+    EXPECT_EQ(CountOf(report, "flow command of kind 33 does nothing in this version\n"), 1) << report;
+    EXPECT_EQ(CountOf(report, "flow command of kind 34 does nothing in this version\n"), 1) << report;
     EXPECT_EQ(CountOf(report, "\n"), 2) << report;
 }
 
