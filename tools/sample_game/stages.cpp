@@ -45,7 +45,8 @@ constexpr Legend kLegend[] = {
     {'H', Kind::kChara, kCharaHero},   {'w', Kind::kChara, kCharaWalker}, {'j', Kind::kChara, kCharaJumper},
     {'s', Kind::kChara, kCharaShooter}, {'f', Kind::kChara, kCharaFlyer}, {'m', Kind::kChara, kCharaPlatform},
     {'K', Kind::kChara, kCharaBoss},   {'i', Kind::kChara, kCharaSign},   {'b', Kind::kChara, kCharaBat},
-    {'C', Kind::kChara, kCharaCharger},
+    {'C', Kind::kChara, kCharaCharger}, {'r', Kind::kChara, kCharaSpreader}, {'a', Kind::kChara, kCharaSniper},
+    {'g', Kind::kChara, kCharaGunner},
     {'o', Kind::kItem, kItemCoin},     {'L', Kind::kItem, kItemLife},     {'p', Kind::kItem, kItemPower},
     {'h', Kind::kItem, kItemHeart},    {'O', Kind::kItem, kItemClearOrb},
 };
@@ -268,6 +269,8 @@ StagePlan Castle() {
     Put(r, 12, 12, "w");
     Put(r, 14, 5, "f");  // waits for the hero to come near
     Put(r, 18, 8, "SSSS");
+    Put(r, 20, 7, "r");  // fans its shots out from the stone
+    Put(r, 23, 12, "a"); // aims at the hero
     Put(r, 30, 11, "K");
     return {"城", r, kBgmBoss, 180, "背景その3.bmp", Cube(1, 0, 1)};
 }
