@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <memory>
 
 #include "core/containers.h"
 #include "core/numeric.h"
@@ -26,6 +27,12 @@ constexpr int kShotAnime[] = {0, 8, 0, 1, 8, 0, kPatRepeat, 0, 0};
 const int* const kShotPatterns[] = {kSwordAnime, kShotAnime, nullptr};
 constexpr int kSwordPattern = 0;
 constexpr int kShotPattern = 1;
+
+// Built once: every shot plays the same two patterns.
+const std::shared_ptr<const FramePatterns>& ShotPatterns() {
+    static const std::shared_ptr<const FramePatterns> patterns = cFramePattern::Build(kShotPatterns);
+    return patterns;
+}
 
 // Shots are cut from 16 x 16 cells of the shot sheet, 30 to a column pair.
 constexpr int kShotCell = 16;
@@ -115,9 +122,10 @@ void cShot::Init(int id, cChara& shooter, int kind, cEdShot& p, const SPAWNSLOT&
     }
     m_bIsShot = sword ? 0 : 1;
     m_nShooterId = shooter.m_nId;
-    InitBase(id, shooter.m_nKind, shooter.m_nInputNo, m_Param.m_cFaction, m_Param.m_sGraphic, kShotPatterns,
-             sword ? kSwordPattern : kShotPattern, 0, 0, w, h, kShotCell, kShotCell, right, kMoveFlyThrough,
-             s.spawnIndex);
+    InitBase(id, shooter.m_nKind, shooter.m_nInputNo, m_Param.m_cFaction, m_Param.m_sGraphic, nullptr, 0, 0, 0, w, h,
+             kShotCell, kShotCell, right, kMoveFlyThrough, s.spawnIndex);
+    m_Anime.Load(ShotPatterns());
+    m_Anime.SetPattern(sword ? kSwordPattern : kShotPattern, true);
     if (m_Param.m_cUserGroup) {
         m_Param.m_cFaction = static_cast<int8_t>(shooter.m_nFaction);
         m_nFaction = shooter.m_nFaction;
@@ -311,8 +319,9 @@ void cShot::MoveX() {
 void cShot::MoveY() {
     if (m_dInertiaY != 0) m_dSpeedY += m_dInertiaY;
     if (m_dSpeedY == 0) return;
+    // The step clamps into the map; clamping once more would find nothing
+    // left to change.
     StepY(2);
-    ClampPosY(2);
 }
 
 bool cShot::HitsBlock() {

@@ -71,7 +71,7 @@ int DirAngle(int code);
 // The velocity of `speed` at `degrees`: 0 leftwards, 90 upwards.
 void VelocityAt(double degrees, double speed, double& vx, double& vy);
 
-class cShot : public cGameObj {
+class cShot final : public cGameObj {
 public:
     cShot() = default;
     // A copy is not recorded with any chara; whoever keeps it records it.

@@ -279,7 +279,9 @@ StagePlan Castle() {
 // once that never reach the hero. The hero sits in a closed stone cell at
 // the left edge; everyone else drops onto the floor between the two walls
 // and walks it, the shooters among them aiming at the hero through the
-// stone.
+// stone, and a row of gunners ringing themselves with shots that pass the
+// blocks but end long before they could reach the cell: some 650 shots
+// fly at once.
 StagePlan Swarm() {
     std::vector<std::string> r = Blank(20, 15);
     r[13].assign(20, '.');  // one row of ground only
@@ -292,7 +294,7 @@ StagePlan Swarm() {
     for (int row = 0; row < 14; ++row)
         for (int col = 1; col < 19; ++col) {
             char& tile = r[static_cast<size_t>(row)][static_cast<size_t>(col)];
-            if (tile == '.') tile = row < 2 ? 's' : 'w';
+            if (tile == '.') tile = row < 2 ? 's' : (row == 2 ? 'g' : 'w');
         }
     return {"大群", r, kBgmStage, 0, "背景その2.bmp", Cube(0, 0, 1)};
 }
