@@ -117,8 +117,8 @@ void cShot::Init(int id, cChara& shooter, int kind, cEdShot& p, const SPAWNSLOT&
             m_Param.m_cMoveKind = 0;
         }
         const cSwordPartData* first = SwordPart(m_Param.m_cMoveKind, 0);
-        w = first ? first->m_nWidth : 0;
-        h = first ? first->m_nHeight : 0;
+        w = first ? StageBoxSize(first->m_nWidth) : 0;
+        h = first ? StageBoxSize(first->m_nHeight) : 0;
     }
     m_bIsShot = sword ? 0 : 1;
     m_nShooterId = shooter.m_nId;
@@ -355,10 +355,12 @@ int cShot::FollowWielder() {
     if (!part) return 1;
     const int scale = ValidScale(m_Param.m_cGiantScale);
     if (m_nStep == 0) {
-        m_nBaseSpriteW = m_nBaseWidth = m_Box.baseWidth = part->m_nWidth;
-        m_nBaseSpriteH = m_nBaseHeight = m_Box.baseHeight = part->m_nHeight;
-        m_nSpriteW = m_nWidth = m_Box.width = scale * part->m_nWidth;
-        m_nSpriteH = m_nHeight = m_Box.height = scale * part->m_nHeight;
+        // A part's size from a damaged database is held to what a box can be.
+        const int w = StageBoxSize(part->m_nWidth), h = StageBoxSize(part->m_nHeight);
+        m_nBaseSpriteW = m_nBaseWidth = m_Box.baseWidth = w;
+        m_nBaseSpriteH = m_nBaseHeight = m_Box.baseHeight = h;
+        m_nSpriteW = m_nWidth = m_Box.width = scale * w;
+        m_nSpriteH = m_nHeight = m_Box.height = scale * h;
     }
 
     const double camX = g_pGameScene->m_ScrollX.m_dPos, camY = g_pGameScene->m_ScrollY.m_dPos;

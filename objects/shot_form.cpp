@@ -5,12 +5,14 @@
 //
 // Positions are truncated exactly where the stored games' placements were:
 // pictures and replays depend on every dot.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <list>
 
 #include "core/containers.h"
 #include "core/numeric.h"
+#include "core/report_log.h"
 #include "core/timing.h"
 #include "flow/flow_run.h"
 #include "objects/chara.h"
@@ -27,6 +29,14 @@ namespace {
 
 // Radians to degrees in the aiming.
 constexpr double kRadToDegAim = 57.29577951308232;
+
+// The editor gives a lightning formation 1 to 50 columns; a file holding
+// more would lay out rows beyond any memory.
+constexpr int kMaxColumns = 50;
+// Shots in play at once. Far past what any stage can play at its speed,
+// this bounds what one command of the largest volleys and formations
+// could pile up (some 800,000 objects a firing).
+constexpr size_t kMaxShots = 16384;
 
 int Trunc(double v) { return TruncateToInt(v); }
 
@@ -361,7 +371,7 @@ void FormLightning(std::list<cShot>& shots, cChara& shooter, cCmdRun& run, cEdSh
     const View v = CurrentView();
     const double k = kInvSqrt2;
     const int sw = s.objW, sh = s.objH;
-    const int columns = p.m_sFormParam[1], spacing = p.m_sFormParam[2];
+    const int columns = std::min<int>(p.m_sFormParam[1], kMaxColumns), spacing = p.m_sFormParam[2];
     const int c16 = spacing * 16;
     const int e = ((columns - 1) / 2) * c16;
     // An even count of columns straddles the chara's centre.
@@ -559,6 +569,12 @@ void SpawnObject(std::list<cShot>& shots, SPAWNSLOT& s, cChara& shooter, cCmdRun
     };
     switch (run.m_pCmd ? int{run.m_pCmd->m_cKind} : -1) {
     case kCmdKindShot: {
+        if (shots.size() >= kMaxShots) {
+            static bool said = false;
+            if (!said) WriteReport("%d shots are in play: no more are fired", static_cast<int>(kMaxShots));
+            said = true;
+            break;
+        }
         cShot shot;
         shot.Init(scene.m_nShotId, shooter, kCmdKindShot, p, s);
         cShot& added = AddShot(shots, shot);
