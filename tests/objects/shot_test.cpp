@@ -19,6 +19,7 @@
 #include "project/flow.h"
 #include "project/system_data.h"
 #include "stage/stage_resources.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -210,6 +211,28 @@ TEST_F(ShotTest, CountsOfZeroOrLessFireNothing) {
     P().m_cClonesPerShot = 0;
     FireShots(scene.m_lShots, *shooter, run, P());
     EXPECT_EQ(scene.m_lShots.size(), 1u);
+}
+
+// A file's formation is bounded: a lightning lays out at most the 50
+// columns the editor allows, and no shot is made while 16384 are in play.
+TEST_F(ShotTest, HugeFormationsAreBounded) {
+    P().m_cFormation = 3;
+    P().m_cFormCentre = 2;
+    P().m_cCount = 3;
+    P().m_sFormParam[1] = 32767;
+    SPAWNSLOT s = Slot(3);
+    FormLightning(scene.m_lShots, *shooter, run, P(), s);
+    EXPECT_EQ(scene.m_lShots.size(), 150u);
+    Clear();
+
+    scene.m_lShots.resize(16384);
+    P().m_cFormation = 4;
+    P().m_cCount = 8;
+    FireShots(scene.m_lShots, *shooter, run, P());
+    EXPECT_EQ(scene.m_lShots.size(), 16384u);
+    const std::string report = orvtest::ReadHostFile("Report_Game.txt");
+    EXPECT_NE(report.find("16384 shots are in play: no more are fired"), std::string::npos) << report;
+    scene.m_lShots.clear();
 }
 
 // Each volley of a command: its offsets per clone, mirrored for a shooter
