@@ -165,6 +165,16 @@ void SpawnRow(std::list<cShot>& shots, cChara& shooter, cCmdRun& run, cEdShot& p
     }
 }
 
+// n objects at (x0, y0), flying at angles first, first + step, ...
+void SpawnFan(std::list<cShot>& shots, cChara& shooter, cCmdRun& run, cEdShot& p, SPAWNSLOT& s, int x0, int y0,
+              double first, double step, int n) {
+    for (int i = 0; i < n; ++i) {
+        s.X = x0, s.Y = y0;
+        VelocityAt(first + i * step, s.speed, s.vX, s.vY);
+        SpawnObject(shots, s, shooter, run, p);
+    }
+}
+
 // The chara a lightning or an encircling volley is laid out around: the
 // one in the shooter's formation target slot, the hero or the shooter;
 // null for an empty slot or another choice.
@@ -177,8 +187,19 @@ cChara* ChosenChara(cChara& shooter, const cEdShot& p) {
     }
 }
 
-// The objects of a volley: none for a count below 1.
-int CountOf(const cEdShot& p) { return p.m_cCount; }
+// What every formation reads first: the objects of the volley (none for a
+// count below 1), the screen rectangle it is laid out around, the camera,
+// the spacing and the size of one object.
+struct Volley {
+    int n;
+    Rect r;
+    View v;
+    int g;
+    int sw, sh;
+};
+Volley VolleyOf(const cChara& around, const cEdShot& p, const SPAWNSLOT& s) {
+    return {p.m_cCount, RectOf(around), CurrentView(), p.m_sFormParam[0], s.objW, s.objH};
+}
 
 void RunFormation(std::list<cShot>& shots, cChara& shooter, cCmdRun& run, cEdShot& p, SPAWNSLOT& s) {
     const int form = p.m_cFormation;
@@ -241,12 +262,8 @@ int CalcAimAngle(int x, int y, cChara& shooter, cEdShot& p, SPAWNSLOT& s) {
 // Formations
 
 void FormStraightA(std::list<cShot>& shots, cChara& shooter, cCmdRun& run, cEdShot& p, SPAWNSLOT& s) {
-    const int n = CountOf(p);
+    const auto [n, r, v, g, sw, sh] = VolleyOf(shooter, p, s);
     if (n < 1) return;
-    const Rect r = RectOf(shooter);
-    const View v = CurrentView();
-    const int g = p.m_sFormParam[0];
-    const int sw = s.objW, sh = s.objH;
     Layout l;
     if ((s.angle != 0 || p.m_cAimed) && !p.m_cPlaceByAngle) {
         l = StraightA(r, v, s, n, g);
@@ -285,12 +302,8 @@ void FormStraightA(std::list<cShot>& shots, cChara& shooter, cCmdRun& run, cEdSh
 }
 
 void FormStraightB(std::list<cShot>& shots, cChara& shooter, cCmdRun& run, cEdShot& p, SPAWNSLOT& s) {
-    const int n = CountOf(p);
+    const auto [n, r, v, g, sw, sh] = VolleyOf(shooter, p, s);
     if (n < 1) return;
-    const Rect r = RectOf(shooter);
-    const View v = CurrentView();
-    const int g = p.m_sFormParam[0];
-    const int sw = s.objW, sh = s.objH;
     Layout l = LayoutOf(s);
     const int leftX = Trunc(r.L + v.camX + 1 - sw), rightX = Trunc(v.camX + r.R + 1);
     switch (s.dir) {
@@ -319,12 +332,8 @@ void FormStraightB(std::list<cShot>& shots, cChara& shooter, cCmdRun& run, cEdSh
 }
 
 void FormSpread(std::list<cShot>& shots, cChara& shooter, cCmdRun& run, cEdShot& p, SPAWNSLOT& s) {
-    const int n = CountOf(p);
+    const auto [n, r, v, g, sw, sh] = VolleyOf(shooter, p, s);
     if (n < 1) return;
-    const Rect r = RectOf(shooter);
-    const View v = CurrentView();
-    const int g = p.m_sFormParam[0];
-    const int sw = s.objW, sh = s.objH;
     int x0 = s.X, y0 = s.Y;
     const int acrossX = v.tX + r.SW / 2 + r.L - sw / 2, acrossY = v.tY + r.SH / 2 + r.T - sh / 2;
     const Diagonals d = DiagonalPoints(r, v, sw, sh);
@@ -353,30 +362,21 @@ void FormSpread(std::list<cShot>& shots, cChara& shooter, cCmdRun& run, cEdShot&
     // The fan is centred on the direction: n odd puts the middle object on
     // it, n even straddles it.
     const double half = n % 2 ? n / 2 : n / 2 - 0.5;
-    const double first = static_cast<double>(c) + s.angle - g * half;
-    s.rowX = s.X = x0;
-    s.rowY = s.Y = y0;
-    for (int i = 0; i < n; ++i) {
-        VelocityAt(first + static_cast<double>(i) * g, s.speed, s.vX, s.vY);
-        s.X = x0, s.Y = y0;
-        SpawnObject(shots, s, shooter, run, p);
-    }
+    SpawnFan(shots, shooter, run, p, s, x0, y0, static_cast<double>(c) + s.angle - g * half, g, n);
 }
 
 void FormLightning(std::list<cShot>& shots, cChara& shooter, cCmdRun& run, cEdShot& p, SPAWNSLOT& s) {
-    const int n = CountOf(p);
     cChara* chosen = ChosenChara(shooter, p);
-    if (n < 1 || !chosen) return;
-    const Rect c = RectOf(*chosen);
-    const View v = CurrentView();
+    if (!chosen) return;
+    const auto [n, c, v, g, sw, sh] = VolleyOf(*chosen, p, s);
+    if (n < 1) return;
     const double k = kInvSqrt2;
-    const int sw = s.objW, sh = s.objH;
     const int columns = std::min<int>(p.m_sFormParam[1], kMaxColumns), spacing = p.m_sFormParam[2];
     const int c16 = spacing * 16;
     const int e = ((columns - 1) / 2) * c16;
     // An even count of columns straddles the chara's centre.
     const int f = columns % 2 ? e : e + spacing * 8;
-    const int gap = IsSwitchOn(kSysSwitch555) ? 0 : p.m_sFormParam[0] * 16;
+    const int gap = IsSwitchOn(kSysSwitch555) ? 0 : g * 16;
     const int kf = Trunc(k * f);
 
     Layout row = LayoutOf(s);
@@ -398,48 +398,28 @@ void FormLightning(std::list<cShot>& shots, cChara& shooter, cCmdRun& run, cEdSh
         row.stepX = 0, row.stepY = s.dir == kShotDirUp ? -(sh + gap) : sh + gap;
         colX = c16, colY = 0;
         break;
-    case kShotDirUpLeft: {  // from the lower right
-        const int hx = 640 - cxp, hy = 480 - cyp;
-        if (hx < hy)
-            row.x0 = Trunc(v.camX + 640 - sw), row.y0 = Trunc(v.camY + cyp + hx - sh);
-        else
-            row.x0 = Trunc(v.camX + cxp + hy - sw), row.y0 = Trunc(v.camY + 480 - sh);
-        row.stepX = Trunc(-k * (sw + gap)), row.stepY = Trunc(-k * (sh + gap));
-        colX = Trunc(k * c16), colY = Trunc(-k * c16);
-        row.x0 -= kf, row.y0 += kf;
-        break;
-    }
-    case kShotDirDownLeft: {  // from the upper right
-        const int hx = 640 - cxp, hy = cyp;
-        if (hx < hy)
-            row.x0 = Trunc(v.camX + 640 - sw), row.y0 = Trunc(v.camY + cyp - hx);
-        else
-            row.x0 = Trunc(v.camX + cxp + hy - sw), row.y0 = v.tY;
-        row.stepX = Trunc(-k * (sw + gap)), row.stepY = Trunc(k * (sh + gap));
-        colX = Trunc(k * c16), colY = Trunc(k * c16);
-        row.x0 -= kf, row.y0 -= kf;
-        break;
-    }
-    case kShotDirUpRight: {  // from the lower left
-        const int hx = cxp, hy = 480 - cyp;
-        if (hx < hy)
-            row.x0 = v.tX, row.y0 = Trunc(v.camY + cyp + hx - sh);
-        else
-            row.x0 = Trunc(v.camX + hx - hy), row.y0 = Trunc(v.camY + 480 - sh);
-        row.stepX = Trunc(k * (sw + gap)), row.stepY = Trunc(-k * (sh + gap));
-        colX = Trunc(k * c16), colY = Trunc(k * c16);
-        row.x0 -= kf, row.y0 -= kf;
-        break;
-    }
-    case kShotDirDownRight: {  // from the upper left
-        const int hx = cxp, hy = cyp;
-        if (hx < hy)
-            row.x0 = v.tX, row.y0 = Trunc(v.camY + cyp - hx);
-        else
-            row.x0 = Trunc(v.camX + hx - hy), row.y0 = v.tY;
-        row.stepX = Trunc(k * (sw + gap)), row.stepY = Trunc(k * (sh + gap));
-        colX = Trunc(k * c16), colY = Trunc(-k * c16);
-        row.x0 -= kf, row.y0 += kf;
+    case kShotDirUpLeft:
+    case kShotDirDownLeft:
+    case kShotDirUpRight:
+    case kShotDirDownRight: {
+        // Flying left (sx -1) the rows come from the right edge of the
+        // view, flying up (sy -1) from its bottom: they start where the
+        // diagonal through the chara's centre leaves the view on that side.
+        const int sx = s.dir == kShotDirUpLeft || s.dir == kShotDirDownLeft ? -1 : 1;
+        const int sy = s.dir == kShotDirUpLeft || s.dir == kShotDirUpRight ? -1 : 1;
+        const int hx = sx < 0 ? 640 - cxp : cxp, hy = sy < 0 ? 480 - cyp : cyp;
+        if (hx < hy) {
+            row.x0 = sx < 0 ? Trunc(v.camX + 640 - sw) : v.tX;
+            row.y0 = sy < 0 ? Trunc(v.camY + cyp + hx - sh) : Trunc(v.camY + cyp - hx);
+        } else {
+            row.x0 = sx < 0 ? Trunc(v.camX + cxp + hy - sw) : Trunc(v.camX + hx - hy);
+            row.y0 = sy < 0 ? Trunc(v.camY + 480 - sh) : v.tY;
+        }
+        row.stepX = Trunc(sx * k * (sw + gap)), row.stepY = Trunc(sy * k * (sh + gap));
+        // The columns stand across the flight.
+        const int across = -sx * sy;
+        colX = Trunc(k * c16), colY = Trunc(across * k * c16);
+        row.x0 -= kf, row.y0 -= across * kf;
         break;
     }
     default: break;
@@ -467,30 +447,21 @@ void FormLightning(std::list<cShot>& shots, cChara& shooter, cCmdRun& run, cEdSh
 }
 
 void FormExplosion(std::list<cShot>& shots, cChara& shooter, cCmdRun& run, cEdShot& p, SPAWNSLOT& s) {
-    const int n = CountOf(p);
+    const auto [n, r, v, g, sw, sh] = VolleyOf(shooter, p, s);
     if (n < 1) return;
-    const Rect r = RectOf(shooter);
-    const View v = CurrentView();
-    const int x0 = Trunc(r.L + r.SW / 2 + v.camX - s.objW / 2) + s.offX;
-    const int y0 = Trunc(r.T + r.SH / 2 + v.camY - s.objH / 2) + s.offY;
-    const double e = static_cast<double>(DirAngle(s.dir)) + s.angle;
-    const double step = 360.0 / n;
-    for (int i = 0; i < n; ++i) {
-        s.X = x0, s.Y = y0;
-        VelocityAt(e + i * step, s.speed, s.vX, s.vY);
-        SpawnObject(shots, s, shooter, run, p);
-    }
+    const int x0 = Trunc(r.L + r.SW / 2 + v.camX - sw / 2) + s.offX;
+    const int y0 = Trunc(r.T + r.SH / 2 + v.camY - sh / 2) + s.offY;
+    SpawnFan(shots, shooter, run, p, s, x0, y0, static_cast<double>(DirAngle(s.dir)) + s.angle, 360.0 / n, n);
 }
 
 void FormEncircle(std::list<cShot>& shots, cChara& shooter, cCmdRun& run, cEdShot& p, SPAWNSLOT& s) {
-    const int n = CountOf(p);
     cChara* chosen = ChosenChara(shooter, p);
-    if (n < 1 || !chosen) return;
-    const Rect c = RectOf(*chosen);
-    const View v = CurrentView();
-    const int x0 = Trunc(c.L + c.SW / 2 + v.camX - s.objW / 2 + s.offX);
-    const int y0 = Trunc(c.T + c.SH / 2 + v.camY - s.objH / 2 + s.offY);
-    const double radius = p.m_sFormParam[0] * 16.0;
+    if (!chosen) return;
+    const auto [n, c, v, g, sw, sh] = VolleyOf(*chosen, p, s);
+    if (n < 1) return;
+    const int x0 = Trunc(c.L + c.SW / 2 + v.camX - sw / 2 + s.offX);
+    const int y0 = Trunc(c.T + c.SH / 2 + v.camY - sh / 2 + s.offY);
+    const double radius = g * 16.0;
     double u = static_cast<double>(DirAngle(s.dir)) + s.angle;
     for (int i = 0; i < n; ++i) {
         const double rad = u * kDegToRadCmd;

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "fuzz_support.h"
+#include "fuzz_stage_support.h"
 #include "core/record_file.h"
 #include "core/shell_link.h"
 #include "project/flow.h"
@@ -91,24 +92,12 @@ void CheckShots(const cGameScene& scene) {
     for (const cStageChara& chara : g_Charas) checkLinks(chara);
 }
 
-struct ResetAfterRun {
-    ~ResetAfterRun() {
-        g_pGameScene = nullptr;
-        g_Charas.clear();
-        g_Items.clear();
-        g_Heroes.clear();
-        g_Map.clear();
-        g_Stage.SetDefault();
-        g_Stage.Validate();
-    }
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = Prepare();
     (void)ready;
-    const ResetAfterRun reset;
+    const orvfuzz::ResetStageAfterRun reset;
     orvfuzz::ServeInput("in.dat", data, size);
     cVector<cFlow> flows;
     if (!LoadFlows("in.dat", flows)) return 0;
