@@ -109,13 +109,10 @@ void cShot::Init(int id, cChara& shooter, int kind, cEdShot& p, const SPAWNSLOT&
     const int right = s.vX > 0 ? 1 : (s.vX < 0 ? 0 : shooter.m_bRight);
     int w = kShotCell, h = kShotCell;
     if (sword) {
-        // A type outside the database is reported here once and the first
-        // type taken, so the swing does not report it every sub-step.
+        // A type outside the database (the sword command has reported it)
+        // is the first type, so the swing never looks outside it.
         const cVector<cSwordTypeData>& types = g_Database.m_vSwordType;
-        if (m_Param.m_cMoveKind < 0 || m_Param.m_cMoveKind >= types.Size()) {
-            types.At(m_Param.m_cMoveKind);
-            m_Param.m_cMoveKind = 0;
-        }
+        if (m_Param.m_cMoveKind < 0 || m_Param.m_cMoveKind >= types.Size()) m_Param.m_cMoveKind = 0;
         const cSwordPartData* first = SwordPart(m_Param.m_cMoveKind, 0);
         w = first ? StageBoxSize(first->m_nWidth) : 0;
         h = first ? StageBoxSize(first->m_nHeight) : 0;
