@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "fuzz_support.h"
+#include "fuzz_stage_support.h"
 #include "core/shell_link.h"
 #include "project/stage_info.h"
 #include "stage/game_scene.h"
@@ -33,24 +34,12 @@ int64_t GridCells(const cStageInfo& s) {
     return pitch * h;
 }
 
-struct ResetAfterRun {
-    ~ResetAfterRun() {
-        g_pGameScene = nullptr;
-        g_Charas.clear();
-        g_Items.clear();
-        g_Heroes.clear();
-        g_Map.clear();
-        g_Stage.SetDefault();
-        g_Stage.Validate();
-    }
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = Prepare();
     (void)ready;
-    const ResetAfterRun reset;
+    const orvfuzz::ResetStageAfterRun reset;
     orvfuzz::ServeInput("in.stg4", data, size);
     if (g_Stage.LoadFile("in.stg4") != 1) return 0;
     const int hero = g_Stage.FindHero();

@@ -24,14 +24,19 @@ enum : int {
     kCmdTurn = 9,
     kCmdJump = 10,
     kCmdShot = 11,
+    kCmdSword = 12,
     kCmdFlowOperation = 16,
     kCmdStageClear = 17,
     kCmdGameWait = 18,
     kCmdMessage = 19,
+    kCmdWarp = 20,
+    kCmdSetTarget = 21,
     kCmdStatus = 22,
+    kCmdState = 23,
     kCmdScrEffect = 31,
     kCmdPicture = 32,
     kCmdSound = 35,
+    kCmdCode = 37,
 };
 // Item-command kind k >= 2 is flow kind k + 15.
 constexpr int ItemKind(int flowKind) { return flowKind - 15; }
@@ -41,6 +46,9 @@ enum : int { kTrigAlways = 0, kTrigDeath = 5, kTrigTouchChara = 6 };
 
 // Shot movement kinds.
 enum : int { kShotStraight = 0, kShotAimHero = 1, kShotHomingHero = 4 };
+
+// Shot formations.
+enum : int { kFormStraight = 0, kFormSpread = 2, kFormExplosion = 4 };
 
 // Directions of moves and shots: 0 the facing, 2 left, 3 right.
 enum : int { kDirFacing = 0, kDirLeft = 2, kDirRight = 3 };
@@ -78,11 +86,13 @@ struct ShotSpec {
     int speed = 60;       // tenths of a dot per frame
     int power = 1;
     int count = 1;
-    int formation = 0;
+    int formation = kFormStraight;
     int spread = 0;       // spread formation: degrees
     int lifetime = 0;     // tenths of a second, 0 none
     int rangeHalfBlocks = 24;
     int sound = 0;
+    int aimed = 0;        // at the chara in target slot 1, the hero
+    int passBlocks = 0;
 };
 
 cFlowCmd Shot(const ShotSpec& s) {
@@ -91,8 +101,10 @@ cFlowCmd Shot(const ShotSpec& s) {
     cEdShot& p = *cmd.m_pShot;
     p.m_cCount = static_cast<int8_t>(s.count);
     p.m_cFormation = static_cast<int8_t>(s.formation);
-    if (s.formation == 2) p.m_sFormParam[0] = static_cast<int16_t>(s.spread);
+    if (s.formation == kFormSpread) p.m_sFormParam[0] = static_cast<int16_t>(s.spread);
     p.m_cDirCode = static_cast<int8_t>(s.dir);
+    p.m_cAimed = static_cast<int8_t>(s.aimed);
+    p.m_cPassBlocks = static_cast<int8_t>(s.passBlocks);
     p.m_sGraphic = static_cast<int16_t>(s.chip);
     p.m_cUserGroup = 0;
     p.m_cFaction = static_cast<int8_t>(s.faction);
@@ -156,6 +168,11 @@ cFlowCmd AddToSystem(int item, int amount) {
 }
 cFlowCmd AddToVariable(int index, int amount) {
     return Command(kCmdStatus, 0, {{0, 1}, {1, 0}, {2, index}, {5, 1}, {6, 0}, {7, amount}});
+}
+cFlowCmd Code(const char* text) {
+    cFlowCmd cmd = Command(kCmdCode);
+    cmd.m_strText = text;
+    return cmd;
 }
 cFlowCmd AsItemCommand(cFlowCmd cmd) {
     cmd.m_cCategory = 1;
@@ -244,7 +261,7 @@ void AddCharas(cCommonPalette& pal) {
         normal.m_vCond.push_back(VarCond(kPowerVar, 5, 1));
         cFlow power = Flow("Power shot", kTrigAlways,
                            {Shot({.chip = kChipHeroShotPower, .faction = kHeroSide, .speed = 90, .power = 3,
-                                  .count = 3, .formation = 2, .spread = 15, .rangeHalfBlocks = 24,
+                                  .count = 3, .formation = kFormSpread, .spread = 15, .rangeHalfBlocks = 24,
                                   .sound = kSoundShot}),
                             Command(kCmdWait, 2)});
         power.m_vKeyCond.push_back(ButtonHeld(1));
@@ -269,6 +286,19 @@ void AddCharas(cCommonPalette& pal) {
         cFlow greet = Flow("Wave", kTrigAlways, {Command(kCmdWait, 3), wave});
         greet.m_vKeyCond.push_back(ButtonHeld(3));
         hero.m_vFlow.push_back(greet);
+        // V swings the sword: three steps before the hero, once a press.
+        cFlowCmd sword = Command(kCmdSword);
+        MakeEdShot(sword.m_pShot);
+        sword.m_pShot->m_cMoveKind = 0;  // sword type 0
+        sword.m_pShot->m_cUserGroup = 1;
+        sword.m_pShot->m_nPower = 2;
+        sword.m_pShot->m_cImpact = 4;
+        sword.m_pShot->m_sEffect = kEffectSpark;
+        sword.m_sSound = kSoundShot;
+        sword.Normalize();  // its time from the sword's steps
+        cFlow swing = Flow("Sword", kTrigAlways, {sword});
+        swing.m_vKeyCond.push_back(ButtonHeld(4));
+        hero.m_vFlow.push_back(swing);
     }
     pal.m_vChara[kCharaHero] = hero;
 
@@ -321,7 +351,7 @@ void AddCharas(cCommonPalette& pal) {
         Flow("Pattern", kTrigAlways,
              {Move(kCmdHoming, 20, kDirFacing, 12),
               Shot({.chip = kChipBossShot, .faction = kEnemySide, .moveKind = kShotAimHero, .speed = 35,
-                    .count = 5, .formation = 2, .spread = 60, .rangeHalfBlocks = 40}),
+                    .count = 5, .formation = kFormSpread, .spread = 60, .rangeHalfBlocks = 40}),
               Command(kCmdWait, 10),
               Command(kCmdJump, 3, {{0, 0}, {1, 6}, {2, 6}, {3, 6}, {4, 6}}),
               Command(kCmdWait, 10)}));
@@ -373,17 +403,103 @@ void AddCharas(cCommonPalette& pal) {
                                         Command(kCmdWait, 10)}));
     }
     pal.m_vChara[kCharaCharger] = charger;
+
+    // A stone door in a gap of a wall: it fades away once three coins of
+    // the stage are taken (the coins count in a stage variable).
+    cCharaDef door = Chara("Door", kRowPlatform, kAnimePlatform, 1, 0);
+    door.m_cBlockChara = 1;
+    door.m_cGiantScale = 2;
+    door.m_cInvincible = 2;
+    door.m_nBodyPower = 0;
+    door.m_sStartEffect = 0;
+    {
+        cCondition coins;
+        coins.m_cKind = 4;          // status condition
+        coins.m_cLeftSource = 1;    // a variable
+        coins.m_cLeftArea = 1;      // of the stage
+        coins.m_sVarIndex = kCoinVar;
+        coins.m_cOperator = 2;      // at least
+        coins.m_nValue = 3;
+        cFlow open = Flow("Open", kTrigAlways,
+                          {Command(kCmdSound, 0, {{0, kSoundPower}}), Command(kCmdState, 0, {{0, 0}, {1, 0}})});
+        open.m_vCond.push_back(coins);
+        door.m_vFlow.push_back(open);
+    }
+    pal.m_vChara[kCharaDoor] = door;
+
+    // Like the charger, but it takes the straw dummy as its target first:
+    // it turns away from the hero and charges the dummy.
+    cCharaDef seeker = Chara("Seeker", kRowJumper, kAnimeJumper, 2, 150);
+    seeker.m_cFixedFacing = 1;
+    {
+        // Target 1 := the chara of the hero's side with the dummy's chara
+        // id; kept as it is when there is none.
+        cFlowCmd target =
+            Command(kCmdSetTarget, 0, {{0, 0}, {1, 3}, {2, kHeroSide}, {9, 1}, {10, kDummyId}, {15, 1}});
+        cFlowCmd charge = Move(kCmdCharge, 10, kDirFacing, 40);
+        charge.m_pMove->m_cTarget = 0;
+        seeker.m_vFlow.push_back(Flow("Charge the dummy", kTrigAlways,
+                                      {target, Command(kCmdTurn, 0, {{0, 2}}), Command(kCmdWait, 10), charge,
+                                       Command(kCmdWait, 10)}));
+    }
+    pal.m_vChara[kCharaSeeker] = seeker;
+
+    cCharaDef dummy = Chara("Straw dummy", kRowDummy, 0, 1, 0);
+    dummy.m_cSide = kDummyId;
+    dummy.m_cBlockClass = kHeroSide;
+    dummy.m_nBodyPower = 0;
+    pal.m_vChara[kCharaDummy] = dummy;
+
+    // Fires a fan of five before it every two seconds.
+    cCharaDef spreader = Chara("Spreader", kRowShooter, kAnimeShooter, 3, 200);
+    spreader.m_vFlow.push_back(
+        Flow("Fan", kTrigAlways,
+             {Command(kCmdWait, 20), Shot({.chip = kChipBossShot, .faction = kEnemySide, .speed = 25, .count = 5,
+                                           .formation = kFormSpread, .spread = 20, .rangeHalfBlocks = 30})}));
+    pal.m_vChara[kCharaSpreader] = spreader;
+
+    // Aims each shot at the hero from where it leaves, every 1.5 seconds.
+    cCharaDef sniper = Chara("Sniper", kRowShooter, kAnimeShooter, 2, 200);
+    sniper.m_vFlow.push_back(
+        Flow("Aimed shot", kTrigAlways,
+             {Command(kCmdWait, 15), Shot({.chip = kChipEnemyShot, .faction = kEnemySide, .speed = 50,
+                                           .rangeHalfBlocks = 40, .aimed = 1})}));
+    pal.m_vChara[kCharaSniper] = sniper;
+
+    // The heavy stage's gunner: a ring of slow shots every half second,
+    // which pass the blocks but fly for 2.5 seconds only.
+    cCharaDef gunner = Chara("Gunner", kRowShooter, kAnimeShooter, 3, 200);
+    gunner.m_vFlow.push_back(Flow("Ring", kTrigAlways,
+                                  {Command(kCmdWait, 5), Shot({.chip = kChipHomingShot, .faction = kEnemySide,
+                                                               .speed = 10, .count = 8, .formation = kFormExplosion,
+                                                               .lifetime = 25, .rangeHalfBlocks = 0,
+                                                               .passBlocks = 1})}));
+    pal.m_vChara[kCharaGunner] = gunner;
 }
 
 void AddItems(cCommonPalette& pal) {
     pal.m_vItem.resize(kItems);
-    pal.m_vItem[kItemCoin] = Item("Coin", kChipCoin, kSoundItem, {AddToSystem(3, 100)});
+    // A coin scores and is counted in the stage's coin variable.
+    static_assert(kCoinVar == 1, "the coin's code counts in S1");
+    pal.m_vItem[kItemCoin] = Item("Coin", kChipCoin, kSoundItem, {AddToSystem(3, 100), Code("S1 = S1 + 1")});
     pal.m_vItem[kItemLife] = Item("Extra life", kChipLife, kSoundLife, {AddToSystem(4, 1)});
     pal.m_vItem[kItemPower] = Item("Power", kChipPower, kSoundPower, {AddToVariable(kPowerVar, 1)});
     // HP of the hero who takes it: status item 1 of the chara itself.
     pal.m_vItem[kItemHeart] =
         Item("Heart", kChipHeart, kSoundItem, {Command(kCmdStatus, 0, {{0, 0}, {3, 0}, {4, 1}, {5, 1}, {6, 0}, {7, 1}})});
     pal.m_vItem[kItemClearOrb] = Item("Clear orb", kChipClearOrb, kSoundClear, {Command(kCmdStageClear, 0, {{1, 1}})});
+    // The portal warps the hero who takes it to the gate stage's far side:
+    // its feet on tile (26, 12).
+    cFlowCmd warp = Command(kCmdWarp);
+    MakeEdMove(warp.m_pMove);
+    cEdMove& to = *warp.m_pMove;
+    to.m_cMoveBy = 5;      // to a point
+    to.m_cCoordMode = 1;   // in the stage
+    to.m_cDestUnit = 0;    // in blocks
+    to.m_cAnchor = 1;      // by the feet
+    to.m_sDestXBl = 26;
+    to.m_sDestYBl = 12;
+    pal.m_vItem[kItemPortal] = Item("Portal", kChipPortal, kSoundPower, {warp});
 }
 
 }  // namespace
