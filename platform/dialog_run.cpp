@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -186,7 +187,9 @@ void KeepPicture(const Form& f) {
     if (!script::KeepingPictures() || f.ended) return;
     std::vector<uint32_t> argb;
     Paint(f, argb);
-    script::KeepPicture(std::move(argb), f.OuterWidth(), f.OuterHeight());
+    std::map<int, std::string> texts{{-1, f.title}};
+    for (const Item& item : f.items) texts[item.def.id] = item.text;
+    script::KeepPicture(std::move(argb), f.OuterWidth(), f.OuterHeight(), std::move(texts));
 }
 
 // ---- desktop ----

@@ -582,7 +582,10 @@ void SetDialogItemText(DialogHandle dialog, int id, std::string_view text) {
 }
 
 void SetDialogTitle(DialogHandle dialog, std::string_view title) {
-    if (Form* f = form::FindForm(dialog)) f->title.assign(title.data(), title.size());
+    if (Form* f = form::FindForm(dialog)) {
+        f->title.assign(title.data(), title.size());
+        f->titled = !f->title.empty();
+    }
 }
 
 int IsDialogButtonChecked(DialogHandle dialog, int id) {

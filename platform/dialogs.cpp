@@ -79,6 +79,7 @@ std::vector<testing::DialogRecord> g_transcript;
 bool g_keepPictures = false;
 std::vector<uint32_t> g_picture;
 int g_pictureWidth = 0, g_pictureHeight = 0;
+std::map<int, std::string> g_pictureTexts;
 
 std::optional<int> ParseAnswer(const std::string& word) {
     static const std::pair<const char*, int> kWords[] = {
@@ -294,8 +295,9 @@ bool KeepingPictures() {
     return g_keepPictures;
 }
 
-void KeepPicture(std::vector<uint32_t> argb, int width, int height) {
+void KeepPicture(std::vector<uint32_t> argb, int width, int height, std::map<int, std::string> texts) {
     std::lock_guard<std::mutex> lock(g_scriptMutex);
+    g_pictureTexts = std::move(texts);
     g_picture = std::move(argb);
     g_pictureWidth = width;
     g_pictureHeight = height;
@@ -334,7 +336,10 @@ void QueueDialogEvents(const std::string& kind, std::vector<DialogEvent> events)
 void KeepDialogPictures(bool on) {
     std::lock_guard<std::mutex> lock(g_scriptMutex);
     g_keepPictures = on;
-    if (!on) g_picture.clear();
+    if (!on) {
+        g_picture.clear();
+        g_pictureTexts.clear();
+    }
 }
 
 bool LastDialogPicture(std::vector<uint32_t>* argb, int* width, int* height) {
@@ -344,6 +349,11 @@ bool LastDialogPicture(std::vector<uint32_t>* argb, int* width, int* height) {
     if (width) *width = g_pictureWidth;
     if (height) *height = g_pictureHeight;
     return true;
+}
+
+std::map<int, std::string> LastDialogTexts() {
+    std::lock_guard<std::mutex> lock(g_scriptMutex);
+    return g_pictureTexts;
 }
 
 std::vector<DialogRecord> DialogTranscript() {

@@ -129,7 +129,13 @@ bool HasExtension(std::string_view name) {
     return dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash) && dot + 1 < name.size();
 }
 
+std::string g_overwritten;  // the file the question is about
+
 intptr_t OverwriteProc(DialogHandle dialog, uint32_t message, uintptr_t wParam, intptr_t) {
+    if (message == kWmInitDialog) {
+        SetDialogTranscriptText(dialog, g_overwritten);
+        return 1;
+    }
     if (message == kWmCommand) {
         const int id = static_cast<int>(wParam & 0xFFFF);
         if (id == kIdYes) EndDialog(dialog, 1);
@@ -159,7 +165,14 @@ bool AskOverwrite(const Chooser& c, const std::string& path) {
         {kIdYes, ItemKind::Button, 46, 42, 50, 14, Words(en, "はい", "Yes"), false, "yes"},
         {kIdNo, ItemKind::DefaultButton, 104, 42, 50, 14, Words(en, "いいえ", "No"), false, "no"},
     };
+    g_overwritten = path;
     return RunModalDialog(tpl, OverwriteProc) == 1;
+}
+
+// A name refused stays chosen whole, so the next one typed replaces it.
+void Refuse(DialogHandle dialog, const char* why) {
+    SetDialogItemText(dialog, kIdMessage, why);
+    SetEditSelection(dialog, kIdName, 0, -1);
 }
 
 void Accept(DialogHandle dialog, Chooser& c) {
@@ -175,8 +188,7 @@ void Accept(DialogHandle dialog, Chooser& c) {
     }
     std::string path;
     if (name.find_first_of("*?") != std::string::npos || !ResolveInGameFolder(c.folder, name, &path)) {
-        SetDialogItemText(dialog, kIdMessage,
-                          Words(en, "ゲームのフォルダの外は選べません。", "Only the game's folders can be used."));
+        Refuse(dialog, Words(en, "ゲームのフォルダの外は選べません。", "Only the game's folders can be used."));
         return;
     }
     if (path.empty() || IsFolder(path)) {
@@ -185,7 +197,7 @@ void Accept(DialogHandle dialog, Chooser& c) {
     }
     if (!c.request->save) {
         if (!PathExists(path)) {
-            SetDialogItemText(dialog, kIdMessage, Words(en, "ファイルが見つかりません。", "The file was not found."));
+            Refuse(dialog, Words(en, "ファイルが見つかりません。", "The file was not found."));
             return;
         }
     } else {
@@ -194,7 +206,10 @@ void Accept(DialogHandle dialog, Chooser& c) {
             EnterFolder(dialog, c, path.substr(c.folder.empty() ? 0 : c.folder.size() + 1));
             return;
         }
-        if (PathExists(path) && !AskOverwrite(c, path)) return;
+        if (PathExists(path) && !AskOverwrite(c, path)) {
+            SetEditSelection(dialog, kIdName, 0, -1);
+            return;
+        }
     }
     c.chosen = path;
     SetDialogTranscriptText(dialog, path);
@@ -206,8 +221,9 @@ intptr_t ChooserProc(DialogHandle dialog, uint32_t message, uintptr_t wParam, in
     switch (message) {
     case kWmInitDialog:
         ShowFolder(dialog, c);
+        // The name offered is chosen whole, so what is typed replaces it.
         SetDialogItemText(dialog, kIdName, c.request->save ? c.request->fileName : "");
-        SetEditSelection(dialog, kIdName, -1, -1);
+        SetEditSelection(dialog, kIdName, 0, -1);
         SetDialogFocus(dialog, kIdName);
         return 1;
     case kWmClose: EndDialog(dialog, 0); return 1;

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,6 +71,8 @@ void QueueDialogEvents(const std::string& kind, std::vector<DialogEvent> events)
 // before it ended (the dialog alone, its outer size, 0xAARRGGBB).
 void KeepDialogPictures(bool on);
 bool LastDialogPicture(std::vector<uint32_t>* argb, int* width, int* height);
+// The texts of its items by id at that moment, its title under id -1.
+std::map<int, std::string> LastDialogTexts();
 
 struct DialogRecord {
     std::string kind;

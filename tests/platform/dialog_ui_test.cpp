@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "platform/dialogs.h"
+#include "platform/shell.h"
 #include "platform/glyphs.h"
 #include "platform/input.h"
 #include "platform/testing.h"
-#include "platform/text_codec.h"
 
 namespace {
 
@@ -108,16 +108,18 @@ E Key(int vk, bool shift = false) {
     e.shift = shift;
     return e;
 }
-E Text(const char* utf8) {
+// Text the desktop gives is UTF-8.
+std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
+E Text(const char8_t* utf8) {
     E e;
     e.kind = E::Text;
-    e.text = utf8;
+    e.text = U8(utf8);
     return e;
 }
-E Compose(const char* utf8) {
+E Compose(const char8_t* utf8) {
     E e;
     e.kind = E::Compose;
-    e.text = utf8;
+    e.text = U8(utf8);
     return e;
 }
 E Click(int item) {
@@ -175,29 +177,29 @@ TEST_F(DialogUi, AnEditBoxKeepsItsCharactersWhole) {
     const struct Case {
         const char* what;
         std::vector<E> events;
-        const char* text;  // UTF-8
+        const char* text;
     } cases[] = {
-        {"typed", {Text("aあb")}, "aあb"},
-        {"Backspace takes the double-byte character whole", {Text("aあb"), Key(kVkLeft), Key(kVkBack)}, "ab"},
-        {"Delete too", {Text("aあb"), Key(kVkHome), Key(kVkRight), Key(kVkDelete)}, "ab"},
-        {"a selection is replaced", {Text("表示"), Key(kVkLeft, true), Key(kVkLeft, true), Text("x")}, "x"},
-        {"a character Shift-JIS lacks is refused", {Text("x😀y")}, "xy"},
+        {"typed", {Text(u8"aあb")}, "aあb"},
+        {"Backspace takes the double-byte character whole", {Text(u8"aあb"), Key(kVkLeft), Key(kVkBack)}, "ab"},
+        {"Delete too", {Text(u8"aあb"), Key(kVkHome), Key(kVkRight), Key(kVkDelete)}, "ab"},
+        {"a selection is replaced", {Text(u8"表示"), Key(kVkLeft, true), Key(kVkLeft, true), Text(u8"x")}, "x"},
+        {"a character Shift-JIS lacks is refused", {Text(u8"x😀y")}, "xy"},
     };
     for (const Case& c : cases) {
         const Left left = Run(c.events);
-        EXPECT_EQ(left.text, plat::Utf8ToSjis(c.text)) << c.what;
+        EXPECT_EQ(left.text, c.text) << c.what;
     }
     // Every change of the text is told to the procedure.
     g_log.clear();
-    Run({Text("ab"), Key(kVkBack)});
+    Run({Text(u8"ab"), Key(kVkBack)});
     EXPECT_EQ(g_log, (std::vector<std::string>{"11:1024", "11:1024", "11:1024"}));
 }
 
 TEST_F(DialogUi, WhileTheInputMethodComposesEnterAndEscapeAreItsOwn) {
-    const Left left = Run({Compose("かん"), Key(plat::kVkReturn), Key(plat::kVkEscape), Text("漢"),
+    const Left left = Run({Compose(u8"かん"), Key(plat::kVkReturn), Key(plat::kVkEscape), Text(u8"漢"),
                            Key(plat::kVkReturn)});
     EXPECT_EQ(left.result, kOk);
-    EXPECT_EQ(left.text, plat::Utf8ToSjis("漢"));
+    EXPECT_EQ(left.text, "漢");
     EXPECT_EQ(g_log, (std::vector<std::string>{"11:1024", "1:0"})) << "neither Enter nor Escape came through";
 }
 
@@ -213,7 +215,7 @@ bool SwallowEnter(plat::DialogHandle active, int vk, bool down, bool composing) 
 TEST_F(DialogUi, TheKeyHookSeesEveryKeyFirstAndMaySwallowIt) {
     g_hooked.clear();
     plat::SetDialogKeyHook(SwallowEnter);
-    const Left left = Run({Key(plat::kVkReturn), Compose("a"), Key(plat::kVkTab), Close()});
+    const Left left = Run({Key(plat::kVkReturn), Compose(u8"a"), Key(plat::kVkTab), Close()});
     EXPECT_EQ(left.result, 0) << "Enter never reached the dialog";
     EXPECT_EQ(g_hooked, (std::vector<std::string>{"13v", "13^", "9vc", "9^c"}));
 }
@@ -221,13 +223,13 @@ TEST_F(DialogUi, TheKeyHookSeesEveryKeyFirstAndMaySwallowIt) {
 TEST_F(DialogUi, ScriptedAnswersAreActedOutWordByWord) {
     const struct Case {
         const char* what;
-        std::vector<std::string> answers;
+        std::vector<std::string> answers;  // UTF-8
         int result;
-        const char* transcript;  // UTF-8
+        const char* transcript;
     } cases[] = {
         {"named items, then Enter", {"beta tick"}, kOk, "beta tick"},
         {"words to type, a blank between; quoted text typed as it stands",
-         {"名前 two \"beta close\""}, kOk, "名前 two beta close alpha"},
+         {U8(u8"名前 two \"beta close\"")}, kOk, "名前 two beta close alpha"},
         {"a button named", {"other"}, kOther, "alpha"},
         {"close", {"close"}, 0, "alpha"},
         // Escape's command is ignored here; Enter follows.
@@ -242,7 +244,7 @@ TEST_F(DialogUi, ScriptedAnswersAreActedOutWordByWord) {
         ASSERT_EQ(log.size(), 1u) << c.what;
         EXPECT_EQ(log[0].kind, "form");
         EXPECT_EQ(log[0].caption, "題名");
-        EXPECT_EQ(log[0].text, plat::Utf8ToSjis(c.transcript)) << c.what;
+        EXPECT_EQ(log[0].text, c.transcript) << c.what;
         EXPECT_EQ(log[0].answer, c.result) << c.what;
         pt::ClearDialogScript();
     }
