@@ -41,6 +41,7 @@ struct Form {
     bool ended = false;
     int result = 0;
     int pointAt = 0;  // the item the mouse pointer is put on when shown
+    bool shown = false;  // set up: a dialog that ends while it starts is never seen
     bool hasTranscriptText = false;
     std::string transcriptText;
 

@@ -20,7 +20,7 @@ constexpr uint32_t kGreyInk = 0xFF808080;
 constexpr uint32_t kTitle = 0xFF0A246A;
 constexpr uint32_t kWindow = 0xFFFFFFFF;
 constexpr uint32_t kHighlight = 0xFF0A246A;
-constexpr int kFontHeight = 12;
+constexpr int kFontHeight = 14;
 
 // The dialog resources ask for this face; it maps to an installed Japanese
 // font like every face the program names.

@@ -16,6 +16,7 @@
 #include "platform/input_sdl.h"
 #include "platform/presenter.h"
 #include "platform/presenter_sdl.h"
+#include "platform/shell.h"
 #include "platform/text_codec.h"
 
 namespace plat::form {
@@ -209,7 +210,7 @@ Screen* g_screen = nullptr;  // while dialogs run on the desktop
 
 void DrawStack(uint32_t* argb, int width, int height, int dx, int dy) {
     for (Form* f : Stack()) {
-        if (f->ended) continue;
+        if (f->ended || !f->shown) continue;
         const int x = f->x, y = f->y;
         f->x -= dx;
         f->y -= dy;
@@ -400,7 +401,13 @@ bool RunOnDesktop(Form& f) {
         ToWindow(*s, x, y, &wx, &wy);
         SDL_WarpMouseInWindow(s->window, wx, wy);
     }
+    // A stop signal closes the dialog; the program's own close follows.
+    const uint32_t signals = StopSignalCount();
     while (!f.ended) {
+        if (StopSignalCount() != signals) {
+            Feed(f, Input{Input::Close});
+            break;
+        }
         FollowTextInput(*s, f);
         SDL_Event e;
         if (SDL_WaitEventTimeout(&e, 50)) {

@@ -523,6 +523,7 @@ int RunModalDialog(const DialogTemplate& tpl, DialogProc proc) {
     if (f.handle == kNoWindow) return -1;
     form::Stack().push_back(&f);
     form::Send(f, kWmInitDialog);
+    f.shown = true;
     form::DrainPosted(f);
     bool scripted = false;
     if (!f.ended && !(CurrentDialogBackend() == DialogBackend::Desktop && form::RunOnDesktop(f))) {
@@ -699,8 +700,9 @@ void DialogClientOffset(bool titled, int* x, int* y) {
     if (y) *y = form::kBorder + (titled ? form::kTitleHeight : 0);
 }
 
-// The dialog font's average character is 5 pixels wide and 12 high: a
-// dialog unit is a quarter of the one and an eighth of the other.
+// A dialog unit is a quarter of the dialog font's average character width
+// and an eighth of its height, as its resources measure them: 20 by 12
+// pixels for the characters of the font they were laid out with.
 int DialogUnitsToPixelsX(int units) { return units * 5 / 3; }
 int DialogUnitsToPixelsY(int units) { return units * 3 / 2; }
 
