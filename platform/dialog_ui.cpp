@@ -700,9 +700,9 @@ void DialogClientOffset(bool titled, int* x, int* y) {
     if (y) *y = form::kBorder + (titled ? form::kTitleHeight : 0);
 }
 
-// A dialog unit is a quarter of the dialog font's average character width
-// and an eighth of its height, as its resources measure them: 20 by 12
-// pixels for the characters of the font they were laid out with.
+// A dialog unit is a quarter of an average character's width and an eighth
+// of its height in the font the resources were laid out for: characters
+// of about 6.7 by 12 pixels.
 int DialogUnitsToPixelsX(int units) { return units * 5 / 3; }
 int DialogUnitsToPixelsY(int units) { return units * 3 / 2; }
 
