@@ -101,10 +101,6 @@ void cWindow::MoveTo(int x, int y) {
     if (m_hWnd != plat::kNoWindow) plat::MoveDialog(m_hWnd, x, y);
 }
 
-void cWindow::CentreOnDesktop() {
-    MoveTo((plat::kDialogAreaWidth - OuterWidth()) / 2, (plat::kDialogAreaHeight - OuterHeight()) / 2);
-}
-
 void cWindow::PlaceInitial() {
     int x = m_nX, y = m_nY;
     cWindow* other = m_pAlignWith ? m_pAlignWith : m_pPlaceParent;
@@ -126,14 +122,6 @@ void cWindow::PlaceInitial() {
     if (y < 0) y = 0;
     if (y + OuterHeight() >= bottom) y = bottom - OuterHeight();
     MoveTo(x, y);
-}
-
-void cWindow::GetMinMaxInfo(int* minWidth, int* minHeight, int* maxWidth, int* maxHeight) const {
-    const int frameW = m_nFrameLeft + m_nFrameRight, frameH = m_nFrameTop + m_nFrameBottom;
-    if (minWidth) *minWidth = m_nMinWidth + frameW;
-    if (minHeight) *minHeight = m_nMinHeight + frameH;
-    if (maxWidth) *maxWidth = m_nMaxWidth + frameW;
-    if (maxHeight) *maxHeight = m_nMaxHeight + frameH;
 }
 
 // ---------------------------------------------------------------------------

@@ -31,13 +31,9 @@ public:
     // The frame parts and outer size from the client size and the title.
     void UpdateGeometry();
     void MoveTo(int x, int y);
-    // Centred in the area the windows live in.
-    void CentreOnDesktop();
     // Aligned with a window, or centred on it, or at the first position;
     // then kept inside the area.
     void PlaceInitial();
-    // Minimum and maximum outer sizes: client bounds plus the frame.
-    void GetMinMaxInfo(int* minWidth, int* minHeight, int* maxWidth, int* maxHeight) const;
 
     int OuterWidth() const { return m_nClientWidth + m_nFrameLeft + m_nFrameRight; }
     int OuterHeight() const { return m_nClientHeight + m_nFrameTop + m_nFrameBottom; }

@@ -552,11 +552,6 @@ void EndDialog(DialogHandle dialog, int result) {
     }
 }
 
-bool DialogRunning(DialogHandle dialog) {
-    const Form* f = form::FindForm(dialog);
-    return f && !f->ended;
-}
-
 DialogHandle ActiveDialog() {
     for (auto it = form::Stack().rbegin(); it != form::Stack().rend(); ++it)
         if (!(*it)->ended) return (*it)->handle;
@@ -614,12 +609,6 @@ void SetDialogFocus(DialogHandle dialog, int id) {
     if (index >= 0) f->focus = index;
 }
 
-int DialogFocus(DialogHandle dialog) {
-    Form* f = form::FindForm(dialog);
-    if (!f || f->focus < 0) return 0;
-    return f->items[static_cast<size_t>(f->focus)].def.id;
-}
-
 void SetEditSelection(DialogHandle dialog, int id, int from, int to) {
     Form* f = form::FindForm(dialog);
     Item* item = f ? f->Find(id) : nullptr;
@@ -640,11 +629,6 @@ void GetEditSelection(DialogHandle dialog, int id, int* from, int* to) {
     const size_t b = item ? std::max(item->caret, item->anchor) : 0;
     if (from) *from = static_cast<int>(a);
     if (to) *to = static_cast<int>(b);
-}
-
-bool DialogComposing(DialogHandle dialog) {
-    const Form* f = form::FindForm(dialog);
-    return f && !f->composition.empty();
 }
 
 void SetListRows(DialogHandle dialog, int id, std::vector<std::string> rows) {
@@ -684,12 +668,6 @@ void MoveDialog(DialogHandle dialog, int x, int y) {
     }
 }
 
-void DialogPosition(DialogHandle dialog, int* x, int* y) {
-    const Form* f = form::FindForm(dialog);
-    if (x) *x = f ? f->x : 0;
-    if (y) *y = f ? f->y : 0;
-}
-
 void DialogOuterSize(int clientWidth, int clientHeight, bool titled, int* width, int* height) {
     if (width) *width = clientWidth + 2 * form::kBorder;
     if (height) *height = clientHeight + 2 * form::kBorder + (titled ? form::kTitleHeight : 0);
@@ -707,6 +685,5 @@ int DialogUnitsToPixelsX(int units) { return units * 5 / 3; }
 int DialogUnitsToPixelsY(int units) { return units * 3 / 2; }
 
 void SetDialogKeyHook(DialogKeyHook hook) { form::g_keyHook = hook; }
-DialogKeyHook CurrentDialogKeyHook() { return form::g_keyHook.load(); }
 
 }  // namespace plat

@@ -82,7 +82,6 @@ int RunModalDialog(const DialogTemplate& form, DialogProc proc);
 // Ends the dialog after the message being handled; nothing for a handle
 // that names no running dialog.
 void EndDialog(DialogHandle dialog, int result);
-bool DialogRunning(DialogHandle dialog);
 // The dialog that takes the keys now (the newest running), or none.
 DialogHandle ActiveDialog();
 
@@ -96,14 +95,10 @@ int IsDialogButtonChecked(DialogHandle dialog, int id);
 void CheckDialogButton(DialogHandle dialog, int id, int checked);
 void EnableDialogItem(DialogHandle dialog, int id, bool enable);
 void SetDialogFocus(DialogHandle dialog, int id);
-int DialogFocus(DialogHandle dialog);
 // Edit selection as byte offsets; kept on character boundaries, -1 or a
 // number past the end meaning the end.
 void SetEditSelection(DialogHandle dialog, int id, int from, int to);
 void GetEditSelection(DialogHandle dialog, int id, int* from, int* to);
-// The composition of the desktop's input method is under way in the
-// dialog's edit box (what is composed is not in the text yet).
-bool DialogComposing(DialogHandle dialog);
 // List boxes: rows of Shift-JIS text, the selected row (-1 none).
 void SetListRows(DialogHandle dialog, int id, std::vector<std::string> rows);
 int ListSelection(DialogHandle dialog, int id);
@@ -115,7 +110,6 @@ void SetDialogTranscriptText(DialogHandle dialog, std::string_view text);
 // Placement inside the game picture (640x480; the dialog's own window has
 // its size): the outer top-left of the dialog, its frame included.
 void MoveDialog(DialogHandle dialog, int x, int y);
-void DialogPosition(DialogHandle dialog, int* x, int* y);
 // The outer size of a dialog whose client area has this size in pixels.
 void DialogOuterSize(int clientWidth, int clientHeight, bool titled, int* width, int* height);
 // Where the client area starts inside the outer rectangle.
@@ -136,7 +130,6 @@ void PointAtDialogItem(DialogHandle dialog, int id);
 // not see it). Null: none.
 using DialogKeyHook = bool (*)(DialogHandle active, int vk, bool down, bool composing);
 void SetDialogKeyHook(DialogKeyHook hook);
-DialogKeyHook CurrentDialogKeyHook();
 
 // The standard file dialogs. The result is a program path (Shift-JIS,
 // backslashes) relative to the current folder, which is the game's; the
