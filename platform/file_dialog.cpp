@@ -203,7 +203,9 @@ void Accept(DialogHandle dialog, Chooser& c) {
     } else {
         if (!HasExtension(path) && !c.request->defaultExt.empty()) path += "." + c.request->defaultExt;
         if (IsFolder(path)) {
-            EnterFolder(dialog, c, path.substr(c.folder.empty() ? 0 : c.folder.size() + 1));
+            c.folder = path;
+            ShowFolder(dialog, c);
+            SetDialogItemText(dialog, kIdName, "");
             return;
         }
         if (PathExists(path) && !AskOverwrite(c, path)) {
