@@ -9,6 +9,7 @@
 #include "core/shell_link.h"
 #include "core/text.h"
 #include "frontend/menu.h"
+#include "frontend/options_scene.h"
 #include "frontend/play_data.h"
 #include "frontend/world_map_scene.h"
 #include "gfx/dd_frame.h"
@@ -283,5 +284,6 @@ int cTitleScene::OpenStageFile() { return SendFileRequest(WM_REQ_OPENSTAGE); }
 void RegisterFrontEndScenes() {
     RegisterSceneMaker(kSceneTitle, []() -> std::unique_ptr<cScene> { return std::make_unique<cTitleScene>(); });
     RegisterWorldMapScene();
+    RegisterOptionScene();
     RegisterPendingScenes();
 }
