@@ -134,6 +134,11 @@ public:
     // The extent (X, Y, right, bottom) meets the rectangle, edges included.
     bool IntersectsRect(double left, double top, double right, double bottom) const;
     bool IsOnScreen() const;
+    // IsOnScreen with the camera's top-left at (camX, camY), for walks of
+    // many objects under one camera.
+    bool IsOnScreenAt(double camX, double camY) const {
+        return m_dRight >= camX && camX + 640 > m_dX && m_dBottom >= camY && camY + 480 > m_dY;
+    }
     bool IsInView(int ignoreX, int ignoreY) const;
     bool IsInStage(int wholeMap) const;
     bool IsOutOfRange(const cOutRange& range) const;

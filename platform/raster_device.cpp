@@ -611,6 +611,20 @@ bool IsRun(const int* table, int n) {
     return true;
 }
 
+// Whether table[i] = table[0] - i for all n entries: a picture drawn
+// mirrored, one texel per pixel.
+bool IsReversedRun(const int* table, int n) {
+    for (int i = 1; i < n; ++i) {
+        if (table[i] != table[0] - i) return false;
+    }
+    return true;
+}
+
+// The n 32-bit texels ending at s (s[0], s[-1], ...) in turned order at d.
+void ReverseTexels32(uint32_t* d, const uint8_t* s, int n) {
+    for (int i = 0; i < n; ++i) d[i] = Load32(s - static_cast<ptrdiff_t>(i) * 4);
+}
+
 // The phase (0 or 1) when every texel of the table comes twice in a row,
 // table[i] = table[0] + (i + phase) / 2, as in a picture drawn at twice its
 // size (phase 1 where the left edge cut off one pixel of a pair); -1 when
@@ -1194,6 +1208,26 @@ private:
                              n, rowsCount);
                 return true;
             }
+            if (sprite && !contiguous && IsReversedRun(cols_.data(), n)) {
+                // A mirrored sprite: each texture row it reads turned round
+                // once, then blended as the usual sprite is.
+                if (mirror_.size() < static_cast<size_t>(n) * rowsCount)
+                    mirror_.resize(static_cast<size_t>(n) * rowsCount);
+                int kept = -1;
+                for (int j = 0; j < rowsCount; ++j) {
+                    if (j == 0 || rows_[j] != rows_[j - 1]) {
+                        ++kept;
+                        ReverseTexels32(mirror_.data() + static_cast<size_t>(kept) * n,
+                                        tex->Row(rows_[j]) + static_cast<size_t>(cols_[0]) * 4, n);
+                    }
+                    rows_[j] = kept;
+                }
+                DrawSprite32(target, cx0, cy0,
+                             TexelRows{reinterpret_cast<const uint8_t*>(mirror_.data()),
+                                       static_cast<ptrdiff_t>(n) * 4, rows_.data(), 0},
+                             n, rowsCount);
+                return true;
+            }
             const bool direct = separable && contiguous && plainTexels;
             // Twice the size: each texel duplicated instead of looked up. A
             // doubled row of opaque texels (or with blending off) is written
@@ -1408,6 +1442,7 @@ private:
     std::vector<uint32_t> line_;
     std::vector<int> cols_;
     std::vector<int> rows_;
+    std::vector<uint32_t> mirror_;  // a mirrored sprite's rows, turned round
     std::vector<double> weights_;  // a triangle row's weights and texture coordinates
     bool classifiedValid_ = false;
     StageState classifiedStage_;

@@ -397,6 +397,7 @@ public:
     int m_bRanked = 0;
     int m_nDrawMode = 0;
     int m_bResolvingAttacks = 0;
+    int m_nMarkedShots = 0;  // shots marked for removal while the attacks were resolved
     // The play step is walking the chara list (removals are deferred).
     int m_nCharaWalk = 0;
     int m_nRemovedCharas = 0;  // marked during the walk, not yet erased

@@ -119,8 +119,13 @@ int cGameScene::ResolveAttackHits() {
     CharaWalk walk(*this);
     int r = ShotsAgainstCharas();
     if (!r) {
-        for (auto it = m_lShots.begin(); it != m_lShots.end();)
-            it = it->m_bRemove ? RemoveShot(m_lShots, it) : std::next(it);
+        // Only a shot a flow vanished meanwhile is marked; most sub-steps
+        // have none, and the shot list is not walked for them.
+        if (m_nMarkedShots > 0) {
+            for (auto it = m_lShots.begin(); it != m_lShots.end();)
+                it = it->m_bRemove ? RemoveShot(m_lShots, it) : std::next(it);
+            m_nMarkedShots = 0;
+        }
         r = BodiesAgainstBodies();
     }
     if (!r) ShotsAgainstShots();

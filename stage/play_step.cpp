@@ -456,9 +456,10 @@ void cGameScene::UpdateActivity() {
         item.m_bActive = CheckItemConditions(item);
         item.m_bInView = item.m_bActive && item.IsOnScreen();
     }
+    const double camX = m_ScrollX.m_dPos, camY = m_ScrollY.m_dPos;
     for (cShot& shot : m_lShots) {
         shot.m_bActive = 1;
-        shot.m_bInView = shot.IsOnScreen();
+        shot.m_bInView = shot.IsOnScreenAt(camX, camY);
     }
 }
 

@@ -163,6 +163,7 @@ void ClearStageObjects(cGameScene& scene) {
     for (cStageChara& chara : g_Charas) chara.m_ShotLinks.clear();
     scene.m_vShotGroups.assign(8, {});
     scene.m_lShots.clear();
+    scene.m_nMarkedShots = 0;
     scene.m_vCharaGroups.assign(8, {});
     scene.ForgetBlockCharas();
     g_Charas.clear();
