@@ -622,7 +622,15 @@ bool IsReversedRun(const int* table, int n) {
 
 // The n 32-bit texels ending at s (s[0], s[-1], ...) in turned order at d.
 void ReverseTexels32(uint32_t* d, const uint8_t* s, int n) {
-    for (int i = 0; i < n; ++i) d[i] = Load32(s - static_cast<ptrdiff_t>(i) * 4);
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= n; i += 4) {
+        // Texels s[-i-3] .. s[-i], turned round.
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s - static_cast<ptrdiff_t>(i + 3) * 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3)));
+    }
+#endif
+    for (; i < n; ++i) d[i] = Load32(s - static_cast<ptrdiff_t>(i) * 4);
 }
 
 // The phase (0 or 1) when every texel of the table comes twice in a row,
