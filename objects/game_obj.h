@@ -10,6 +10,9 @@
 #pragma once
 #include <cstdint>
 #include <list>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/frame_pattern.h"
 
@@ -22,8 +25,14 @@ class cOutRange;
 // conversion; a bound this size keeps sums of two such values in an int.
 inline int32_t TruncDot(double v) {
     constexpr double kBound = 536870912.0;  // 2^29
-    // The usual case first: one test, which a value not a number fails.
+#if defined(__SSE2__)
+    // The usual case first: the machine's truncation, which gives INT_MIN
+    // for a value out of int or not a number, and one test of its result.
+    const int32_t t = _mm_cvttsd_si32(_mm_set_sd(v));
+    if (static_cast<uint32_t>(t) + 536870912u < 1073741824u) return t;
+#else
     if (v > -kBound && v < kBound) return static_cast<int32_t>(v);
+#endif
     if (v != v) return 0;
     return v > 0 ? static_cast<int32_t>(kBound) : -static_cast<int32_t>(kBound);
 }

@@ -74,17 +74,19 @@ struct Grid : cGameScene::MapGrid {
     explicit Grid(const cGameScene& scene)
         : cGameScene::MapGrid(scene.m_nMapGridHeld ? scene.m_MapGrid : scene.TakeMapGrid()) {}
 
-    int DotX(double v) const { return Dot(v, lastX); }
-    int DotY(double v) const { return Dot(v, lastY); }
-    static int Dot(double v, int last) {
+    // Every probe of every chara reads through these: kept inline however
+    // the optimizer weighs the callers.
+    [[gnu::always_inline]] int DotX(double v) const { return Dot(v, lastX); }
+    [[gnu::always_inline]] int DotY(double v) const { return Dot(v, lastY); }
+    [[gnu::always_inline]] static int Dot(double v, int last) {
         if (v >= 0 && v < 2147483648.0) [[likely]] {
             const int i = static_cast<int>(v);
             if (i <= last) return i;
         }
         return ClampDotOutside(v, last);
     }
-    int Cell(int x, int y) const { return (x >> 5) + ((y >> 5) << shift); }
-    int Kind(int cell, int faction) const {
+    [[gnu::always_inline]] int Cell(int x, int y) const { return (x >> 5) + ((y >> 5) << shift); }
+    [[gnu::always_inline]] int Kind(int cell, int faction) const {
         if (static_cast<size_t>(cell) < count) [[likely]]
             return cells[cell].GetHitKind(faction);
         return HitKindOutside(cell, faction);
