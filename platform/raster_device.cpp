@@ -1221,13 +1221,18 @@ private:
                 // once, then blended as the usual sprite is.
                 if (mirror_.size() < static_cast<size_t>(n) * rowsCount)
                     mirror_.resize(static_cast<size_t>(n) * rowsCount);
-                int kept = -1;
+                // The table comes to hold, for each pixel row, its turned
+                // row; a texture row repeated (an enlarged picture) is
+                // turned once.
+                int kept = -1, last = -1;
                 for (int j = 0; j < rowsCount; ++j) {
-                    if (j == 0 || rows_[j] != rows_[j - 1]) {
+                    const int row = rows_[j];
+                    if (j == 0 || row != last) {
                         ++kept;
                         ReverseTexels32(mirror_.data() + static_cast<size_t>(kept) * n,
-                                        tex->Row(rows_[j]) + static_cast<size_t>(cols_[0]) * 4, n);
+                                        tex->Row(row) + static_cast<size_t>(cols_[0]) * 4, n);
                     }
+                    last = row;
                     rows_[j] = kept;
                 }
                 DrawSprite32(target, cx0, cy0,
