@@ -245,6 +245,8 @@ TEST_F(EffectObjTest, EachPositionKindPutsThePictureInItsPlace) {
         {"stage centre point, blocks", At(6, 0, 12, 14), 70, 379},
         {"stage centre point, dots", At(6, 1, 400, 200), 70, 115},
         {"chara centre: its stage point", At(1, 0, 700, 500), 60, 100},
+        {"half off the screen's corner", At(3, 1, -10, -5), 0, 0},
+        {"wholly off the screen", At(5, 1, -330, -325), -1, -1},
         {"a kind the editor never writes", At(7, 0, 0, 0), -1, -1},
         {"a unit the editor never writes", At(3, 2, 0, 0), -1, -1},
     };
@@ -254,8 +256,15 @@ TEST_F(EffectObjTest, EachPositionKindPutsThePictureInItsPlace) {
         Clear();
         EXPECT_EQ(p.Draw(&g_BackBufferSD, &picture, 0), 0);
         EXPECT_EQ(CornerOf(kPictureColour), std::make_pair(c.x, c.y));
-        if (c.x >= 0) {
+        if (c.x == 0) {
+            // What lies outside is cut off: the part inside keeps its place.
+            EXPECT_EQ(ColourAt(9, 4), kPictureColour);
+            EXPECT_EQ(ColourAt(10, 4), 1);
+            EXPECT_EQ(ColourAt(9, 5), 1);
+        }
+        if (c.x > 0) {
             EXPECT_EQ(ColourAt(c.x + 19, c.y + 9), kPictureColour);
+            EXPECT_EQ(ColourAt(c.x + 20, c.y + 9), 1);
         }
     }
 }
