@@ -102,11 +102,6 @@ void cRankTable::RegisterFields(int) {
     AddInt(&m_bHighFirst);
 }
 
-void cRankTable::Init() {
-    Clear();
-    m_vEntries.resize(kRankPlaces, cRankEntry());
-}
-
 bool cRankTable::Read(DataFile* file) {
     // Entries are made as they are read, so a count the file cannot hold
     // costs nothing before the bytes run out.

@@ -47,8 +47,6 @@ public:
     bool Read(DataFile* file) override;
     bool Write(DataFile* file) override;
 
-    // The record cleared and exactly twenty places, those missing free.
-    void Init();
     // The place a value takes: before the first free place or the first
     // value it beats strictly (an equal value goes below those that hold
     // it); -1 when the table has no room for it.
