@@ -133,6 +133,42 @@ TEST_F(PlayDataTest, ASlotOfTheCurrentVersionLoadsItsValuesAndWritesTheSameBytes
     EXPECT_EQ(orvtest::Hex(ReadHostFile("again.dat")), orvtest::Hex(file));
 }
 
+// The same file as the title loads a story slot or the challenge file into
+// the live play, and as the world map and the stage end save them.
+TEST_F(PlayDataTest, TheLivePlayLoadsAndSavesTheSlotAndTheChallengeFileByteForByte) {
+    struct Case {
+        const char* file;
+        int (*load)();
+        int (*save)();
+    } cases[] = {
+        {"user_data/story/Story03.dat", [] { return g_PlayData.LoadFromSlot(2); },
+         [] { return g_PlayData.SaveToSlot(2); }},
+        {"user_data/challenge/Challenge.dat", [] { return g_PlayData.LoadChallenge(); },
+         [] { return g_PlayData.SaveChallenge(); }},
+    };
+    g_SystemData.m_vInfiniteLives = cVector<int32_t>{0, 0, 0, 0};
+    const std::string file = Slot901();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        WriteHostFile(c.file, file);
+        g_PlayData.Reset(2);
+        // The music playing is the window's and stays; here the file's.
+        g_PlayData.m_nStageBgm = 3;
+        g_PlayData.m_bStageBgmLoop = 1;
+        ASSERT_EQ(c.load(), 1);
+        EXPECT_EQ(g_PlayData.m_nLives, 4);
+        EXPECT_EQ(g_PlayData.m_nTotalScore, 3400);
+        EXPECT_EQ(g_PlayData.m_vVar.At(5), -12);
+        std::filesystem::remove(c.file);
+        // A slot's save takes the local time: the fixture's.
+        plat::testing::PinLocalTime({2026, 12, 11, 5, 19, 20, 31, 7});
+        ASSERT_EQ(c.save(), 1);
+        plat::testing::UnpinLocalTime();
+        EXPECT_EQ(orvtest::Hex(ReadHostFile(c.file)), orvtest::Hex(file));
+    }
+    EXPECT_TRUE(Boxes().empty());
+}
+
 // The numbers of an older file: those of its version only.
 struct OldSlot {
     int version;

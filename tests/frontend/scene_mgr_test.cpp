@@ -14,6 +14,7 @@
 #include "app/requests.h"
 #include "gfx/system_bitmaps.h"
 #include "platform/presenter.h"
+#include "platform/testing.h"
 #include "project/system_data.h"
 #include "project/system_ini.h"
 #include "stage/game_scene.h"
@@ -130,6 +131,24 @@ TEST_F(SceneMgrTest, AFrameWithoutASceneClearsWhatTheFramesBeforeLeft) {
         mgr.DeleteScenes();
         orvtest::StopHeadlessLayer();
     }
+}
+
+// The frames counted in the last whole second go to the stage scene.
+TEST_F(SceneMgrTest, TheStageSceneKeepsTheFramesOfTheLastSecond) {
+    ASSERT_TRUE(orvtest::StartHeadlessLayer(1));
+    plat::testing::UseVirtualTime(1000);
+    mgr.m_nScene = kSceneStage;
+    for (int i = 0; i < 250; ++i) {
+        plat::testing::AdvanceTime(10);
+        mgr.Frame();
+    }
+    ASSERT_NE(g_pGameScene, nullptr);
+    // A hundred frames a second; the frame that closes a second is counted
+    // in none.
+    EXPECT_EQ(g_pGameScene->m_nFps, 99);
+    plat::testing::UseRealTime();
+    mgr.DeleteScenes();
+    orvtest::StopHeadlessLayer();
 }
 
 int g_bgmSends = 0;
