@@ -11,20 +11,17 @@
 #include "frontend/play_data.h"
 #include "frontend/replay.h"
 #include "frontend/scene_mgr.h"
+#include "fuzz_stage_play.h"
 #include "fuzz_support.h"
 #include "platform/dialogs.h"
-#include "project/stage_info.h"
-#include "stage/game_scene.h"
-#include "stage/stage_setup.h"
 
 namespace {
 
 using orvfuzz::Check;
 using orvfuzz::FileBytes;
-
-// Large grids are the set-up's own limit, tested on their own.
-constexpr int64_t kMaxFuzzCells = int64_t{1} << 16;
-constexpr int kPlayFrames = 4;
+using orvfuzz::GridCells;
+using orvfuzz::kMaxFuzzCells;
+using orvfuzz::kPlayFrames;
 
 // What a refused replay must leave as it is.
 void MarkLiveState() {
@@ -45,24 +42,10 @@ bool Prepare() {
     return true;
 }
 
-int64_t GridCells(const cStageInfo& s) {
-    const int64_t w = int64_t{s.m_nWidth} + 20, h = int64_t{s.m_nHeight} + 20;
-    if (w < 1 || h < 1) return 0;
-    int64_t pitch = 1;
-    while (pitch < w) pitch <<= 1;
-    return pitch * h;
-}
-
 struct ResetAfterRun {
     ~ResetAfterRun() {
-        g_pGameScene = nullptr;
+        orvfuzz::ClearPlayedStage();
         g_SceneMgr.m_nTitleCmd = 0;
-        g_Charas.clear();
-        g_Items.clear();
-        g_Heroes.clear();
-        g_Map.clear();
-        g_Stage.SetDefault();
-        g_Stage.Validate();
         MarkLiveState();
     }
 };

@@ -5,6 +5,7 @@
 // what they made.
 #include <cstdint>
 
+#include "fuzz_stage_play.h"
 #include "fuzz_support.h"
 #include "core/shell_link.h"
 #include "project/stage_info.h"
@@ -13,10 +14,9 @@
 
 namespace {
 
-// Large grids are the set-up's own limit, tested on their own; the fuzzer
-// keeps its pace on stages of every other kind.
-constexpr int64_t kMaxFuzzCells = int64_t{1} << 16;
-constexpr int kPlayFrames = 4;
+using orvfuzz::GridCells;
+using orvfuzz::kMaxFuzzCells;
+using orvfuzz::kPlayFrames;
 
 bool Prepare() {
     orvfuzz::EnterScratchFolder();
@@ -25,24 +25,8 @@ bool Prepare() {
     return true;
 }
 
-int64_t GridCells(const cStageInfo& s) {
-    const int64_t w = int64_t{s.m_nWidth} + 20, h = int64_t{s.m_nHeight} + 20;
-    if (w < 1 || h < 1) return 0;
-    int64_t pitch = 1;
-    while (pitch < w) pitch <<= 1;
-    return pitch * h;
-}
-
 struct ResetAfterRun {
-    ~ResetAfterRun() {
-        g_pGameScene = nullptr;
-        g_Charas.clear();
-        g_Items.clear();
-        g_Heroes.clear();
-        g_Map.clear();
-        g_Stage.SetDefault();
-        g_Stage.Validate();
-    }
+    ~ResetAfterRun() { orvfuzz::ClearPlayedStage(); }
 };
 
 }  // namespace
