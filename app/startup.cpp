@@ -19,6 +19,7 @@
 #include "core/text.h"
 #include "core/thread.h"
 #include "core/timing.h"
+#include "flow/arrange.h"
 #include "frontend/play_data.h"
 #include "frontend/program_objects.h"
 #include "frontend/scene_mgr.h"
@@ -233,6 +234,7 @@ bool GameInit(const CommandLine& commandLine) {
     g_DataVersion = 901;
     g_StripCR = 1;
     g_FileTooNew = 0;
+    InitArrangeParamTable();
 
     if (!SetupProgramFolders()) return false;
     GetElapsedTime(true);

@@ -2,83 +2,90 @@
 
 #include <algorithm>
 
-// The parameter counts by kind; the editor's name of each kind beside it.
+// The name and parameter count of each kind. Kinds without parameters keep
+// their settings in the movement or shot record, or in the command's text.
 constinit const CMDINFO g_FlowCmdInfo[kFlowCmdKinds] = {
-    {0},   //  0 (none)
-    {0},   //  1 ウエイト
-    {0},   //  2 直線移動 (movement record)
-    {0},   //  3 地上折り返し移動
-    {0},   //  4 円移動
-    {0},   //  5 突撃移動
-    {0},   //  6 誘導移動
-    {0},   //  7 画面外回避移動
-    {0},   //  8 移動の無効化
-    {1},   //  9 向き変更
-    {5},   // 10 ジャンプ
-    {0},   // 11 ショット (shot record)
-    {0},   // 12 ソード
-    {0},   // 13 ブロック召喚
-    {0},   // 14 キャラ召喚
-    {0},   // 15 アイテム召喚
-    {4},   // 16 フローの操作
-    {9},   // 17 ステージクリア
-    {1},   // 18 ゲームウエイト
-    {19},  // 19 メッセージ
-    {0},   // 20 ワープ (movement record)
-    {16},  // 21 ターゲットの設定
-    {22},  // 22 ステータスの操作
-    {5},   // 23 ステータスの操作2
-    {3},   // 24 消滅
-    {2},   // 25 アイテムの取得
-    {3},   // 26 グラフィックの変更
-    {1},   // 27 基本アニメセットの変更
-    {2},   // 28 アニメの実行
-    {9},   // 29 エフェクトの実行
-    {3},   // 30 キャラエフェクトの実行
-    {3},   // 31 画面エフェクトの実行
-    {16},  // 32 ピクチャーの表示
-    {8},   // 33 画面の色を変更
-    {2},   // 34 背景の変更
-    {1},   // 35 効果音の再生
-    {2},   // 36 BGMの再生
-    {0},   // 37 コードの実行 (the command's text)
-    {5},   // 38 アレンジ
-    {2},   // 39 ループ
+    {"", 0},  // 0
+    {"ウエイト", 0},  // 1
+    {"直線移動", 0},  // 2 (movement record)
+    {"地上折り返し移動", 0},  // 3
+    {"円移動", 0},  // 4
+    {"突撃移動", 0},  // 5
+    {"誘導移動", 0},  // 6
+    {"画面外回避移動", 0},  // 7
+    {"移動の無効化", 0},  // 8
+    {"向き変更", 1},  // 9
+    {"ジャンプ", 5},  // 10
+    {"ショット", 0},  // 11 (shot record)
+    {"ソード", 0},  // 12
+    {"ブロック召喚", 0},  // 13
+    {"キャラ召喚", 0},  // 14
+    {"アイテム召喚", 0},  // 15
+    {"フローの操作", 4},  // 16
+    {"ステージクリア", 9},  // 17
+    {"ゲームウエイト", 1},  // 18
+    {"メッセージ", 19},  // 19
+    {"ワープ", 0},  // 20 (movement record)
+    {"ターゲットの設定", 16},  // 21
+    {"ステータスの操作", 22},  // 22
+    {"ステータスの操作2", 5},  // 23
+    {"消滅", 3},  // 24
+    {"アイテムの取得", 2},  // 25
+    {"グラフィックの変更", 3},  // 26
+    {"基本アニメセットの変更", 1},  // 27
+    {"アニメの実行", 2},  // 28
+    {"エフェクトの実行", 9},  // 29
+    {"キャラエフェクトの実行", 3},  // 30
+    {"画面エフェクトの実行", 3},  // 31
+    {"ピクチャーの表示", 16},  // 32
+    {"画面の色を変更", 8},  // 33
+    {"背景の変更", 2},  // 34
+    {"効果音の再生", 1},  // 35
+    {"BGMの再生", 2},  // 36
+    {"コードの実行", 0},  // 37 (the command's text)
+    {"アレンジ", 5},  // 38
+    {"ループ", 2},  // 39
 };
 
 // From kind 2 on, item kind k is flow kind k + 15.
 constinit const CMDINFO g_ItemCmdInfo[kItemCmdKinds] = {
-    {0},   //  0 (none)
-    {2},   //  1 フローの変更: operation, flow ID letter
-    {9},   //  2 ステージクリア
-    {1},   //  3 ゲームウエイト
-    {19},  //  4 メッセージ
-    {0},   //  5 ワープ
-    {16},  //  6 ターゲットの設定
-    {22},  //  7 ステータスの操作
-    {5},   //  8 ステータスの操作2
-    {3},   //  9 消滅
-    {2},   // 10 アイテムの取得
-    {3},   // 11 グラフィックの変更
-    {1},   // 12 基本アニメセットの変更
-    {2},   // 13 アニメの実行
-    {9},   // 14 エフェクトの実行
-    {3},   // 15 キャラエフェクトの実行
-    {3},   // 16 画面エフェクトの実行
-    {16},  // 17 ピクチャーの表示
-    {8},   // 18 画面の色を変更
-    {2},   // 19 背景の変更
-    {1},   // 20 効果音の再生
-    {2},   // 21 BGMの再生
-    {0},   // 22 コードの実行
-    {5},   // 23 アレンジ
-    {2},   // 24 ループ
+    {"", 0},  // 0
+    {"フローの変更", 2},  // 1 operation, flow ID letter
+    {"ステージクリア", 9},  // 2 = flow kind 17
+    {"ゲームウエイト", 1},  // 3 = flow kind 18
+    {"メッセージ", 19},  // 4 = flow kind 19
+    {"ワープ", 0},  // 5 = flow kind 20
+    {"ターゲットの設定", 16},  // 6 = flow kind 21
+    {"ステータスの操作", 22},  // 7 = flow kind 22
+    {"ステータスの操作2", 5},  // 8 = flow kind 23
+    {"消滅", 3},  // 9 = flow kind 24
+    {"アイテムの取得", 2},  // 10 = flow kind 25
+    {"グラフィックの変更", 3},  // 11 = flow kind 26
+    {"基本アニメセットの変更", 1},  // 12 = flow kind 27
+    {"アニメの実行", 2},  // 13 = flow kind 28
+    {"エフェクトの実行", 9},  // 14 = flow kind 29
+    {"キャラエフェクトの実行", 3},  // 15 = flow kind 30
+    {"画面エフェクトの実行", 3},  // 16 = flow kind 31
+    {"ピクチャーの表示", 16},  // 17 = flow kind 32
+    {"画面の色を変更", 8},  // 18 = flow kind 33
+    {"背景の変更", 2},  // 19 = flow kind 34
+    {"効果音の再生", 1},  // 20 = flow kind 35
+    {"BGMの再生", 2},  // 21 = flow kind 36
+    {"コードの実行", 0},  // 22 = flow kind 37
+    {"アレンジ", 5},  // 23 = flow kind 38
+    {"ループ", 2},  // 24 = flow kind 39
 };
 
 int CmdParamCount(int category, int kind) {
     if (category == kCmdCategoryFlow && kind >= 0 && kind < kFlowCmdKinds) return g_FlowCmdInfo[kind].nParamCount;
     if (category == kCmdCategoryItem && kind >= 0 && kind < kItemCmdKinds) return g_ItemCmdInfo[kind].nParamCount;
     return 0;
+}
+
+const char* CmdName(int category, int kind) {
+    if (category == kCmdCategoryFlow && kind >= 0 && kind < kFlowCmdKinds) return g_FlowCmdInfo[kind].pName;
+    if (category == kCmdCategoryItem && kind >= 0 && kind < kItemCmdKinds) return g_ItemCmdInfo[kind].pName;
+    return "";
 }
 
 int32_t PARAMRANGE::Limit(int64_t value) const {

@@ -1,12 +1,14 @@
-// Compiled-in tables of the flow commands: how many integer parameters each
-// command kind stores, and the ranges of the shot record's formation and
-// movement parameters. The editor's names for the kinds and its labels are
-// not compiled in: the player reads only these numbers.
+// Compiled-in tables of the flow commands: the name of each command kind and
+// how many integer parameters it stores, and the ranges of the shot record's
+// formation and movement parameters. The editor's labels of the ranges are
+// not compiled in.
 #pragma once
 #include <cstdint>
 
-// One command kind: the number of int32 parameters its commands store.
+// One command kind: its name and the number of int32 parameters its
+// commands store.
 struct CMDINFO {
+    const char* pName = "";
     int32_t nParamCount = 0;
 };
 
@@ -24,6 +26,8 @@ extern const CMDINFO g_ItemCmdInfo[kItemCmdKinds];
 // table (a damaged file) or an unknown category counts as kind 0: no
 // parameters, so nothing ever indexes past a table.
 int CmdParamCount(int category, int kind);
+// The name of a command kind of a category; "" outside the tables.
+const char* CmdName(int category, int kind);
 
 // One arrangeable parameter of the shot record: the range an arranged value
 // is limited to. Empty slots are 0..0 (an arranged value becomes 0).

@@ -1,4 +1,5 @@
 // The condition lists of blocks, charas, items and flows.
+#include "flow/status.h"
 #include "frontend/play_data.h"
 #include "objects/item.h"
 #include "objects/stage_chara.h"
@@ -7,13 +8,6 @@
 #include "project/flow.h"
 #include "stage/game_scene.h"
 #include "stage/stage_setup.h"
-
-// The status condition (kind 4) of the flow engine.
-bool EvalStatusCondition(const cCondition& cond, cChara* chara);
-
-// Gap: the status condition arrives with the flow engine's status items;
-// until then it never holds.
-bool EvalStatusCondition(const cCondition&, cChara*) { return false; }
 
 namespace {
 

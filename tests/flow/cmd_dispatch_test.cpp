@@ -259,7 +259,7 @@ TEST_F(CmdDispatchTest, AHandlerNotYetBuiltSaysSoOncePerKind) {
     cChara chara;
     // Kinds no other test here runs: the report is once per program run.
     for (int round = 0; round < 2; ++round) {
-        for (int kind : {13, 14}) {
+        for (int kind : {27, 28}) {
             cFlowCmd cmd = Cmd(kind);
             cCmdRun run;
             run.m_pCmd = &cmd;
@@ -267,8 +267,10 @@ TEST_F(CmdDispatchTest, AHandlerNotYetBuiltSaysSoOncePerKind) {
         }
     }
     const std::string report = Report();
-    EXPECT_EQ(CountOf(report, "flow command of kind 13 does nothing in this version\n"), 1) << report;
-    EXPECT_EQ(CountOf(report, "flow command of kind 14 does nothing in this version\n"), 1) << report;
+    // Named as the command tables name them.
+    EXPECT_EQ(CountOf(report, "flow command of kind 27 (基本アニメセットの変更) does nothing in this version\n"), 1)
+        << report;
+    EXPECT_EQ(CountOf(report, "flow command of kind 28 (アニメの実行) does nothing in this version\n"), 1) << report;
     EXPECT_EQ(CountOf(report, "\n"), 2) << report;
 }
 

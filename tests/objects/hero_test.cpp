@@ -268,12 +268,12 @@ TEST_F(HeroTest, ItemCommandsStopAtOnceWhenTheHeroHasNoHp) {
     EXPECT_EQ(scene.m_bChainedMessage, 0);
     EXPECT_TRUE(hero.m_PendingArranges.empty());
 
-    // No HP: 2 after the first command, before the second takes the
-    // pending arrangement.
+    // No HP: 2 after the first command, which queued its own arrangement,
+    // before the second takes the pending ones.
     hero.m_nHP = 0;
     hero.m_PendingArranges.push_back(PendingArrange{1, 2});
     EXPECT_EQ(hero.RunItemCmds(cmds), 2);
-    EXPECT_EQ(hero.m_PendingArranges.size(), 1u);
+    EXPECT_EQ(hero.m_PendingArranges.size(), 2u);
 
     cVector<cFlowCmd> none;
     EXPECT_EQ(hero.RunItemCmds(none), 2);

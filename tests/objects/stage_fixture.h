@@ -58,6 +58,19 @@ protected:
         hero.m_bAirborne = 0;
         return hero;
     }
+    // A chara of the chara list made from `def`, empty-handed, with its
+    // body's top-left corner at (x, y) and its screen rectangle up to date.
+    static cStageChara& AddCharaAt(double x, double y, cCharaDef def = cCharaDef()) {
+        g_Charas.emplace_back();
+        cStageChara& c = g_Charas.back();
+        def.m_nCarryItem = -1;
+        c.Init(static_cast<int>(g_Charas.size()) + 1, def, nullptr, x, y, 0, 0);
+        c.m_dX = x, c.m_dY = y;
+        c.CheckBoundsX();
+        c.CheckBoundsY();
+        c.UpdateScreenRect();
+        return c;
+    }
     // The cell of map tile (col, row), margins included.
     static cMapCell& Cell(int col, int row) { return g_Map.At(col + (row << 6)); }
 

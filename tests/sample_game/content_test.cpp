@@ -126,6 +126,7 @@ TEST_F(SampleContentTest, EveryStageOpensWithItsHero) {
         {1, 8, sample::kBgmStage, true},
         {2, 3, sample::kBgmBoss, true},
         {sample::kHeavyStage, 200, sample::kBgmStage, false},
+        {sample::kGateStage, 4, sample::kBgmStage, false},
     };
     for (const StageCase& c : cases) {
         std::string name = std::string("default\\stg4\\") + sample::kStageFiles[c.index];

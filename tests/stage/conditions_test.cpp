@@ -80,12 +80,14 @@ TEST_F(ConditionsTest, VariablesAreComparedWithTheConstantByEveryOperator) {
 
 TEST_F(ConditionsTest, KindsWithoutAnAnswerAreFalse) {
     chara.m_Vars.At(0) = 0;
-    // Kind 3 and the chara kinds need a chara; kind 4 is not judged yet.
-    for (int kind : {kCharaVar, 5, 6, 7}) {
+    // Kind 3 and the chara kinds need a chara.
+    for (int kind : {kCharaVar, kStatus, 5, 6, 7}) {
         cCondition c = Var(kind, 0, 0, kEq);
         EXPECT_EQ(scene.EvalCondition(c, nullptr), 0) << kind;
     }
-    for (int kind : {0, kStatus, 8, -1}) EXPECT_EQ(scene.EvalCondition(Var(kind, 0, 0, kEq), &chara), 0) << kind;
+    for (int kind : {0, 8, -1}) EXPECT_EQ(scene.EvalCondition(Var(kind, 0, 0, kEq), &chara), 0) << kind;
+    // Kind 4 is the status condition: the chara's variable 0 equals 0.
+    EXPECT_EQ(scene.EvalCondition(Var(kStatus, 0, 0, kEq), &chara), 1);
 }
 
 TEST_F(ConditionsTest, AVariableNumberOutsideTheStoreIsReportedAndReadsTheFirst) {

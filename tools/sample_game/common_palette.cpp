@@ -28,10 +28,14 @@ enum : int {
     kCmdStageClear = 17,
     kCmdGameWait = 18,
     kCmdMessage = 19,
+    kCmdWarp = 20,
+    kCmdSetTarget = 21,
     kCmdStatus = 22,
+    kCmdState = 23,
     kCmdScrEffect = 31,
     kCmdPicture = 32,
     kCmdSound = 35,
+    kCmdCode = 37,
 };
 // Item-command kind k >= 2 is flow kind k + 15.
 constexpr int ItemKind(int flowKind) { return flowKind - 15; }
@@ -156,6 +160,11 @@ cFlowCmd AddToSystem(int item, int amount) {
 }
 cFlowCmd AddToVariable(int index, int amount) {
     return Command(kCmdStatus, 0, {{0, 1}, {1, 0}, {2, index}, {5, 1}, {6, 0}, {7, amount}});
+}
+cFlowCmd Code(const char* text) {
+    cFlowCmd cmd = Command(kCmdCode);
+    cmd.m_strText = text;
+    return cmd;
 }
 cFlowCmd AsItemCommand(cFlowCmd cmd) {
     cmd.m_cCategory = 1;
@@ -373,17 +382,77 @@ void AddCharas(cCommonPalette& pal) {
                                         Command(kCmdWait, 10)}));
     }
     pal.m_vChara[kCharaCharger] = charger;
+
+    // A stone door in a gap of a wall: it fades away once three coins of
+    // the stage are taken (the coins count in a stage variable).
+    cCharaDef door = Chara("Door", kRowPlatform, kAnimePlatform, 1, 0);
+    door.m_cBlockChara = 1;
+    door.m_cGiantScale = 2;
+    door.m_cInvincible = 2;
+    door.m_nBodyPower = 0;
+    door.m_sStartEffect = 0;
+    {
+        cCondition coins;
+        coins.m_cKind = 4;          // status condition
+        coins.m_cLeftSource = 1;    // a variable
+        coins.m_cLeftArea = 1;      // of the stage
+        coins.m_sVarIndex = kCoinVar;
+        coins.m_cOperator = 2;      // at least
+        coins.m_nValue = 3;
+        cFlow open = Flow("Open", kTrigAlways,
+                          {Command(kCmdSound, 0, {{0, kSoundPower}}), Command(kCmdState, 0, {{0, 0}, {1, 0}})});
+        open.m_vCond.push_back(coins);
+        door.m_vFlow.push_back(open);
+    }
+    pal.m_vChara[kCharaDoor] = door;
+
+    // Like the charger, but it takes the straw dummy as its target first:
+    // it turns away from the hero and charges the dummy.
+    cCharaDef seeker = Chara("Seeker", kRowJumper, kAnimeJumper, 2, 150);
+    seeker.m_cFixedFacing = 1;
+    {
+        // Target 1 := the chara of the hero's side with the dummy's chara
+        // id; kept as it is when there is none.
+        cFlowCmd target =
+            Command(kCmdSetTarget, 0, {{0, 0}, {1, 3}, {2, kHeroSide}, {9, 1}, {10, kDummyId}, {15, 1}});
+        cFlowCmd charge = Move(kCmdCharge, 10, kDirFacing, 40);
+        charge.m_pMove->m_cTarget = 0;
+        seeker.m_vFlow.push_back(Flow("Charge the dummy", kTrigAlways,
+                                      {target, Command(kCmdTurn, 0, {{0, 2}}), Command(kCmdWait, 10), charge,
+                                       Command(kCmdWait, 10)}));
+    }
+    pal.m_vChara[kCharaSeeker] = seeker;
+
+    cCharaDef dummy = Chara("Straw dummy", kRowDummy, 0, 1, 0);
+    dummy.m_cSide = kDummyId;
+    dummy.m_cBlockClass = kHeroSide;
+    dummy.m_nBodyPower = 0;
+    pal.m_vChara[kCharaDummy] = dummy;
 }
 
 void AddItems(cCommonPalette& pal) {
     pal.m_vItem.resize(kItems);
-    pal.m_vItem[kItemCoin] = Item("Coin", kChipCoin, kSoundItem, {AddToSystem(3, 100)});
+    // A coin scores and is counted in the stage's coin variable.
+    static_assert(kCoinVar == 1, "the coin's code counts in S1");
+    pal.m_vItem[kItemCoin] = Item("Coin", kChipCoin, kSoundItem, {AddToSystem(3, 100), Code("S1 = S1 + 1")});
     pal.m_vItem[kItemLife] = Item("Extra life", kChipLife, kSoundLife, {AddToSystem(4, 1)});
     pal.m_vItem[kItemPower] = Item("Power", kChipPower, kSoundPower, {AddToVariable(kPowerVar, 1)});
     // HP of the hero who takes it: status item 1 of the chara itself.
     pal.m_vItem[kItemHeart] =
         Item("Heart", kChipHeart, kSoundItem, {Command(kCmdStatus, 0, {{0, 0}, {3, 0}, {4, 1}, {5, 1}, {6, 0}, {7, 1}})});
     pal.m_vItem[kItemClearOrb] = Item("Clear orb", kChipClearOrb, kSoundClear, {Command(kCmdStageClear, 0, {{1, 1}})});
+    // The portal warps the hero who takes it to the gate stage's far side:
+    // its feet on tile (26, 12).
+    cFlowCmd warp = Command(kCmdWarp);
+    MakeEdMove(warp.m_pMove);
+    cEdMove& to = *warp.m_pMove;
+    to.m_cMoveBy = 5;      // to a point
+    to.m_cCoordMode = 1;   // in the stage
+    to.m_cDestUnit = 0;    // in blocks
+    to.m_cAnchor = 1;      // by the feet
+    to.m_sDestXBl = 26;
+    to.m_sDestYBl = 12;
+    pal.m_vItem[kItemPortal] = Item("Portal", kChipPortal, kSoundPower, {warp});
 }
 
 }  // namespace

@@ -40,7 +40,8 @@ enum CharaRow : int {
     kRowPlatform = 6, // moving platform (a block chara)
     kRowBoss = 7,     // drawn at giant scale 2
     kRowSign = 8,     // a signpost that shows a message and a picture
-    kCharaRows = 9,
+    kRowDummy = 9,    // a straw dummy on the hero's side
+    kCharaRows = 10,
 };
 constexpr int kCharaFrames = 12;
 constexpr int CharaChip(int row) { return row; }
@@ -66,7 +67,8 @@ enum ItemChip : int {
     kChipPower = 3,     // power (stronger shot)
     kChipHeart = 4,     // restores HP
     kChipClearOrb = 5,  // clears the stage
-    kItemChips = 6,
+    kChipPortal = 6,    // warps the hero
+    kItemChips = 7,
 };
 
 // bmp\Shot.bmp chips (chip 0 is none).
@@ -131,15 +133,21 @@ enum BlockNo : int {
 // Chara list entries (entry 0 is reset by every read: unused).
 enum CharaNo : int {
     kCharaHero = 1, kCharaWalker, kCharaJumper, kCharaShooter, kCharaFlyer,
-    kCharaPlatform, kCharaBoss, kCharaSign, kCharaBat, kCharaCharger, kCharas,
+    kCharaPlatform, kCharaBoss, kCharaSign, kCharaBat, kCharaCharger,
+    kCharaDoor, kCharaSeeker, kCharaDummy, kCharas,
 };
 // Item list entries (entry 0 unused by placements).
-enum ItemNo : int { kItemCoin = 1, kItemLife, kItemPower, kItemHeart, kItemClearOrb, kItems };
+enum ItemNo : int { kItemCoin = 1, kItemLife, kItemPower, kItemHeart, kItemClearOrb, kItemPortal, kItems };
+// The chara id of the straw dummy, by which the seeker finds it.
+constexpr int kDummyId = 5;
+// The stage variable that counts the coins taken in a stage.
+constexpr int kCoinVar = 1;
 
 // ---- Stages (written by the stage writer) ----
-constexpr int kStages = 4;  // three story stages and the heavy one
+constexpr int kStages = 5;  // three story stages, the heavy one and the gate
 // File names inside default\stg4\ (program form).
 extern const char* const kStageFiles[kStages];
 constexpr int kHeavyStage = 3;
+constexpr int kGateStage = 4;
 
 }  // namespace sample

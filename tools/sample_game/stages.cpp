@@ -23,6 +23,7 @@ const char* const kStageFiles[kStages] = {
     "Cave.stg4_000",
     "Castle.stg4_000",
     "Swarm.stg4_000",
+    "Gate.stg4_000",
 };
 
 namespace {
@@ -45,9 +46,10 @@ constexpr Legend kLegend[] = {
     {'H', Kind::kChara, kCharaHero},   {'w', Kind::kChara, kCharaWalker}, {'j', Kind::kChara, kCharaJumper},
     {'s', Kind::kChara, kCharaShooter}, {'f', Kind::kChara, kCharaFlyer}, {'m', Kind::kChara, kCharaPlatform},
     {'K', Kind::kChara, kCharaBoss},   {'i', Kind::kChara, kCharaSign},   {'b', Kind::kChara, kCharaBat},
-    {'C', Kind::kChara, kCharaCharger},
+    {'C', Kind::kChara, kCharaCharger}, {'D', Kind::kChara, kCharaDoor},  {'E', Kind::kChara, kCharaSeeker},
+    {'x', Kind::kChara, kCharaDummy},
     {'o', Kind::kItem, kItemCoin},     {'L', Kind::kItem, kItemLife},     {'p', Kind::kItem, kItemPower},
-    {'h', Kind::kItem, kItemHeart},    {'O', Kind::kItem, kItemClearOrb},
+    {'h', Kind::kItem, kItemHeart},    {'O', Kind::kItem, kItemClearOrb}, {'W', Kind::kItem, kItemPortal},
 };
 
 template <class T>
@@ -294,6 +296,30 @@ StagePlan Swarm() {
     return {"大群", r, kBgmStage, 0, "背景その2.bmp", Cube(0, 0, 1)};
 }
 
+// A short stage of flow commands: three coins open a stone door (a status
+// condition on the stage variable the coins' code counts), a portal warps
+// the hero past a wall it cannot climb, and a seeker that takes a straw
+// dummy as its target charges the dummy instead of the hero.
+StagePlan Gate() {
+    std::vector<std::string> r = Blank(40, 15);
+    r[0].assign(40, 'S');
+    r[1].assign(40, 'S');
+    for (int row = 2; row < 13; ++row) {
+        Put(r, 0, row, "S");
+        Put(r, 39, row, "S");
+        Put(r, 20, row, "SS");  // no way past but the portal
+    }
+    for (int row = 2; row < 11; ++row) Put(r, 12, row, "S");  // the door stands below
+    Put(r, 1, 12, "H");
+    Put(r, 4, 12, "o o o");
+    Put(r, 12, 12, "D");
+    Put(r, 16, 12, "W");
+    Put(r, 30, 12, "E");
+    Put(r, 34, 12, "x");
+    Put(r, 37, 12, "O");
+    return {"関所", r, kBgmStage, 0, "背景その1.bmp", Cube(2, 4, 5)};
+}
+
 void BuildWorldMap(cWorldMap& map) {
     map.SetDefault();
     map.SetSize(20, 15);
@@ -377,9 +403,9 @@ void BuildWorldMap(cWorldMap& map) {
 bool WriteStages(const std::string& root, std::string* error) {
     if (!LoadSampleDatabase(root, error)) return false;
     FillCommonPalette(g_CommonPalette);
-    const StagePlan plans[kStages] = {Grassland(), Cave(), Castle(), Swarm()};
+    const StagePlan plans[kStages] = {Grassland(), Cave(), Castle(), Swarm(), Gate()};
     // The first walker of the first stage carries the heart above it.
-    const std::vector<Carry> carries[kStages] = {{{12, 12, 12, 11}}, {}, {}, {}};
+    const std::vector<Carry> carries[kStages] = {{{12, 12, 12, 11}}, {}, {}, {}, {}};
     for (int i = 0; i < kStages; ++i) {
         // Built in the live stage: palette references are checked against it.
         BuildStage(g_Stage, plans[i]);

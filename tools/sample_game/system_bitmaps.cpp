@@ -90,6 +90,12 @@ void DrawFigure(Canvas& c, int x, int y, int row, int pose, Figure f) {
             c.Fill(x + 7, y + 28, 7, 4, f.dark);
             c.Fill(x + 19, y + 28, 7, 4, f.dark);
             break;
+        case kRowDummy:
+            c.Fill(x + 15, y + 8, 2, 24, Cube(2, 1, 0));           // pole
+            c.Fill(x + 6, y + 13, 20, 3, Cube(2, 1, 0));           // arms
+            c.Disc(x + 16, y + 7, 5, Cube(5, 4, 1));               // straw head
+            c.Fill(x + 11, y + 16, 10, 10, f.body);                // coat
+            break;
         case kRowSign:
             c.Fill(x + 14, y + 14, 4, 18, Cube(2, 1, 0));
             c.Fill(x + 4, y + 4, 24, 13, Cube(4, 3, 1));
@@ -106,6 +112,7 @@ Canvas Characters() {
         {Cube(1, 4, 1), Cube(0, 2, 0), Cube(3, 5, 3)},      {Cube(3, 3, 4), Cube(1, 1, 2), Cube(4, 4, 5)},
         {Cube(4, 1, 4), Cube(2, 0, 2), Cube(5, 4, 5)},      {Cube(3, 2, 1), Cube(2, 1, 0), Cube(4, 3, 2)},
         {Cube(3, 0, 1), Cube(1, 0, 0), Cube(5, 5, 4)},      {},
+        {Cube(4, 4, 1), Cube(2, 2, 0), Cube(5, 5, 3)},
     };
     Canvas c(kCharaFrames * kChip, kChipsPerColumn * kChip);
     for (int row = 1; row < kCharaRows; ++row) {
@@ -230,6 +237,11 @@ void DrawItem(Canvas& c, int x, int y, int n, int size) {
             for (int row = 0; row < r; ++row) c.Fill(x + h - r + row, y + h + row - r / 3, 2 * (r - row), 1, Cube(5, 0, 1));
             break;
         case kChipClearOrb: c.Disc(x + h, y + h, r, Cube(2, 5, 5)); c.Disc(x + h - r / 3, y + h - r / 3, r / 3, kWhite); break;
+        case kChipPortal:
+            c.Ring(x + h, y + h, r, Cube(4, 0, 5));
+            c.Ring(x + h, y + h, r * 2 / 3, Cube(5, 2, 5));
+            c.Disc(x + h, y + h, r / 3, kWhite);
+            break;
         default: break;
     }
 }
