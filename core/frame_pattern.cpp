@@ -3,29 +3,45 @@
 #include <algorithm>
 #include <utility>
 
-void cFramePattern::Load(const int* const* patterns) {
-    if (!patterns) return;
-    m_vPattern.clear();
-    for (; *patterns; ++patterns) {
+namespace {
+
+const FramePatterns kNoPatterns;
+
+}  // namespace
+
+std::shared_ptr<const FramePatterns> cFramePattern::Build(const int* const* patterns) {
+    auto built = std::make_shared<FramePatterns>();
+    for (; patterns && *patterns; ++patterns) {
         cVector<FRAMEPAT> steps;
         for (const int* t = *patterns;; t += 3) {
             steps.push_back(FRAMEPAT{t[0], t[1], t[2] & 0xFF});
             if (t[0] < 0) break;
         }
-        m_vPattern.push_back(std::move(steps));
+        built->push_back(std::move(steps));
     }
+    return built;
+}
+
+void cFramePattern::Load(const int* const* patterns) {
+    if (!patterns) return;
+    Load(Build(patterns));
+}
+
+void cFramePattern::Load(FramePatterns patterns) {
+    Load(std::make_shared<const FramePatterns>(std::move(patterns)));
+}
+
+void cFramePattern::Load(std::shared_ptr<const FramePatterns> patterns) {
+    m_pPatterns = std::move(patterns);
     m_nPattern = m_nStep = m_nTick = 0;
 }
 
-void cFramePattern::Load(cVector<cVector<FRAMEPAT>> patterns) {
-    m_vPattern = std::move(patterns);
-    m_nPattern = m_nStep = m_nTick = 0;
-}
+const FramePatterns& cFramePattern::Patterns() const { return m_pPatterns ? *m_pPatterns : kNoPatterns; }
 
-FRAMEPAT& cFramePattern::Current() { return m_vPattern.At(m_nPattern).At(m_nStep); }
+const FRAMEPAT& cFramePattern::Current() const { return Patterns().At(m_nPattern).At(m_nStep); }
 
 int cFramePattern::SetPattern(int pattern, bool force) {
-    if (!force && !m_vPattern.empty() && Current().busy != 0) return 0;
+    if (!force && !Patterns().empty() && Current().busy != 0) return 0;
     m_nPattern = pattern;
     m_nStep = m_nTick = 0;
     return 1;
@@ -37,8 +53,9 @@ int cFramePattern::ChangePattern(int pattern, bool force) {
 }
 
 int cFramePattern::Advance() {
-    if (m_vPattern.empty()) return 0;
-    cVector<FRAMEPAT>& steps = m_vPattern.At(m_nPattern);
+    const FramePatterns& patterns = Patterns();
+    if (patterns.empty()) return 0;
+    const cVector<FRAMEPAT>& steps = patterns.At(m_nPattern);
     if (steps.empty()) return 0;
     const FRAMEPAT* step = &steps.At(m_nStep);
     if (++m_nTick < step->duration) return step->frame;
@@ -65,8 +82,8 @@ int cFramePattern::Advance() {
 }
 
 void cFramePattern::Skip(int64_t ticks) {
-    while (ticks > 0 && !m_vPattern.empty()) {
-        cVector<FRAMEPAT>& steps = m_vPattern.At(m_nPattern);
+    while (ticks > 0 && !Patterns().empty()) {
+        const cVector<FRAMEPAT>& steps = Patterns().At(m_nPattern);
         if (steps.empty()) return;
         const int32_t duration = steps.At(m_nStep).duration;
         // Ticks that stay on this step; the one after them leaves it.
@@ -83,9 +100,9 @@ void cFramePattern::Skip(int64_t ticks) {
     }
 }
 
-int cFramePattern::GetFrame() { return m_vPattern.empty() ? 0 : Current().frame; }
+int cFramePattern::GetFrame() { return Patterns().empty() ? 0 : Current().frame; }
 
 void cFramePattern::Clear() {
-    m_vPattern.clear();
+    m_pPatterns.reset();
     m_nPattern = m_nStep = m_nTick = 0;
 }

@@ -3,6 +3,7 @@
 // last real step.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "core/containers.h"
 
@@ -18,6 +19,9 @@ constexpr int32_t kPatStay = -1;    // rest on the previous step
 constexpr int32_t kPatRepeat = -2;  // start again at step 0
 constexpr int32_t kPatSwitch = -3;  // switch to the pattern in the duration
 
+// A list of patterns, each a list of steps ending in its control step.
+using FramePatterns = cVector<cVector<FRAMEPAT>>;
+
 class cFramePattern {
 public:
     // patterns: null-terminated list of arrays of (frame, duration, busy)
@@ -25,7 +29,12 @@ public:
     // list changes nothing.
     void Load(const int* const* patterns);
     // The same from patterns already built, each ending in its control step.
-    void Load(cVector<cVector<FRAMEPAT>> patterns);
+    void Load(FramePatterns patterns);
+    // Patterns built once and shared by every player that loads them:
+    // loading and copying such a player makes nothing anew.
+    void Load(std::shared_ptr<const FramePatterns> patterns);
+    // The patterns of a null-terminated list as Load reads them, to share.
+    static std::shared_ptr<const FramePatterns> Build(const int* const* patterns);
     // Unless forced, refused (0) while the current step is busy; else the
     // pattern starts from step 0 and 1 is returned.
     int SetPattern(int pattern, bool force);
@@ -42,12 +51,14 @@ public:
 
     int Pattern() const { return m_nPattern; }
     int Step() const { return m_nStep; }
-    int PatternCount() const { return m_vPattern.Size(); }
+    int PatternCount() const { return Patterns().Size(); }
 
 private:
-    FRAMEPAT& Current();
+    const FramePatterns& Patterns() const;
+    const FRAMEPAT& Current() const;
 
-    cVector<cVector<FRAMEPAT>> m_vPattern;
+    // Never changed once loaded: copies of a player share them.
+    std::shared_ptr<const FramePatterns> m_pPatterns;
     int m_nPattern = 0;
     int m_nStep = 0;
     int m_nTick = 0;

@@ -16,13 +16,6 @@ void ReportUnbuiltCmd(int flowKind) {
                 CmdName(kCmdCategoryFlow, flowKind));
 }
 
-// Shots, swords and summons (kinds 11 to 15).
-int CmdShot(cChara&, cCmdRun&) { ReportUnbuiltCmd(11); return 0; }
-int CmdSword(cChara&, cCmdRun&) { ReportUnbuiltCmd(12); return 0; }
-int CmdSummonBlock(cChara&, cCmdRun&) { ReportUnbuiltCmd(13); return 0; }
-int CmdSummonChara(cChara&, cCmdRun&) { ReportUnbuiltCmd(14); return 0; }
-int CmdSummonItem(cChara&, cCmdRun&) { ReportUnbuiltCmd(15); return 0; }
-
 // System commands (kinds 26 to 36).
 int CmdChangeGraphic(cChara&, cFlowCmd&) { ReportUnbuiltCmd(26); return 0; }
 int CmdChangeBasicAnimeSet(cChara&, cFlowCmd&) { ReportUnbuiltCmd(27); return 0; }

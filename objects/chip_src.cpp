@@ -27,10 +27,6 @@ DDSURFACEDATA* g_pMarkSource = &g_SysBmp[kSysBmpMark];
 DDSURFACEDATA* g_pWork = &g_SysBmp[kSysBmpWork];
 DDSURFACEDATA* g_pEffectWork = &g_SysBmp[kSysEffectWork];
 
-// The blit-surface display reads its stretched chips from the video-memory
-// sheets only when the player asked for it.
-bool VideoStretch() { return !lpDTCon && g_SystemIni.DD_VideoStretch != 0; }
-
 // A source position from chip numbers of a broken file stays far outside
 // every sheet instead of overflowing; the blits refuse such positions.
 int Pos(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, -(int64_t{1} << 30), int64_t{1} << 30)); }
@@ -121,6 +117,8 @@ void Kind4(CHIPSRC& s, int type, int64_t chip, int64_t offset, const cGameObj* o
 }
 
 }  // namespace
+
+bool VideoStretch() { return !lpDTCon && g_SystemIni.DD_VideoStretch != 0; }
 
 CHIPSRC GetChipSrc(int type, int kind, int chip, int offset, const cGameObj* obj, int frame) {
     CHIPSRC s;

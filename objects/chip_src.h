@@ -39,6 +39,11 @@ struct CHIPSRC {
 // first chip of the first sheet, a missing anime sheet draws nothing.
 CHIPSRC GetChipSrc(int type, int kind, int chip, int offset, const cGameObj* obj, int frame);
 
+// The blit-surface display reads stretched pictures from their
+// video-memory surfaces only when the player asked for it; otherwise from
+// their system-memory twins.
+bool VideoStretch();
+
 // The chip-work surfaces for the present display back-end: the mark
 // source, the work surface and the effect work surface.
 void SelectChipSurfaces();

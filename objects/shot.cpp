@@ -1,34 +1,495 @@
-// Shots and swords in play.
+// Shots and swords: set-up, the sub-step of their own course, the block
+// test, a sword's swing beside its wielder, drawing, and the scene's lists.
 #include "objects/shot.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
+#include <memory>
 
+#include "core/containers.h"
+#include "core/numeric.h"
+#include "gfx/system_bitmaps.h"
 #include "objects/chara.h"
+#include "objects/chip_src.h"
+#include "objects/movement.h"
+#include "project/database.h"
+#include "project/stage_info.h"
+#include "project/system_data.h"
 #include "stage/game_scene.h"
+#include "stage/stage_resources.h"
 
-// Shots arrive with the shot commands; until then none is ever fired, so
-// none moves or ends.
-int cShot::Move() { return 0; }
-void cShot::MoveX() {}
-void cShot::MoveY() {}
+namespace {
 
-std::list<cShot>::iterator RemoveShot(std::list<cShot>& shots, std::list<cShot>::iterator node) {
-    // The charas it aims at and that fired it forget it, so that nothing
-    // reaches the freed shot when they go.
-    cShot* shot = &*node;
-    auto forget = [shot](cChara* chara) {
-        if (chara) std::erase_if(chara->m_ShotLinks, [shot](const SHOTLINK& l) { return l.shot == shot; });
+// Swords show frames 0, 1 and 2 once; shots flip between 0 and 1.
+constexpr int kSwordAnime[] = {0, 7, 0, 1, 7, 0, 2, 7, 0, -4, 0, 0};
+constexpr int kShotAnime[] = {0, 8, 0, 1, 8, 0, kPatRepeat, 0, 0};
+const int* const kShotPatterns[] = {kSwordAnime, kShotAnime, nullptr};
+constexpr int kSwordPattern = 0;
+constexpr int kShotPattern = 1;
+
+// Built once: every shot plays the same two patterns.
+const std::shared_ptr<const FramePatterns>& ShotPatterns() {
+    static const std::shared_ptr<const FramePatterns> patterns = cFramePattern::Build(kShotPatterns);
+    return patterns;
+}
+
+// Shots are cut from 16 x 16 cells of the shot sheet, 30 to a column pair.
+constexpr int kShotCell = 16;
+constexpr int kShotsPerColumn = 30;
+// A system picture's alternative (its system-memory twin) lies 18 rows on.
+constexpr int kAlternativeRows = 18;
+// Wide shots test the block map at points this far apart.
+constexpr int kProbeStep = 32;
+
+// The auto-scroll speed of an axis, 0 while it stands.
+double ScrollOf(const cScrollAxis& axis) { return axis.AutoScrolls() ? axis.m_dAutoSpeed : 0; }
+
+// Part `part` of sword type `type`; null past the last part.
+const cSwordPartData* SwordPart(int type, int part) {
+    const cVector<cSwordPartData>& parts = g_Database.m_vSwordType.At(type).m_vPart;
+    if (part < 0 || part >= parts.Size()) return nullptr;
+    return &parts[static_cast<size_t>(part)];
+}
+
+// Each of 0, 32, 64, ... below size - 1, then size - 1: the points a wide
+// shot tests along one side. True when `hit` holds at one of them.
+template <class Hit>
+bool AnyPoint(int size, Hit hit) {
+    const int last = std::max(size - 1, 0);
+    for (int o = 0; o < last; o += kProbeStep)
+        if (hit(o)) return true;
+    return hit(last);
+}
+
+}  // namespace
+
+int DirAngle(int code) {
+    switch (code) {
+    case kShotDirRight: return 180;
+    case kShotDirUp: return 90;
+    case kShotDirDown: return 270;
+    case kShotDirUpLeft: return 45;
+    case kShotDirDownLeft: return 315;
+    case kShotDirUpRight: return 135;
+    case kShotDirDownRight: return 225;
+    default: return 0;
+    }
+}
+
+void VelocityAt(double degrees, double speed, double& vx, double& vy) {
+    const double r = degrees * kDegToRadCmd;
+    vx = -speed * std::cos(r);
+    vy = -speed * std::sin(r);
+}
+
+void LinkShot(cChara& chara, cShot& shot, int kind) {
+    const SHOTLINK link{&shot, kind};
+    for (const SHOTLINK& l : chara.m_ShotLinks)
+        if (IsSameLink(l, link)) return;
+    chara.m_ShotLinks.push_back(link);
+}
+
+cShot::~cShot() {
+    const cShot* self = this;
+    auto forget = [self](cChara* chara) {
+        if (chara) std::erase_if(chara->m_ShotLinks, [self](const SHOTLINK& l) { return l.shot == self; });
     };
-    forget(shot->m_pOwner);
-    forget(shot->m_pTarget);
-    if (g_pGameScene) {
-        for (std::list<cShot*>& group : g_pGameScene->m_vShotGroups) {
-            auto it = std::find(group.begin(), group.end(), &*node);
-            if (it != group.end()) {
-                group.erase(it);
-                break;
+    forget(m_pTarget);
+    if (m_pOwner != m_pTarget) forget(m_pOwner);
+}
+
+// ---------------------------------------------------------------------------
+// Set-up
+
+void cShot::Init(int id, cChara& shooter, int kind, cEdShot& p, const SPAWNSLOT& s) {
+    if (p.m_cGiantScale < 1) p.m_cGiantScale = 1;
+    m_Param = p;
+    const bool sword = kind == kCmdKindSword;
+    const int right = s.vX > 0 ? 1 : (s.vX < 0 ? 0 : shooter.m_bRight);
+    int w = kShotCell, h = kShotCell;
+    if (sword) {
+        // A type outside the database (the sword command has reported it)
+        // is the first type, so the swing never looks outside it.
+        const cVector<cSwordTypeData>& types = g_Database.m_vSwordType;
+        if (m_Param.m_cMoveKind < 0 || m_Param.m_cMoveKind >= types.Size()) m_Param.m_cMoveKind = 0;
+        const cSwordPartData* first = SwordPart(m_Param.m_cMoveKind, 0);
+        w = first ? StageBoxSize(first->m_nWidth) : 0;
+        h = first ? StageBoxSize(first->m_nHeight) : 0;
+    }
+    m_bIsShot = sword ? 0 : 1;
+    m_nShooterId = shooter.m_nId;
+    InitBase(id, shooter.m_nKind, shooter.m_nInputNo, m_Param.m_cFaction, m_Param.m_sGraphic, nullptr, 0, 0, 0, w, h,
+             kShotCell, kShotCell, right, kMoveFlyThrough, s.spawnIndex);
+    m_Anime.Load(ShotPatterns());
+    m_Anime.SetPattern(sword ? kSwordPattern : kShotPattern, true);
+    if (m_Param.m_cUserGroup) {
+        m_Param.m_cFaction = static_cast<int8_t>(shooter.m_nFaction);
+        m_nFaction = shooter.m_nFaction;
+    }
+
+    if (sword) {
+        m_Box.offsetX = m_Box.offsetY = 0;
+        m_Box.width = w;
+        m_Box.height = h;
+    } else {
+        const bool heroShot = m_nKind == 0;
+        m_Box.width = StageBoxSize(heroShot ? g_Stage.m_nHeroShotBoxW : g_Stage.m_nCharaShotBoxW);
+        m_Box.height = StageBoxSize(heroShot ? g_Stage.m_nHeroShotBoxH : g_Stage.m_nCharaShotBoxH);
+        m_Box.offsetX = kShotCell / 2 - m_Box.width / 2;
+        m_Box.offsetY = kShotCell / 2 - m_Box.height / 2;
+    }
+    m_Box.baseOffsetX = m_Box.offsetX;
+    m_Box.baseOffsetY = m_Box.offsetY;
+    m_Box.baseWidth = m_Box.width;
+    m_Box.baseHeight = m_Box.height;
+    SetScale(m_Param.m_cGiantScale, 1, 1);
+
+    m_dX = s.X;
+    ClampX();
+    m_dY = s.Y;
+    ClampPosY(2);
+
+    const double n = g_Stage.m_dSubSteps;
+    m_dBaseVX = s.vX / n;
+    m_dBaseVY = s.vY / n;
+    if (m_Param.m_cAccelOn) {
+        m_bAccel = 1;
+        m_dAccel = (m_Param.m_sAccel + static_cast<double>(m_Param.m_sAccelInc) * s.spawnIndex) * 0.1 / n;
+        SplitAccel(s.vX, s.vY);
+    } else {
+        m_bAccel = 0;
+        m_dAccel = 0;
+        m_dInertiaX = m_dInertiaY = 0;
+    }
+    m_dSpeedX = m_dSpeedY = 0;
+    m_bFollowScroll = m_Param.m_cFollowScroll;
+
+    if (m_Param.m_cLifetimeOn) m_nLifeSteps = SaturateInt(int64_t{s.lifetime} * g_Stage.SubSteps() * 6);
+    if (m_Param.m_cRangeOn) {
+        // Dots still to travel, and the way of one sub-step.
+        const double way = std::max<int64_t>(int64_t{s.range} * 32 / 2 - m_nWidth, 0);
+        const double c = std::fabs(s.speed / n);
+        if (way > 0 && c > 0) {
+            m_nRangeSteps = TruncateToInt(way / c);
+        } else {
+            m_nRangeSteps = TruncateToInt(n);
+            if (TruncateToInt(c * n) > m_nWidth) m_nRangeSteps = TruncateToInt(m_nWidth / c);
+        }
+        if (m_nRangeSteps < n) {
+            // Shorter than one frame of travel: the range is covered in one
+            // frame. A volley that was given no velocity keeps standing
+            // instead of dividing 0 by 0.
+            const double across = std::fabs(s.vX) + std::fabs(s.vY);
+            if (across > 0) {
+                m_dBaseVX = (way / n) * s.vX / across;
+                m_dBaseVY = (way / n) * s.vY / across;
             }
+            m_nRangeSteps = TruncateToInt(n);
         }
     }
+
+    m_nStep = m_nPart = m_nTurnStep = m_nEndStep = m_bCourseDone = 0;
+    m_dWaveAngle = m_dWaveSin = m_dWaveCos = 0;
+    m_HitList.clear();
+    m_pTarget = shooter.m_Targets.At(m_Param.m_cShotTarget);
+    m_pOwner = &shooter;
+    m_bRemove = 0;
+    m_bReportHits = m_Param.m_cCreditUser;
+    m_cReportGroup = m_Param.m_cTriggerFlowId;
+    m_cLayer = m_Param.m_cZ;
+}
+
+void cShot::SplitAccel(double vx, double vy) {
+    const double a = m_dAccel;
+    m_dInertiaX = m_dInertiaY = 0;
+    if (vx != 0 && vy != 0) {
+        const double length = std::sqrt(vx * vx + vy * vy);
+        m_dInertiaX = PerSubStep(vx / length * a);
+        m_dInertiaY = PerSubStep(vy / length * a);
+    } else if (vx != 0) {
+        m_dInertiaX = vx > 0 ? PerSubStep(a) : -PerSubStep(a);
+    } else if (vy != 0) {
+        m_dInertiaY = vy >= 0 ? PerSubStep(a) : -PerSubStep(a);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Hit box and scale
+
+void cShot::ScaleHitboxes(int scale) {
+    m_Box.offsetX = scale * m_Box.baseOffsetX;
+    m_Box.offsetY = scale * m_Box.baseOffsetY;
+    m_Box.width = scale * m_Box.baseWidth;
+    m_Box.height = scale * m_Box.baseHeight;
+    ClampX();
+    ClampPosY(2);
+}
+
+void cShot::OnScaleChange(int newScale, int oldScale, int) {
+    if (newScale == oldScale) return;
+    m_dY -= (newScale - oldScale) * (m_nBaseHeight / 2);
+    ClampPosY(2);
+}
+
+void cShot::UpdateHitboxX() {
+    m_Box.left = TruncDot(m_dX) + m_Box.offsetX;
+    m_Box.right = m_Box.left + m_Box.width - 1;
+}
+
+void cShot::UpdateHitboxY() {
+    m_Box.top = TruncDot(m_dY) + m_Box.offsetY;
+    m_Box.bottom = m_Box.top + m_Box.height - 1;
+}
+
+int cShot::ClampX() {
+    const cScrollAxis& a = g_pGameScene->m_ScrollX;
+    const int32_t w = m_nWidth;
+    // A shot as wide as the margin may stand out of the map.
+    const bool wide = w >= a.m_nMargin * 32;
+    int code = 0;
+    if (!wide && m_dX < 0) {
+        m_dX = 0;
+        code = 3;
+    } else if (!wide && m_dX + w - 1 >= a.m_nRange) {
+        m_dX = a.m_nRange - w;
+        code = 3;
+    }
+    m_dRight = m_dX + w - 1;
+    UpdateHitboxX();
+    m_nTileL = TruncDot(m_dX) >> 5;
+    m_nTileR = TruncDot(m_dRight) >> 5;
+    return code;
+}
+
+// ---------------------------------------------------------------------------
+// One sub-step
+
+void cShot::ScrollSpeeds() {
+    const cGameScene& scene = *g_pGameScene;
+    const bool follows = m_bFollowScroll && !IsSwitchOn(kSysSwitch214);
+    m_dSpeedX = follows ? ScrollOf(scene.m_ScrollX) : 0;
+    // A falling shot keeps the speed its gravity gathers.
+    if (m_bFly) m_dSpeedY = follows ? ScrollOf(scene.m_ScrollY) : 0;
+}
+
+int cShot::Move() {
+    if (!m_bIsShot) return FollowWielder();
+    ScrollSpeeds();
+    StepCourse();
+    if (m_bAccel) {
+        m_dBaseVX += m_dInertiaX;
+        if (m_bFly)
+            m_dBaseVY += m_dInertiaY;
+        else
+            m_dSpeedY += m_dInertiaY;
+    }
+    m_dSpeedX += m_dBaseVX;
+    if (m_bFly) m_dSpeedY += m_dBaseVY;
+    if (m_Param.m_cLifetimeOn) {
+        if (m_nLifeSteps <= 0) return 1;
+        --m_nLifeSteps;
+    }
+    if (m_dSpeedX != 0) m_bRight = m_dSpeedX >= 0;
+    if (m_Param.m_cRangeOn) {
+        if (m_nRangeSteps > 0) {
+            --m_nRangeSteps;
+        } else {
+            if (!m_Param.m_cStopAtRangeEnd) return 1;
+            // It stays where its range ended, as a straight shot.
+            m_dBaseVX = m_dBaseVY = 0;
+            m_Param.m_cMoveKind = 0;
+            ScrollSpeeds();
+        }
+    }
+    return 0;
+}
+
+void cShot::MoveX() {
+    if (m_dInertiaX != 0) m_dSpeedX += m_dInertiaX;
+    if (m_dSpeedX == 0) return;
+    m_dSpeedX = LimitStep(m_dSpeedX);
+    m_dX += m_dSpeedX;
+    ClampX();
+}
+
+void cShot::MoveY() {
+    if (m_dInertiaY != 0) m_dSpeedY += m_dInertiaY;
+    if (m_dSpeedY == 0) return;
+    // The step clamps into the map; clamping once more would find nothing
+    // left to change.
+    StepY(2);
+}
+
+bool cShot::HitsBlock() {
+    if (m_Param.m_cPassBlocks == 1) return false;
+    if (m_nWidth <= 32) return cGameObj::HitsBlock();
+    // A wide shot tests a grid of points over its body; a point outside the
+    // map's grid meets no block.
+    cGameScene& scene = *g_pGameScene;
+    const int pitch = scene.m_ScrollX.m_nPitch, rows = scene.m_ScrollY.m_nCells, shift = scene.m_ScrollX.m_nShift;
+    return AnyPoint(m_nHeight, [&](int oy) {
+        const int row = TruncDot(m_dY + oy) >> 5;
+        if (row < 0 || row >= rows) return false;
+        return AnyPoint(m_nWidth, [&](int ox) {
+            const int col = TruncDot(m_dX + ox) >> 5;
+            if (col < 0 || col >= pitch) return false;
+            return scene.CellHitKind(col + (row << shift), m_nFaction) != 0;
+        });
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Swords
+
+int cShot::FollowWielder() {
+    cChara* wielder = FindCharaById(m_nShooterId);
+    if (!wielder) return 1;
+    wielder->UpdateScreenRect();
+    m_bRight = wielder->m_bRight;
+    const int type = m_Param.m_cMoveKind;
+    const cSwordPartData* part = SwordPart(type, m_nPart);
+    if (!part) return 1;
+    const int scale = ValidScale(m_Param.m_cGiantScale);
+    if (m_nStep == 0) {
+        // A part's size from a damaged database is held to what a box can be.
+        const int w = StageBoxSize(part->m_nWidth), h = StageBoxSize(part->m_nHeight);
+        m_nBaseSpriteW = m_nBaseWidth = m_Box.baseWidth = w;
+        m_nBaseSpriteH = m_nBaseHeight = m_Box.baseHeight = h;
+        m_nSpriteW = m_nWidth = m_Box.width = scale * w;
+        m_nSpriteH = m_nHeight = m_Box.height = scale * h;
+    }
+
+    const double camX = g_pGameScene->m_ScrollX.m_dPos, camY = g_pGameScene->m_ScrollY.m_dPos;
+    const int L = wielder->m_nScreenL, T = wielder->m_nScreenT, R = wielder->m_nScreenR, B = wielder->m_nScreenB;
+    const int SW = wielder->m_nSpriteW, SH = wielder->m_nSpriteH;
+    const int sw = m_nSpriteW, sh = m_nSpriteH;
+    const bool right = wielder->m_bRight != 0;
+    switch (part->m_nSide) {
+    case kSwordFront:
+        m_dX = right ? camX + R + 1 : camX + L - sw;
+        m_dY = T + SH / 2 + camY - sh / 2;
+        break;
+    case kSwordBehind:
+        m_bRight = !right;
+        m_dX = right ? camX + L - sw : camX + R + 1;
+        m_dY = T + SH / 2 + camY - sh / 2;
+        break;
+    case kSwordAbove:
+        m_dX = L + SW / 2 + camX - sw / 2;
+        m_dY = T + camY - sh;
+        break;
+    case kSwordBelow:
+        m_dX = L + SW / 2 + camX - sw / 2;
+        m_dY = camY + B + 1;
+        break;
+    default: break;
+    }
+    // Offsets are given for a wielder facing left.
+    const double ox = static_cast<double>(part->m_nOffsetX) * scale;
+    const double oy = static_cast<double>(part->m_nOffsetY) * scale;
+    m_dX += right && part->m_nMirrorX ? -ox : ox;
+    m_dY += right && part->m_nMirrorY ? -oy : oy;
+    ClampX();
+    ClampPosY(2);
+
+    if (m_nStep < INT_MAX) ++m_nStep;
+    if (m_nStep <= int64_t{part->m_nTime} * g_Stage.SubSteps() * 6) return 0;
+    m_nStep = 0;
+    ++m_nPart;
+    return SwordPart(type, m_nPart) ? 0 : 1;
+}
+
+void cShot::SteerTo(cChara& chara) {
+    double vx = 0, vy = 0;
+    int dir = 0;
+    CalcStepToward(vx, vy, dir, &chara, ScreenCenterX(), ScreenCenterY(), chara.ScreenCenterX(),
+                   chara.ScreenCenterY(), m_dSteerSpeed, m_bFollowScroll, 1, 0);
+    if (m_bAccel) {
+        if (m_nStep == m_nTurnStep) m_dBaseVX = vx, m_dBaseVY = vy;
+        SplitAccel(vx, vy);
+    } else {
+        m_dBaseVX = vx;
+        m_dBaseVY = vy;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+int AdjustSysBmpIndex(int index, int preferAlternative) {
+    if (!lpDDCon || index < 0 || index + kAlternativeRows >= kSysBmpCount) return index;
+    if (!preferAlternative) return g_SysBmp[index].lpDDS ? index : index + kAlternativeRows;
+    return g_SysBmp[index + kAlternativeRows].lpDDS ? index + kAlternativeRows : index;
+}
+
+void cShot::Draw(DDSURFACEDATA* surface, int paused) {
+    if (m_Param.m_cHidden) return;
+    const int scale = ValidScale(m_Param.m_cGiantScale);
+    const int facing = m_bRight ? 1 : 0;
+    if (!m_bIsShot) {
+        const cSwordPartData* part = SwordPart(m_Param.m_cMoveKind, m_nPart);
+        // Four pictures a sword type: facing left and right, then their
+        // system-memory twins for stretching.
+        const int64_t picture = int64_t{4} * m_Param.m_cMoveKind + facing + (scale > 1 && !VideoStretch() ? 2 : 0);
+        if (!part || picture < 0 || picture >= static_cast<int64_t>(g_SwordSurfaces.size())) return;
+        DDSURFACEDATA* source = &g_SwordSurfaces[static_cast<size_t>(picture)];
+        if (scale <= 1)
+            DDBlt(surface, m_nScreenL, m_nScreenT, m_nSpriteW, m_nSpriteH, source, part->m_nSrcX, part->m_nSrcY,
+                  DDBLT_KEYED);
+        else
+            DDStretchBlt(surface, m_nScreenL, m_nScreenT, m_nSpriteW, m_nSpriteH, source, part->m_nSrcX,
+                         part->m_nSrcY, m_nBaseSpriteW, m_nBaseSpriteH, DDBLT_KEYED);
+        return;
+    }
+    const int frame = paused ? m_Anime.GetFrame() : m_Anime.Advance();
+    // A column pair of two frames for every 30 graphics, a row a graphic.
+    const int64_t g = m_nGraphic;
+    const int srcX = SaturateInt(kShotCell * (frame + 2 * (g / kShotsPerColumn)));
+    const int srcY = SaturateInt(kShotCell * (g % kShotsPerColumn));
+    if (scale <= 1) {
+        DDBlt(surface, m_nScreenL, m_nScreenT, m_nSpriteW, m_nSpriteH,
+              &g_SysBmp[AdjustSysBmpIndex(kSysBmpShot + facing, 0)], srcX, srcY, DDBLT_KEYED);
+    } else {
+        DDStretchBlt(surface, m_nScreenL, m_nScreenT, m_nSpriteW, m_nSpriteH,
+                     &g_SysBmp[AdjustSysBmpIndex(kSysBmpShot + facing, VideoStretch() ? 0 : 1)], srcX, srcY,
+                     m_nBaseSpriteW, m_nBaseSpriteH, DDBLT_KEYED);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The scene's lists
+
+cShot& AddShot(std::list<cShot>& shots, const cShot& shot) {
+    cShot& added = shots.emplace_back(shot);
+    std::vector<std::list<cShot*>>& groups = g_pGameScene->m_vShotGroups;
+    int faction = added.m_Param.m_cFaction;
+    if (faction < 0 || faction >= static_cast<int>(groups.size())) {
+        // The size an element of the faction lists has in the stored game's
+        // program, as its report gave it.
+        container_detail::ReportBadIndex("err V[%d] ( %d , %d )", faction, static_cast<int>(groups.size()), 12);
+        faction = 0;
+    }
+    if (!groups.empty()) groups[static_cast<size_t>(faction)].push_back(&added);
+    return added;
+}
+
+std::list<cShot>::iterator RemoveShot(std::list<cShot>& shots, std::list<cShot>::iterator node) {
+    cShot* shot = &*node;
+    if (g_pGameScene) {
+        std::vector<std::list<cShot*>>& groups = g_pGameScene->m_vShotGroups;
+        // Its own faction's list first, where AddShot put it.
+        const size_t own = static_cast<uint8_t>(shot->m_Param.m_cFaction);
+        auto eraseFrom = [shot](std::list<cShot*>& group) {
+            auto it = std::find(group.begin(), group.end(), shot);
+            if (it == group.end()) return false;
+            group.erase(it);
+            return true;
+        };
+        if (own >= groups.size() || !eraseFrom(groups[own]))
+            for (std::list<cShot*>& group : groups)
+                if (eraseFrom(group)) break;
+    }
+    // Its destructor takes it out of its target's and its owner's links.
     return shots.erase(node);
 }

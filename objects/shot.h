@@ -1,36 +1,198 @@
-// A shot or a sword. A chara it aims at or that fired it keeps a link to
-// it, so the chara's end clears these pointers.
+// Shots and swords. A shot flies from the chara that fired it; a sword is
+// a shot object that follows its wielder through the parts of its sword
+// type. Both live in the stage scene's shot list and in the scene's list
+// of their faction, move every sub-step, meet the block map, are hit-tested
+// against charas by the hit resolution and drawn in their layer.
+//
+// A chara that a shot aims at, or that fired it, records the shot in its
+// shot links; the chara's end clears the shot's pointer, and the shot's end
+// takes its records out of both charas, so neither side ever reaches the
+// other after it is gone.
+//
+// The shot and summon commands lay out each volley through one of six
+// formations (objects/shot_form.cpp) and create every object of it
+// through SpawnObject; a shot's movement kind (objects/shot_move.cpp)
+// steers it while it flies.
 #pragma once
 #include <cstdint>
 #include <list>
 
+#include "gfx/dd.h"
 #include "objects/game_obj.h"
 #include "project/move_shot.h"
 
 class cChara;
+class cCmdRun;
 
-class cShot : public cGameObj {
+// Direction codes of shots and summons.
+enum : int {
+    kShotDirNone = 0,
+    kShotDirLeft = 2,
+    kShotDirRight = 3,
+    kShotDirUp = 6,
+    kShotDirDown = 7,
+    kShotDirUpLeft = 8,
+    kShotDirDownLeft = 9,
+    kShotDirUpRight = 10,
+    kShotDirDownRight = 11,
+};
+
+// The flow command kinds that create objects.
+enum : int {
+    kCmdKindShot = 11,
+    kCmdKindSword = 12,
+    kCmdKindSummonBlock = 13,
+    kCmdKindSummonChara = 14,
+    kCmdKindSummonItem = 15,
+};
+
+// The values of one object of a volley, written by the entry points and
+// the formations and read by SpawnObject and cShot::Init. Positions are
+// map dots; speeds dots per frame.
+struct SPAWNSLOT {
+    int16_t spawnIndex = 0;
+    double speed = 0;
+    int32_t angle = 0;         // degrees added to the formation's direction
+    int32_t range = 0;         // half blocks
+    int32_t lifetime = 0;      // tenths of a second
+    double vX = 0, vY = 0;
+    int32_t X = 0, Y = 0;      // the object's sprite
+    int32_t rowX = 0, rowY = 0;
+    int32_t stepX = 0, stepY = 0;
+    int32_t colStepX = 0, colStepY = 0;
+    int32_t objW = 0, objH = 0;  // one object at its giant scale
+    int32_t offX = 0, offY = 0;  // the command's offsets for this index
+    int32_t dir = 0;             // direction code
+};
+
+// The angle of direction code `code`: 0 left, 90 up, 180 right, 270 down,
+// the diagonals between; any other code 0.
+int DirAngle(int code);
+// The velocity of `speed` at `degrees`: 0 leftwards, 90 upwards.
+void VelocityAt(double degrees, double speed, double& vx, double& vy);
+
+class cShot final : public cGameObj {
 public:
-    cChara* m_pTarget = nullptr;  // the chara it homes at
-    cChara* m_pOwner = nullptr;   // the shooter
-    int32_t m_nShooterId = 0;
-    int8_t m_cLayer = 0;          // drawing layer 0..7
-    int32_t m_bIsShot = 1;        // a shot; 0 a sword
-    HITBOX m_Box;                 // against charas
-    // Object ids of the charas it has hit: never the same chara twice.
-    std::list<int32_t> m_HitList;
-    cEdShot m_Param;              // its own copy of the command's parameters
-    int32_t m_bRemove = 0;        // used up by a hit, removed after the hits
-    int32_t m_bReportHits = 0;    // hits start the owner's attack-hit flows
-    int8_t m_cReportGroup = 0;    // flow group of those starts
+    cShot() = default;
+    // A copy is not recorded with any chara; whoever keeps it records it.
+    cShot(const cShot&) = default;
+    cShot& operator=(const cShot&) = default;
+    // Takes the shot's records out of its target and its owner.
+    ~cShot() override;
 
-    // Draws one frame; shots arrive with the shot commands.
-    void Draw(int /*frozen*/) {}
-    // One sub-step of the shot's own movement: 1 when it ends.
+    void ScaleHitboxes(int scale) override;                              // 3
+    // The vertical centre stays where it was.
+    void OnScaleChange(int newScale, int oldScale, int flag) override;   // 4
+    void UpdateHitboxX() override;                                       // 5
+    void UpdateHitboxY() override;                                       // 6
+
+    // Set-up from the command's parameters `p` and the slot: kind 12 makes
+    // a sword, any other kind a shot. A giant scale below 1 becomes 1 in
+    // `p` itself.
+    void Init(int id, cChara& shooter, int kind, cEdShot& p, const SPAWNSLOT& s);
+    // One sub-step of the shot's own course: 1 when it ends (its lifetime
+    // or its range is over, a sword's last part, a vanished wielder).
     int Move();
     void MoveX();
     void MoveY();
+    // The shot stands in a block its faction does not pass.
+    bool HitsBlock();
+    // At the screen rectangle; nothing for a hidden shot.
+    void Draw(DDSURFACEDATA* surface, int paused);
+    // One sub-step of a sword: placed by its wielder; 1 when it ends.
+    int FollowWielder();
+    // The base velocity towards the chara (the homing kinds).
+    void SteerTo(cChara& chara);
+    // Holds the shot inside the map across, unless it is as wide as the
+    // margin; the code of cGameObj::ClampPosX.
+    int ClampX();
+    // The inertial speeds: the acceleration along (vx, vy).
+    void SplitAccel(double vx, double vy);
+
+    // The movement kind's sub-step (objects/shot_move.cpp); kind 0 and
+    // kinds outside the table do nothing.
+    void StepCourse();
+    void AimHero();
+    void AimNearest();
+    void AimTarget();
+    void HomeHero();
+    void HomeNearest();
+    void HomeTarget();
+    void Wave();
+    void Fall();
+
+    int32_t m_nShooterId = 0;
+    int32_t m_bIsShot = 1;          // a shot; 0 a sword
+    int32_t m_nRangeSteps = 0;      // sub-steps until the range is used up
+    int32_t m_nLifeSteps = 0;
+    int32_t m_nStep = 0;            // sub-steps of the movement kind; a sword's in its part
+    int32_t m_nPart = 0;            // a sword's part
+    double m_dAccel = 0;
+    double m_dSteerSpeed = 0;       // per sub-step, when aiming or homing
+    double m_dBaseVX = 0, m_dBaseVY = 0;  // its own velocity per sub-step
+    int32_t m_bAccel = 0;
+    int32_t m_nTurnStep = 0;        // aims, starts homing or falls here
+    int32_t m_nEndStep = 0;         // homing ends here
+    int32_t m_bCourseDone = 0;
+    double m_dWaveAngle = 0;
+    double m_dWaveSin = 0, m_dWaveCos = 0;
+    int8_t m_cLayer = 0;            // drawing layer 0..7
+    HITBOX m_Box;                   // against charas
+    // Object ids of the charas it has hit: never the same chara twice.
+    std::list<int32_t> m_HitList;
+    cEdShot m_Param;                // its own copy of the command's parameters
+    cChara* m_pTarget = nullptr;    // what it aims or homes at (kinds 3 and 6)
+    cChara* m_pOwner = nullptr;     // the shooter
+    int32_t m_bRemove = 0;          // used up by a hit, removed after the hits
+    int32_t m_bReportHits = 0;      // hits start the owner's attack-hit flows
+    int8_t m_cReportGroup = 0;      // flow group of those starts
+
+private:
+    // Whom a steering kind follows.
+    enum class Whom { kHero, kNearest, kTarget };
+    // The shared start of the steering kinds, at their first sub-step.
+    void StartSteering(bool homing);
+    cChara* CourseChara(Whom whom, int faction);
+    void Aim(Whom whom, int faction);
+    void Home(Whom whom, int faction);
+    // The speeds a sub-step starts from: the view's own scroll for a shot
+    // that moves with it, else 0.
+    void ScrollSpeeds();
 };
 
-// Takes the shot out of its faction group and the list; the next node.
+// Records the shot in the chara's shot links (kind 0 target, 4 owner),
+// once.
+void LinkShot(cChara& chara, cShot& shot, int kind);
+
+// Copies the shot into the list and into the list of its faction; the
+// copy in the list.
+cShot& AddShot(std::list<cShot>& shots, const cShot& shot);
+// Takes the shot out of its faction list and the list; the next node.
 std::list<cShot>::iterator RemoveShot(std::list<cShot>& shots, std::list<cShot>::iterator node);
+
+// The shot command: one volley of shots (count + 1 runs of the formation).
+void FireShots(std::list<cShot>& shots, cChara& shooter, cCmdRun& run, cEdShot& p);
+// The summon commands: one formation of summoned objects.
+void SummonCharas(cChara& summoner, cCmdRun& run, cEdShot& p);
+void SummonItems(cChara& summoner, cCmdRun& run, cEdShot& p);
+void SummonBlocks(cChara& summoner, cCmdRun& run, cEdShot& p);
+// One object of a volley, by the kind of the running command.
+void SpawnObject(std::list<cShot>& shots, SPAWNSLOT& s, cChara& shooter, cCmdRun& run, cEdShot& p);
+// The formations (index: the parameters' formation kind).
+using ShotFormFunc = void (*)(std::list<cShot>& shots, cChara& shooter, cCmdRun& run, cEdShot& p, SPAWNSLOT& s);
+constexpr int kShotForms = 6;
+extern const ShotFormFunc g_ShotFormFuncs[kShotForms];
+void FormStraightA(std::list<cShot>& shots, cChara& shooter, cCmdRun& run, cEdShot& p, SPAWNSLOT& s);
+void FormStraightB(std::list<cShot>& shots, cChara& shooter, cCmdRun& run, cEdShot& p, SPAWNSLOT& s);
+void FormSpread(std::list<cShot>& shots, cChara& shooter, cCmdRun& run, cEdShot& p, SPAWNSLOT& s);
+void FormLightning(std::list<cShot>& shots, cChara& shooter, cCmdRun& run, cEdShot& p, SPAWNSLOT& s);
+void FormExplosion(std::list<cShot>& shots, cChara& shooter, cCmdRun& run, cEdShot& p, SPAWNSLOT& s);
+void FormEncircle(std::list<cShot>& shots, cChara& shooter, cCmdRun& run, cEdShot& p, SPAWNSLOT& s);
+// The angle from (x, y) to the chara in the shooter's formation target
+// slot; may set the slot's speed to intercept a chara that moves with the
+// view.
+int CalcAimAngle(int x, int y, cChara& shooter, cEdShot& p, SPAWNSLOT& s);
+
+// System picture `index`, or its alternative 18 rows later where the
+// blit display lacks it (prefer 0) or has the alternative (prefer 1).
+int AdjustSysBmpIndex(int index, int preferAlternative);

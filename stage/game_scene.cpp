@@ -441,7 +441,7 @@ void cGameScene::Draw(int fromPlay, int frozen, int fromPlay2, int caption) {
             if (layered && shot.m_cLayer != layer) continue;
             if (!shot.IsOnScreen()) continue;
             shot.UpdateScreenRect();
-            shot.Draw(frozen);
+            shot.Draw(back, frozen);
         }
         DDEndLayer();
     }

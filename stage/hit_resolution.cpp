@@ -278,6 +278,7 @@ void cGameScene::ShotsAgainstShots() {
         for (int j = i + 1; j < groups; ++j) {
             std::list<cShot*>& firsts = m_vShotGroups[static_cast<size_t>(i)];
             std::list<cShot*>& seconds = m_vShotGroups[static_cast<size_t>(j)];
+            if (seconds.empty()) continue;
             for (auto ait = firsts.begin(); ait != firsts.end();) {
                 cShot* a = *ait++;
                 bool aGoes = false;

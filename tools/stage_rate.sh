@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Frames a second of live stage play on the bundled game's heavy stage
 # (Swarm: the hero shut in a stone cell, every other chara walking or
-# standing in view), in a release build on one core: the play with its
-# drawing, then the play alone. Each is a repeatable run in virtual time,
-# which goes as fast as the machine allows. Only frames of live play count
-# (the hero alive, the stage going on); the figures are the real frames a
-# second over them, the CPU time a frame (steadier on a busy machine), and
-# the charas acting and shots flying a frame on average. A run in which
-# the hero died or the stage ended gives no figure.
+# standing in view, some 700 shots flying), in a release build on one
+# core: the play with its drawing, then the play alone. Each is a
+# repeatable run in virtual time, which goes as fast as the machine
+# allows. Only frames of live play count (the hero alive, the stage going
+# on); the figures are the real frames a second over them, the CPU time a
+# frame (steadier on a busy machine), and the charas acting and shots
+# flying a frame on average. A run in which the hero died or the stage
+# ended, or with fewer than 500 shots flying on average, gives no figure.
 # Usage: tools/stage_rate.sh [frames] [core]   (default 3000 frames, core 0)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -31,6 +32,9 @@ rate() {
   fi
   if ! echo "$line" | grep -q ' ended=0$'; then
     echo "$what: no figure, the hero died or the stage ended ($line)"; status=1; return
+  fi
+  if ! echo "$line" | awk '{ for (i = 1; i <= NF; ++i) if ($i ~ /^shots=/) exit !(substr($i, 7) + 0 >= 500); exit 1 }'; then
+    echo "$what: no figure, fewer than 500 shots flew on average ($line)"; status=1; return
   fi
   echo "$line" | sed -n "s/^play: frames=\([0-9]*\) real_s=[0-9.]* fps=\([0-9.]*\) cpu_ms=\([0-9.]*\) charas=\([0-9.]*\) shots=\([0-9.]*\) ended=0$/$what: \2 frames a second, \3 ms CPU a frame, over \1 live frames with \4 charas acting and \5 shots flying a frame/p"
 }

@@ -160,10 +160,13 @@ TEST_F(PlayDataTest, TheLivePlayLoadsAndSavesTheSlotAndTheChallengeFileByteForBy
         EXPECT_EQ(g_PlayData.m_nTotalScore, 3400);
         EXPECT_EQ(g_PlayData.m_vVar.At(5), -12);
         std::filesystem::remove(c.file);
-        // A slot's save takes the local time: the fixture's.
+        // A slot's save takes the local time: the fixture's, on a clock that
+        // stands still, or the milliseconds move on while the save runs.
+        plat::testing::UseVirtualTime(0);
         plat::testing::PinLocalTime({2026, 12, 11, 5, 19, 20, 31, 7});
         ASSERT_EQ(c.save(), 1);
         plat::testing::UnpinLocalTime();
+        plat::testing::UseRealTime();
         EXPECT_EQ(orvtest::Hex(ReadHostFile(c.file)), orvtest::Hex(file));
     }
     EXPECT_TRUE(Boxes().empty());

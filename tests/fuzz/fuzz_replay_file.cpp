@@ -11,7 +11,7 @@
 #include "frontend/play_data.h"
 #include "frontend/replay.h"
 #include "frontend/scene_mgr.h"
-#include "fuzz_stage_play.h"
+#include "fuzz_stage_support.h"
 #include "fuzz_support.h"
 #include "platform/dialogs.h"
 
@@ -21,7 +21,8 @@ using orvfuzz::Check;
 using orvfuzz::FileBytes;
 using orvfuzz::GridCells;
 using orvfuzz::kMaxFuzzCells;
-using orvfuzz::kPlayFrames;
+
+constexpr int kPlayFrames = 4;
 
 // What a refused replay must leave as it is.
 void MarkLiveState() {
@@ -44,10 +45,10 @@ bool Prepare() {
 
 struct ResetAfterRun {
     ~ResetAfterRun() {
-        orvfuzz::ClearPlayedStage();
         g_SceneMgr.m_nTitleCmd = 0;
         MarkLiveState();
     }
+    orvfuzz::ResetStageAfterRun stage;  // then the stage, whose path stays the mark
 };
 
 }  // namespace

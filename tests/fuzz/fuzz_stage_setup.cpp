@@ -5,8 +5,8 @@
 // what they made.
 #include <cstdint>
 
-#include "fuzz_stage_play.h"
 #include "fuzz_support.h"
+#include "fuzz_stage_support.h"
 #include "core/shell_link.h"
 #include "project/stage_info.h"
 #include "stage/game_scene.h"
@@ -16,7 +16,8 @@ namespace {
 
 using orvfuzz::GridCells;
 using orvfuzz::kMaxFuzzCells;
-using orvfuzz::kPlayFrames;
+
+constexpr int kPlayFrames = 4;
 
 bool Prepare() {
     orvfuzz::EnterScratchFolder();
@@ -25,16 +26,12 @@ bool Prepare() {
     return true;
 }
 
-struct ResetAfterRun {
-    ~ResetAfterRun() { orvfuzz::ClearPlayedStage(); }
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = Prepare();
     (void)ready;
-    const ResetAfterRun reset;
+    const orvfuzz::ResetStageAfterRun reset;
     orvfuzz::ServeInput("in.stg4", data, size);
     if (g_Stage.LoadFile("in.stg4") != 1) return 0;
     const int hero = g_Stage.FindHero();

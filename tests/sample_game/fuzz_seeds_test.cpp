@@ -1,15 +1,17 @@
-// Writes the seeds of the stage, common-palette and wave fuzz targets when
-// ORV_WRITE_FUZZ_SEEDS names the seeds folder (tests/fuzz/seeds): the
-// bundled game's common palette and story stages, and small files holding one entry of one list kind
-// each, so the fuzzer starts from every kind of list with real entries in
-// it; and three of the bundled game's sounds. The seeds are kept with the
-// sources.
+// Writes the seeds of the stage, common-palette, wave and shot-flow fuzz
+// targets when ORV_WRITE_FUZZ_SEEDS names the seeds folder
+// (tests/fuzz/seeds): the bundled game's common palette and story stages,
+// and small files holding one entry of one list kind each, so the fuzzer
+// starts from every kind of list with real entries in it; three of the
+// bundled game's sounds; the flow lists of its charas that shoot, swing
+// and summon. The seeds are kept with the sources.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "core/record_file.h"
 #include "project/common_palette.h"
 #include "project/database.h"
 #include "project/stage_info.h"
@@ -115,6 +117,26 @@ TEST_F(FuzzSeeds, WrittenWhenAsked) {
     savePalette("list_block", [&](cCommonPalette& p) { p.m_vBlock = Two(block); });
     savePalette("list_chara", [&](cCommonPalette& p) { p.m_vChara = Two(chara); });
     savePalette("list_item", [&](cCommonPalette& p) { p.m_vItem = Two(item); });
+
+    // The flows of the charas that shoot, swing and summon, as the shot
+    // fuzzer reads a chara's flow list, their waits left out so that they
+    // fire in the few frames a run plays.
+    const std::string flowSeeds = std::string(folder) + "/fuzz_shot_flows/";
+    auto saveFlows = [&](const char* name, int index) {
+        DataFile* file = CreateDataFile("seed");
+        ASSERT_NE(file, nullptr) << name;
+        cVector<cFlow> flows = common.m_vChara[static_cast<size_t>(index)].m_vFlow.Get();
+        for (cFlow& flow : flows) std::erase_if(flow.m_vCmd, [](const cFlowCmd& c) { return c.m_cKind == 1; });
+        EXPECT_TRUE(WriteRecordVector(flows, file)) << name;
+        EXPECT_TRUE(CloseDataFile(file)) << name;
+        WriteHostFile(flowSeeds + name, ReadHostFile("seed"));
+    };
+    saveFlows("sample_hero", sample::kCharaHero);
+    saveFlows("sample_boss", sample::kCharaBoss);
+    saveFlows("sample_flyer", sample::kCharaFlyer);
+    saveFlows("sample_spreader", sample::kCharaSpreader);
+    saveFlows("sample_sniper", sample::kCharaSniper);
+    saveFlows("sample_gunner", sample::kCharaGunner);
 }
 
 }  // namespace

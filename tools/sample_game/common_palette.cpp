@@ -24,6 +24,7 @@ enum : int {
     kCmdTurn = 9,
     kCmdJump = 10,
     kCmdShot = 11,
+    kCmdSword = 12,
     kCmdFlowOperation = 16,
     kCmdStageClear = 17,
     kCmdGameWait = 18,
@@ -45,6 +46,9 @@ enum : int { kTrigAlways = 0, kTrigDeath = 5, kTrigTouchChara = 6 };
 
 // Shot movement kinds.
 enum : int { kShotStraight = 0, kShotAimHero = 1, kShotHomingHero = 4 };
+
+// Shot formations.
+enum : int { kFormStraight = 0, kFormSpread = 2, kFormExplosion = 4 };
 
 // Directions of moves and shots: 0 the facing, 2 left, 3 right.
 enum : int { kDirFacing = 0, kDirLeft = 2, kDirRight = 3 };
@@ -82,11 +86,13 @@ struct ShotSpec {
     int speed = 60;       // tenths of a dot per frame
     int power = 1;
     int count = 1;
-    int formation = 0;
+    int formation = kFormStraight;
     int spread = 0;       // spread formation: degrees
     int lifetime = 0;     // tenths of a second, 0 none
     int rangeHalfBlocks = 24;
     int sound = 0;
+    int aimed = 0;        // at the chara in target slot 1, the hero
+    int passBlocks = 0;
 };
 
 cFlowCmd Shot(const ShotSpec& s) {
@@ -95,8 +101,10 @@ cFlowCmd Shot(const ShotSpec& s) {
     cEdShot& p = *cmd.m_pShot;
     p.m_cCount = static_cast<int8_t>(s.count);
     p.m_cFormation = static_cast<int8_t>(s.formation);
-    if (s.formation == 2) p.m_sFormParam[0] = static_cast<int16_t>(s.spread);
+    if (s.formation == kFormSpread) p.m_sFormParam[0] = static_cast<int16_t>(s.spread);
     p.m_cDirCode = static_cast<int8_t>(s.dir);
+    p.m_cAimed = static_cast<int8_t>(s.aimed);
+    p.m_cPassBlocks = static_cast<int8_t>(s.passBlocks);
     p.m_sGraphic = static_cast<int16_t>(s.chip);
     p.m_cUserGroup = 0;
     p.m_cFaction = static_cast<int8_t>(s.faction);
@@ -253,7 +261,7 @@ void AddCharas(cCommonPalette& pal) {
         normal.m_vCond.push_back(VarCond(kPowerVar, 5, 1));
         cFlow power = Flow("Power shot", kTrigAlways,
                            {Shot({.chip = kChipHeroShotPower, .faction = kHeroSide, .speed = 90, .power = 3,
-                                  .count = 3, .formation = 2, .spread = 15, .rangeHalfBlocks = 24,
+                                  .count = 3, .formation = kFormSpread, .spread = 15, .rangeHalfBlocks = 24,
                                   .sound = kSoundShot}),
                             Command(kCmdWait, 2)});
         power.m_vKeyCond.push_back(ButtonHeld(1));
@@ -278,6 +286,19 @@ void AddCharas(cCommonPalette& pal) {
         cFlow greet = Flow("Wave", kTrigAlways, {Command(kCmdWait, 3), wave});
         greet.m_vKeyCond.push_back(ButtonHeld(3));
         hero.m_vFlow.push_back(greet);
+        // V swings the sword: three steps before the hero, once a press.
+        cFlowCmd sword = Command(kCmdSword);
+        MakeEdShot(sword.m_pShot);
+        sword.m_pShot->m_cMoveKind = 0;  // sword type 0
+        sword.m_pShot->m_cUserGroup = 1;
+        sword.m_pShot->m_nPower = 2;
+        sword.m_pShot->m_cImpact = 4;
+        sword.m_pShot->m_sEffect = kEffectSpark;
+        sword.m_sSound = kSoundShot;
+        sword.Normalize();  // its time from the sword's steps
+        cFlow swing = Flow("Sword", kTrigAlways, {sword});
+        swing.m_vKeyCond.push_back(ButtonHeld(4));
+        hero.m_vFlow.push_back(swing);
     }
     pal.m_vChara[kCharaHero] = hero;
 
@@ -330,7 +351,7 @@ void AddCharas(cCommonPalette& pal) {
         Flow("Pattern", kTrigAlways,
              {Move(kCmdHoming, 20, kDirFacing, 12),
               Shot({.chip = kChipBossShot, .faction = kEnemySide, .moveKind = kShotAimHero, .speed = 35,
-                    .count = 5, .formation = 2, .spread = 60, .rangeHalfBlocks = 40}),
+                    .count = 5, .formation = kFormSpread, .spread = 60, .rangeHalfBlocks = 40}),
               Command(kCmdWait, 10),
               Command(kCmdJump, 3, {{0, 0}, {1, 6}, {2, 6}, {3, 6}, {4, 6}}),
               Command(kCmdWait, 10)}));
@@ -428,6 +449,32 @@ void AddCharas(cCommonPalette& pal) {
     dummy.m_cBlockClass = kHeroSide;
     dummy.m_nBodyPower = 0;
     pal.m_vChara[kCharaDummy] = dummy;
+
+    // Fires a fan of five before it every two seconds.
+    cCharaDef spreader = Chara("Spreader", kRowShooter, kAnimeShooter, 3, 200);
+    spreader.m_vFlow.push_back(
+        Flow("Fan", kTrigAlways,
+             {Command(kCmdWait, 20), Shot({.chip = kChipBossShot, .faction = kEnemySide, .speed = 25, .count = 5,
+                                           .formation = kFormSpread, .spread = 20, .rangeHalfBlocks = 30})}));
+    pal.m_vChara[kCharaSpreader] = spreader;
+
+    // Aims each shot at the hero from where it leaves, every 1.5 seconds.
+    cCharaDef sniper = Chara("Sniper", kRowShooter, kAnimeShooter, 2, 200);
+    sniper.m_vFlow.push_back(
+        Flow("Aimed shot", kTrigAlways,
+             {Command(kCmdWait, 15), Shot({.chip = kChipEnemyShot, .faction = kEnemySide, .speed = 50,
+                                           .rangeHalfBlocks = 40, .aimed = 1})}));
+    pal.m_vChara[kCharaSniper] = sniper;
+
+    // The heavy stage's gunner: a ring of slow shots every half second,
+    // which pass the blocks but fly for 2.5 seconds only.
+    cCharaDef gunner = Chara("Gunner", kRowShooter, kAnimeShooter, 3, 200);
+    gunner.m_vFlow.push_back(Flow("Ring", kTrigAlways,
+                                  {Command(kCmdWait, 5), Shot({.chip = kChipHomingShot, .faction = kEnemySide,
+                                                               .speed = 10, .count = 8, .formation = kFormExplosion,
+                                                               .lifetime = 25, .rangeHalfBlocks = 0,
+                                                               .passBlocks = 1})}));
+    pal.m_vChara[kCharaGunner] = gunner;
 }
 
 void AddItems(cCommonPalette& pal) {

@@ -165,7 +165,7 @@ bool WriteDatabase(const std::string& root, std::string* error) {
     sword.m_vPart.resize(kSwordSteps);
     for (int k = 0; k < kSwordSteps; ++k) {
         cSwordPartData& part = sword.m_vPart[static_cast<size_t>(k)];
-        part.m_nOffsetX = 20;
+        part.m_nOffsetX = 8;  // the hilt at the wielder's front edge
         part.m_nSide = kSwordFront;
         part.m_nSrcX = 32 * k;
         part.m_nWidth = 32;

@@ -134,7 +134,7 @@ enum BlockNo : int {
 enum CharaNo : int {
     kCharaHero = 1, kCharaWalker, kCharaJumper, kCharaShooter, kCharaFlyer,
     kCharaPlatform, kCharaBoss, kCharaSign, kCharaBat, kCharaCharger,
-    kCharaDoor, kCharaSeeker, kCharaDummy, kCharas,
+    kCharaDoor, kCharaSeeker, kCharaDummy, kCharaSpreader, kCharaSniper, kCharaGunner, kCharas,
 };
 // Item list entries (entry 0 unused by placements).
 enum ItemNo : int { kItemCoin = 1, kItemLife, kItemPower, kItemHeart, kItemClearOrb, kItemPortal, kItems };

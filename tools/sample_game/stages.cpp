@@ -48,9 +48,19 @@ constexpr Legend kLegend[] = {
     {'K', Kind::kChara, kCharaBoss},   {'i', Kind::kChara, kCharaSign},   {'b', Kind::kChara, kCharaBat},
     {'C', Kind::kChara, kCharaCharger}, {'D', Kind::kChara, kCharaDoor},  {'E', Kind::kChara, kCharaSeeker},
     {'x', Kind::kChara, kCharaDummy},
+    {'r', Kind::kChara, kCharaSpreader}, {'a', Kind::kChara, kCharaSniper}, {'g', Kind::kChara, kCharaGunner},
     {'o', Kind::kItem, kItemCoin},     {'L', Kind::kItem, kItemLife},     {'p', Kind::kItem, kItemPower},
     {'h', Kind::kItem, kItemHeart},    {'O', Kind::kItem, kItemClearOrb}, {'W', Kind::kItem, kItemPortal},
 };
+
+// A letter listed twice would place two objects on one tile.
+constexpr bool LegendLettersUnique() {
+    for (const Legend& a : kLegend)
+        for (const Legend& b : kLegend)
+            if (&a != &b && a.letter == b.letter) return false;
+    return true;
+}
+static_assert(LegendLettersUnique(), "a letter of the map legend is listed twice");
 
 template <class T>
 void InheritAll(T& entry, int index) {
@@ -270,6 +280,8 @@ StagePlan Castle() {
     Put(r, 12, 12, "w");
     Put(r, 14, 5, "f");  // waits for the hero to come near
     Put(r, 18, 8, "SSSS");
+    Put(r, 20, 7, "r");  // fans its shots out from the stone
+    Put(r, 23, 12, "a"); // aims at the hero
     Put(r, 30, 11, "K");
     return {"城", r, kBgmBoss, 180, "背景その3.bmp", Cube(1, 0, 1)};
 }
@@ -278,7 +290,9 @@ StagePlan Castle() {
 // once that never reach the hero. The hero sits in a closed stone cell at
 // the left edge; everyone else drops onto the floor between the two walls
 // and walks it, the shooters among them aiming at the hero through the
-// stone.
+// stone, and a row of gunners ringing themselves with shots that pass the
+// blocks but end long before they could reach the cell: some 650 shots
+// fly at once.
 StagePlan Swarm() {
     std::vector<std::string> r = Blank(20, 15);
     r[13].assign(20, '.');  // one row of ground only
@@ -291,7 +305,7 @@ StagePlan Swarm() {
     for (int row = 0; row < 14; ++row)
         for (int col = 1; col < 19; ++col) {
             char& tile = r[static_cast<size_t>(row)][static_cast<size_t>(col)];
-            if (tile == '.') tile = row < 2 ? 's' : 'w';
+            if (tile == '.') tile = row < 2 ? 's' : (row == 2 ? 'g' : 'w');
         }
     return {"大群", r, kBgmStage, 0, "背景その2.bmp", Cube(0, 0, 1)};
 }
