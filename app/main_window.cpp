@@ -3,14 +3,18 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <string>
 
+#include "app/dialogs.h"
 #include "audio/bgm_player.h"
 #include "frontend/play_data.h"
 #include "audio/sound_slots.h"
 #include "core/report_log.h"
 #include "core/shell_link.h"
 #include "core/thread.h"
+#include "frontend/replay.h"
 #include "frontend/scene_mgr.h"
+#include "gfx/dd_text.h"
 #include "gfx/dd.h"
 #include "platform/dialogs.h"
 #include "platform/presenter.h"
@@ -18,6 +22,7 @@
 #include "project/database.h"
 #include "project/path_table.h"
 #include "project/system_data.h"
+#include "project/stage_info.h"
 #include "project/system_ini.h"
 
 PROGRAM_OBJECT_DEFINE(g_MainWnd, cMainWindow);
@@ -60,6 +65,46 @@ void ServeBgmRequest(uintptr_t slot, intptr_t number) {
         else
             g_BgmPlayer.Play(0, 4, g_PlayData.m_bStageBgmLoop, 0, 1);
     }
+}
+
+// A dialog of a request, with the game yielding the screen and the worker
+// threads held meanwhile.
+int RunRequestDialog(cDialog& dialog) {
+    DDSetDialogMode(1);
+    SuspendAllThreads();
+    const int result = dialog.DoModal(0);
+    DDSetDialogMode(0);
+    ResumeAllThreads();
+    return result;
+}
+
+void ServeNameRequest() {
+    cNameDialog dialog(&g_MainWnd);
+    RunRequestDialog(dialog);
+    g_bNameEntryDone = 1;
+}
+
+// A file that cannot be loaded or saved after the dialog was confirmed is
+// a failed request: its callee has said why, and the game goes on.
+void ServeFileRequest(uint32_t request, uintptr_t previous) {
+    std::string path;
+    int mode = 0;
+    if (request == WM_REQ_LOADREPLAY) mode = 1;
+    if (request == WM_REQ_SAVEREPLAY) {
+        mode = 2;
+        path = MakeReplayFileName(g_PlayData.m_strStage);
+    }
+    cFileDialog dialog(&g_MainWnd, &path, mode);
+    int result = RunRequestDialog(dialog) == 1 ? 1 : 0;
+    if (result) {
+        switch (mode) {
+        case 0: result = StartStageFile(path.c_str(), 0); break;
+        case 1: result = LoadChosenReplay(path.c_str()); break;
+        default: result = SaveChosenReplay(previous ? 1 : 0, path.c_str()); break;
+        }
+    }
+    g_bFileRequestResult = result ? 1 : 0;
+    g_bFileRequestDone = 1;
 }
 
 }  // namespace
@@ -131,6 +176,12 @@ void ZoomPlacement(int n, int outerX, int outerY, int clientWidth, int workRight
 // ---------------------------------------------------------------------------
 // The window
 
+cMainWindow::cMainWindow() {
+    m_nX = m_nY = 100;
+    m_nClientWidth = 640;
+    m_nClientHeight = 480;
+}
+
 bool cMainWindow::Create() {
     m_hWnd = plat::CreateMessageWindow();
     if (m_hWnd == plat::kNoWindow) return false;
@@ -193,15 +244,10 @@ intptr_t cMainWindow::WndProc(plat::WindowHandle hwnd, uint32_t message, uintptr
         if (n >= 1 && n <= 5 && (g_zoomItems & (1u << n))) OnZoom(n);
         return 0;
     }
-    // The dialogs of these requests come with the dialog framework; until
-    // then a request ends at once as cancelled, so no sender waits forever.
-    case WM_REQ_NAME: g_bNameEntryDone = 1; return 0;
+    case WM_REQ_NAME: ServeNameRequest(); return 0;
     case WM_REQ_OPENSTAGE:
     case WM_REQ_LOADREPLAY:
-    case WM_REQ_SAVEREPLAY:
-        g_bFileRequestResult = 0;
-        g_bFileRequestDone = 1;
-        return 0;
+    case WM_REQ_SAVEREPLAY: ServeFileRequest(message, wParam); return 0;
     case WM_REQ_SE:
         // A slot past the list is reported and slot 0 plays instead.
         DS_PlaySound(&g_SoundSlots.At(wParam <= INT_MAX ? static_cast<int>(wParam) : -1), 0);

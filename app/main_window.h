@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "app/requests.h"
+#include "app/window.h"
 #include "core/program_object.h"
 #include "core/record.h"
 #include "platform/messages.h"
@@ -37,18 +38,17 @@ constexpr int kKeptOnDesktopWidth = 64;
 // the desktop.
 void KeepOnDesktop(int x, int y, int workRight, int workBottom, int* outX, int* outY);
 
-class cMainWindow {
+// The window's outer top-left and client size (cWindow) are as the program
+// placed it; the dialogs are placed relative to them.
+class cMainWindow : public cWindow {
 public:
+    cMainWindow();
     // Makes the window's message queue; its procedure is MainWndProc.
     bool Create();
     void Destroy();
     intptr_t WndProc(plat::WindowHandle hwnd, uint32_t message, uintptr_t wParam, intptr_t lParam);
 
-    plat::WindowHandle m_hWnd = plat::kNoWindow;
     int m_bCreated = 0;
-    // Outer top-left and client size as the program placed the window.
-    int m_nX = 100, m_nY = 100;
-    int m_nClientWidth = 640, m_nClientHeight = 480;
     int m_bResizable = 0;
 
 private:

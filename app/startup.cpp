@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/dialogs.h"
 #include "app/input_state.h"
 #include "app/main_window.h"
 #include "audio/bgm_player.h"
@@ -53,6 +54,8 @@
 const char* const kScreenModeWindowText =
     "画面モードが不正です！\nウインドウモードではSystem.iniの設定と画面の色の設定を合わせて下さい！";
 const char* const kScreenModeText = "画面モードが不正です！\nSystem.iniと画面の設定を見直して下さい！";
+
+int g_bStartCancelled = 0;
 
 namespace {
 
@@ -245,9 +248,12 @@ bool GameInit(const CommandLine& commandLine) {
     if (!LoadSystemData(g_PathTable[kPathSystemDat])) return false;
     SetupSystemIni(g_SystemIni, g_SystemData.m_vIniKey);
 
-    // The start-up question of the drawing mode needs the dialogs; until
-    // they exist a setting that asks takes the textured-quad device.
-    if (g_SystemIni.Direct3D >= 2) g_SystemIni.Direct3D = 1;
+    // A cancelled question of the drawing mode ends the program as the
+    // user asked, without a message.
+    if (!AskDrawingMode()) {
+        g_bStartCancelled = 1;
+        return false;
+    }
 
     if (g_bEditorLaunch) {
         if (!commandLine.stage.empty())
@@ -366,6 +372,7 @@ void GameRelease() {
         DDUninit();
     else
         DDRelease();
+    UnhookKeyboard();
 }
 
 unsigned GameLoop(void*) {
@@ -497,7 +504,7 @@ int RunPlayer(int argc, char** argv) {
         plat::DestroyMessageWindow(g_MainWnd.m_hWnd);
         g_hMainWnd = plat::kNoWindow;
         plat::ReleaseInstanceLock();
-        return 1;
+        return g_bStartCancelled ? 0 : 1;
     };
     if (!GameInit(commandLine)) return failedStart();
     // The window just shown is the active one, as the desktop makes it at
@@ -533,9 +540,11 @@ int PlayerMain(int argc, char** argv) {
     // first, released last.
     g_MainWndObject.Build();
     g_WindowPosObject.Build();
+    g_BootDataObject.Build();
     BuildProgramObjects();
     const int status = RunPlayer(argc, argv);
     ReleaseProgramObjects();
+    g_BootDataObject.Release();
     g_WindowPosObject.Release();
     g_MainWndObject.Release();
     return status;

@@ -39,5 +39,8 @@ CommandLine ParseCommandLine(int argc, char** argv);
 int PlayerMain(int argc, char** argv);
 
 bool GameInit(const CommandLine& commandLine);
+// The start-up question of the drawing mode was cancelled: the program
+// ends as asked, with status 0.
+extern int g_bStartCancelled;
 void GameRelease();
 unsigned GameLoop(void*);

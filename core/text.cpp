@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/dialog_ui.h"
 #include "platform/paths.h"
 #include "platform/text_codec.h"
 
@@ -160,6 +161,17 @@ std::string StrMid(const std::string& source, int start, int length) {
 bool IsSjisDoubleByte(const char* p) {
     return p && plat::IsSjisLeadByte(static_cast<uint8_t>(p[0])) &&
            plat::IsSjisTrailByte(static_cast<uint8_t>(p[1]));
+}
+
+void GetDlgItemString(plat::WindowHandle dialog, int id, std::string& target, int maxLength) {
+    const int limit = std::clamp(maxLength, 1, static_cast<int>(kFormatBufferSize));
+    std::string text = plat::GetDialogItemText(dialog, id);
+    text.resize(SjisCutLength(text.c_str(), text.size(), static_cast<size_t>(limit - 1)));
+    target = std::move(text);
+}
+
+void SetDlgItemString(plat::WindowHandle dialog, int id, const std::string& text) {
+    plat::SetDialogItemText(dialog, id, text);
 }
 
 int CountChars(const char* text) { return text ? CountChars(text, std::strlen(text)) : 0; }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/messages.h"
+
 #define ORV_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
 
 // Formatting goes through a buffer of this size: a formatted text holds at
@@ -49,6 +51,11 @@ size_t SjisCutLength(const char* text, size_t length, size_t limit);
 // scanLength bytes of path, or 0 when there is none; a 0x5C trail byte of a
 // double-byte character is no separator.
 size_t AfterLastSeparator(const char* path, size_t scanLength);
+
+// A dialog item's text into target: at most maxLength - 1 bytes (maxLength
+// at most 5120), never cut inside a character.
+void GetDlgItemString(plat::WindowHandle dialog, int id, std::string& target, int maxLength);
+void SetDlgItemString(plat::WindowHandle dialog, int id, const std::string& text);
 
 // Paths. Buffer forms take the target's capacity (a path buffer by default)
 // and never write past it; a result that does not fit fails with 0 and

@@ -48,6 +48,8 @@ public:
                   int total, int paging);
 
     CURSORDATA& Current() { return m_vData.back(); }
+    // The cursor below the current one (the current one when alone).
+    const CURSORDATA& Below() const { return m_vData.size() >= 2 ? m_vData[m_vData.size() - 2] : m_vData.back(); }
     int Depth() const { return static_cast<int>(m_vData.size()); }
 
 private:

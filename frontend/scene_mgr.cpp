@@ -73,12 +73,13 @@ void cScene::FadeInStep() {
     if (DDFadeIn(g_Palette, 0, 255, 0, 0, 0, g_SceneMgr.m_nFadeSpeed, g_BasePalette, 0)) m_nState = 1;
 }
 
-void cScene::LeaveStep(int type, bool keepCursor) {
-    if (!DDFadeOut(g_Palette, 0, 255, 0, 0, 0, g_SceneMgr.m_nFadeSpeed, g_BasePalette, 0)) return;
+bool cScene::LeaveStep(int type, bool keepCursor) {
+    if (!DDFadeOut(g_Palette, 0, 255, 0, 0, 0, g_SceneMgr.m_nFadeSpeed, g_BasePalette, 0)) return false;
     DDFillRect(&g_BackBufferSD, 0, 0, 640, 480, 16);
     if (!keepCursor) g_CursorStack.Reset();
     g_SceneMgr.m_nPrevScene = type;
     g_SceneMgr.m_nScene = g_SceneMgr.m_nNextScene;
+    return true;
 }
 
 // ---------------------------------------------------------------------------

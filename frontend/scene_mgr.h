@@ -50,8 +50,8 @@ protected:
     void FadeInStep();
     // One step of the fade out; once it is done the screen is cleared, the
     // cursors reset (unless `keepCursor`) and the next scene made current,
-    // this one, of type `type`, being the scene that left last.
-    void LeaveStep(int type, bool keepCursor = false);
+    // this one, of type `type`, being the scene that left last. True then.
+    bool LeaveStep(int type, bool keepCursor = false);
 
     // Filled by the derived scene's constructor: [0] calls FadeIn, the last
     // calls Leave.

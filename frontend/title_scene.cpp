@@ -9,6 +9,7 @@
 #include "core/shell_link.h"
 #include "core/text.h"
 #include "frontend/menu.h"
+#include "frontend/options_scene.h"
 #include "frontend/play_data.h"
 #include "frontend/replay.h"
 #include "frontend/world_map_scene.h"
@@ -268,5 +269,6 @@ int cTitleScene::OpenStageFile() { return SendFileRequest(WM_REQ_OPENSTAGE); }
 void RegisterFrontEndScenes() {
     RegisterSceneMaker(kSceneTitle, []() -> std::unique_ptr<cScene> { return std::make_unique<cTitleScene>(); });
     RegisterWorldMapScene();
+    RegisterOptionScene();
     RegisterPendingScenes();
 }

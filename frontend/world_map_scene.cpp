@@ -184,5 +184,4 @@ std::unique_ptr<cScene> MakePending() {
 void RegisterPendingScenes() {
     RegisterSceneMaker(kSceneMapMenu, MakePending<kSceneMapMenu>);
     RegisterSceneMaker(kSceneStageSelect, MakePending<kSceneStageSelect>);
-    RegisterSceneMaker(kSceneOptions, MakePending<kSceneOptions>);
 }

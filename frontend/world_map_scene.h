@@ -40,5 +40,5 @@ public:
 
 void RegisterWorldMapScene();
 // The scenes of later parts of the front end (the world-map menu, the
-// stage select, the options): each gives the screen back to the title.
+// stage select): each gives the screen back to the title.
 void RegisterPendingScenes();

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/dialog_script.h"
 #include "platform/run_mode.h"
 #include "platform/testing.h"
 #include "platform/text_codec.h"
@@ -71,8 +72,14 @@ Button DefaultOf(uint32_t type) {
 
 std::mutex g_scriptMutex;
 bool g_scriptFileRead = false;
-std::map<std::string, std::deque<int>> g_script;
+// Answers as written, per kind: a box's is one word, a dialog's a line.
+std::map<std::string, std::deque<std::string>> g_script;
+std::map<std::string, std::deque<std::vector<testing::DialogEvent>>> g_events;
 std::vector<testing::DialogRecord> g_transcript;
+bool g_keepPictures = false;
+std::vector<uint32_t> g_picture;
+int g_pictureWidth = 0, g_pictureHeight = 0;
+std::map<int, std::string> g_pictureTexts;
 
 std::optional<int> ParseAnswer(const std::string& word) {
     static const std::pair<const char*, int> kWords[] = {
@@ -84,12 +91,15 @@ std::optional<int> ParseAnswer(const std::string& word) {
     int value = 0;
     const char* end = word.data() + word.size();
     auto [ptr, ec] = std::from_chars(word.data(), end, value);
-    if (ec != std::errc() || ptr != end) return std::nullopt;
+    if (ec != std::errc() || ptr != end || word.empty()) return std::nullopt;
     return value;
 }
 
+constexpr const char* kBoxKind = "msgbox";
+
 // Called with g_scriptMutex held. The file's answers come before any given
-// in code; a line that is not "kind answer" is passed over.
+// in code. A box's line is "kind answer", one word; another is passed over.
+// A dialog's answer is the rest of its line, blanks at either end dropped.
 void ReadScriptFileOnce() {
     if (g_scriptFileRead) return;
     g_scriptFileRead = true;
@@ -97,11 +107,22 @@ void ReadScriptFileOnce() {
     if (!name || !*name) return;
     std::ifstream in(name, std::ios::binary);
     std::string line;
+    const char* blanks = " \t\r\n\v\f";
     while (std::getline(in, line)) {
-        std::istringstream words(line);
-        std::string kind, answer, extra;
-        if (!(words >> kind >> answer) || (words >> extra)) continue;
-        if (std::optional<int> id = ParseAnswer(answer)) g_script[kind].push_back(*id);
+        const size_t kindAt = line.find_first_not_of(blanks);
+        if (kindAt == std::string::npos) continue;
+        const size_t kindEnd = std::min(line.find_first_of(blanks, kindAt), line.size());
+        const std::string kind = line.substr(kindAt, kindEnd - kindAt);
+        const size_t from = line.find_first_not_of(blanks, kindEnd);
+        if (from == std::string::npos) continue;
+        const size_t to = line.find_last_not_of(blanks);
+        std::string answer = line.substr(from, to + 1 - from);
+        if (kind == kBoxKind) {
+            std::istringstream words(answer);
+            std::string word, extra;
+            if (!(words >> word) || (words >> extra) || !ParseAnswer(word)) continue;
+        }
+        g_script[kind].push_back(std::move(answer));
     }
 }
 
@@ -136,19 +157,27 @@ void AppendTranscriptFile(const testing::DialogRecord& r) {
     std::fclose(f);
 }
 
+// Called with g_scriptMutex held.
+void RecordLocked(std::string_view kind, std::string_view caption, std::string_view text, int answer) {
+    testing::DialogRecord record{std::string(kind), std::string(caption), std::string(text), answer};
+    AppendTranscriptFile(record);
+    g_transcript.push_back(std::move(record));
+}
+
 int ScriptedBox(std::string_view text, std::string_view caption, uint32_t type) {
-    static const std::string kKind = "msgbox";
     std::lock_guard<std::mutex> lock(g_scriptMutex);
     ReadScriptFileOnce();
     int answer = DefaultOf(type).id;
-    auto it = g_script.find(kKind);
-    if (it != g_script.end() && !it->second.empty()) {
-        answer = it->second.front();
+    auto it = g_script.find(kBoxKind);
+    while (it != g_script.end() && !it->second.empty()) {
+        const std::optional<int> id = ParseAnswer(it->second.front());
         it->second.pop_front();
+        if (id) {
+            answer = *id;
+            break;
+        }
     }
-    testing::DialogRecord record{kKind, std::string(caption), std::string(text), answer};
-    AppendTranscriptFile(record);
-    g_transcript.push_back(std::move(record));
+    RecordLocked(kBoxKind, caption, text, answer);
     return answer;
 }
 
@@ -235,12 +264,59 @@ int ShowMessageBox(std::string_view text, std::string_view caption, uint32_t typ
     return DesktopBox(text, caption, type);
 }
 
+namespace script {
+
+bool TakeAnswer(const std::string& kind, std::string* answer) {
+    std::lock_guard<std::mutex> lock(g_scriptMutex);
+    ReadScriptFileOnce();
+    auto it = g_script.find(kind);
+    if (it == g_script.end() || it->second.empty()) return false;
+    *answer = std::move(it->second.front());
+    it->second.pop_front();
+    return true;
+}
+
+bool TakeEvents(const std::string& kind, std::vector<testing::DialogEvent>* events) {
+    std::lock_guard<std::mutex> lock(g_scriptMutex);
+    auto it = g_events.find(kind);
+    if (it == g_events.end() || it->second.empty()) return false;
+    *events = std::move(it->second.front());
+    it->second.pop_front();
+    return true;
+}
+
+void Record(std::string_view kind, std::string_view caption, std::string_view text, int answer) {
+    std::lock_guard<std::mutex> lock(g_scriptMutex);
+    RecordLocked(kind, caption, text, answer);
+}
+
+bool KeepingPictures() {
+    std::lock_guard<std::mutex> lock(g_scriptMutex);
+    return g_keepPictures;
+}
+
+void KeepPicture(std::vector<uint32_t> argb, int width, int height, std::map<int, std::string> texts) {
+    std::lock_guard<std::mutex> lock(g_scriptMutex);
+    g_pictureTexts = std::move(texts);
+    g_picture = std::move(argb);
+    g_pictureWidth = width;
+    g_pictureHeight = height;
+}
+
+}  // namespace script
+
 namespace testing {
 
 void ScriptDialogAnswer(const std::string& kind, int answer) {
     std::lock_guard<std::mutex> lock(g_scriptMutex);
     ReadScriptFileOnce();
-    g_script[kind].push_back(answer);
+    g_script[kind].push_back(std::to_string(answer));
+}
+
+void ScriptDialogText(const std::string& kind, const std::string& utf8Answer) {
+    std::lock_guard<std::mutex> lock(g_scriptMutex);
+    ReadScriptFileOnce();
+    g_script[kind].push_back(utf8Answer);
 }
 
 // Clearing also forgets that the script file was read: the next box reads
@@ -248,7 +324,36 @@ void ScriptDialogAnswer(const std::string& kind, int answer) {
 void ClearDialogScript() {
     std::lock_guard<std::mutex> lock(g_scriptMutex);
     g_script.clear();
+    g_events.clear();
     g_scriptFileRead = false;
+}
+
+void QueueDialogEvents(const std::string& kind, std::vector<DialogEvent> events) {
+    std::lock_guard<std::mutex> lock(g_scriptMutex);
+    g_events[kind].push_back(std::move(events));
+}
+
+void KeepDialogPictures(bool on) {
+    std::lock_guard<std::mutex> lock(g_scriptMutex);
+    g_keepPictures = on;
+    if (!on) {
+        g_picture.clear();
+        g_pictureTexts.clear();
+    }
+}
+
+bool LastDialogPicture(std::vector<uint32_t>* argb, int* width, int* height) {
+    std::lock_guard<std::mutex> lock(g_scriptMutex);
+    if (g_picture.empty()) return false;
+    if (argb) *argb = g_picture;
+    if (width) *width = g_pictureWidth;
+    if (height) *height = g_pictureHeight;
+    return true;
+}
+
+std::map<int, std::string> LastDialogTexts() {
+    std::lock_guard<std::mutex> lock(g_scriptMutex);
+    return g_pictureTexts;
 }
 
 std::vector<DialogRecord> DialogTranscript() {

@@ -1,8 +1,10 @@
 #include "platform/presenter.h"
+#include "platform/presenter_sdl.h"
 
 #include <SDL.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -39,6 +41,7 @@ int g_textureWidth = 0;
 int g_textureHeight = 0;
 int g_outputWidth = 0;
 int g_outputHeight = 0;
+SDL_Rect g_shownRect{};  // where the picture went in the output, pixels
 uint64_t g_shownFrame = 0;
 
 std::atomic<bool> g_open{false};
@@ -108,27 +111,42 @@ void Render() {
         }
         dst.x = (ow - dst.w) / 2;
         dst.y = (oh - dst.h) / 2;
+        g_shownRect = dst;
         SDL_RenderCopy(g_renderer, g_texture, nullptr, &dst);
     }
     SDL_RenderPresent(g_renderer);
+}
+
+bool TextureOfSize(int width, int height) {
+    if (!g_texture || g_textureWidth != width || g_textureHeight != height) {
+        if (g_texture) SDL_DestroyTexture(g_texture);
+        g_texture = SDL_CreateTexture(g_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+        g_textureWidth = g_texture ? width : 0;
+        g_textureHeight = g_texture ? height : 0;
+        if (!g_texture) return false;
+        SDL_SetTextureBlendMode(g_texture, SDL_BLENDMODE_NONE);
+    }
+    return true;
 }
 
 // Uploads the newest frame if the window has not had it; the caller holds
 // the frame lock.
 bool UploadNewFrame() {
     if (g_keptFrame == g_shownFrame || g_frame.empty()) return false;
-    if (!g_texture || g_textureWidth != g_frameWidth || g_textureHeight != g_frameHeight) {
-        if (g_texture) SDL_DestroyTexture(g_texture);
-        g_texture = SDL_CreateTexture(g_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, g_frameWidth,
-                                      g_frameHeight);
-        g_textureWidth = g_texture ? g_frameWidth : 0;
-        g_textureHeight = g_texture ? g_frameHeight : 0;
-        if (!g_texture) return false;
-        SDL_SetTextureBlendMode(g_texture, SDL_BLENDMODE_NONE);
-    }
+    if (!TextureOfSize(g_frameWidth, g_frameHeight)) return false;
     SDL_UpdateTexture(g_texture, nullptr, g_frame.data(), g_frameWidth * 4);
     g_shownFrame = g_keptFrame;
     return true;
+}
+
+// The window's own coordinates per output pixel (more than one on a
+// high-density display).
+void WindowScale(double* sx, double* sy) {
+    int ww = 0, wh = 0, ow = 0, oh = 0;
+    SDL_GetWindowSize(g_window, &ww, &wh);
+    SDL_GetRendererOutputSize(g_renderer, &ow, &oh);
+    *sx = ow > 0 ? static_cast<double>(ww) / ow : 1.0;
+    *sy = oh > 0 ? static_cast<double>(wh) / oh : 1.0;
 }
 
 // From now to the first millisecond of the next 60-a-second tick.
@@ -140,6 +158,49 @@ uint32_t MsToNextTick() {
 }
 
 }  // namespace
+
+SDL_Window* OwnedFrameWindow() { return g_hasWindow && OnWindowThread() ? g_window : nullptr; }
+
+void ShowFrameWith(const std::function<void(uint32_t* argb, int width, int height)>& draw) {
+    if (!OwnedFrameWindow()) return;
+    std::vector<uint32_t> picture;
+    int width = 640, height = 480;
+    {
+        std::lock_guard<std::mutex> lock(g_frameMutex);
+        if (!g_frame.empty()) {
+            picture = g_frame;
+            width = g_frameWidth;
+            height = g_frameHeight;
+        }
+    }
+    if (picture.empty()) picture.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0xFF000000u);
+    draw(picture.data(), width, height);
+    if (!TextureOfSize(width, height)) return;
+    SDL_UpdateTexture(g_texture, nullptr, picture.data(), width * 4);
+    // The texture no longer holds a frame as it was presented.
+    g_shownFrame = 0;
+    Render();
+}
+
+bool WindowPointToFrame(int wx, int wy, int* fx, int* fy) {
+    if (!OwnedFrameWindow() || g_shownRect.w <= 0 || g_shownRect.h <= 0) return false;
+    double sx = 1, sy = 1;
+    WindowScale(&sx, &sy);
+    const double px = wx / sx - g_shownRect.x, py = wy / sy - g_shownRect.y;
+    *fx = static_cast<int>(px * g_textureWidth / g_shownRect.w);
+    *fy = static_cast<int>(py * g_textureHeight / g_shownRect.h);
+    return px >= 0 && py >= 0 && px < g_shownRect.w && py < g_shownRect.h;
+}
+
+void FramePointToWindow(int fx, int fy, int* wx, int* wy) {
+    *wx = fx;
+    *wy = fy;
+    if (!OwnedFrameWindow() || g_textureWidth <= 0 || g_textureHeight <= 0) return;
+    double sx = 1, sy = 1;
+    WindowScale(&sx, &sy);
+    *wx = static_cast<int>((g_shownRect.x + static_cast<double>(fx) * g_shownRect.w / g_textureWidth) * sx);
+    *wy = static_cast<int>((g_shownRect.y + static_cast<double>(fy) * g_shownRect.h / g_textureHeight) * sy);
+}
 
 void PresentImage(const Image& frame, const PaletteColor* palette) {
     if (frame.Empty()) return;

@@ -150,7 +150,10 @@ void OnStopSignal(int) {
     errno = saved;
 }
 
+std::atomic<uint32_t> g_stopSignals{0};
+
 void PostSignalledClose() {
+    ++g_stopSignals;
     std::lock_guard<std::mutex> lock(g_signalMutex);
     if (g_signalWindow == kNoWindow || !PostWindowMessage(g_signalWindow, kWmClose)) g_signalPending = true;
 }
@@ -191,6 +194,8 @@ void CloseOnStopSignals(WindowHandle window) {
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 }
+
+uint32_t StopSignalCount() { return g_stopSignals.load(); }
 
 void StopCloseOnSignals() {
     if (!g_signalThreadRuns) return;

@@ -47,6 +47,8 @@ void StopDesktopInput();
 // action.
 void CloseOnStopSignals(WindowHandle window);
 void StopCloseOnSignals();
+// Stop signals taken so far, for a modal loop that must give way to them.
+uint32_t StopSignalCount();
 
 // One running program per user and name, held with a lock file in the
 // user's own runtime folder (ORV_INSTANCE_DIR names another folder; a

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,8 +39,40 @@ void UnpinLocalTime();
 // cancel, abort, retry, ignore, yes, no, or a number) is read at first use
 // and again at the first box after ClearDialogScript; its answers come
 // before those given here.
+//
+// A dialog of the program's own (dialog_ui.h) takes the rest of its line
+// as its answer, UTF-8, and acts it out word by word: "close" closes it,
+// "enter" and "escape" press those keys, a word that names an item (its
+// scriptWord) checks that radio or check box or presses that button, and
+// any other word, or any text in double quotes, is typed into the edit box
+// that has the focus, a character at a time. Unless that ended it, Enter
+// follows. A dialog still open then takes the next answer of its kind, and
+// without one is closed. With no answer at all it acts out its template's
+// scriptDefault. A file dialog is such a dialog: its answer is a path to
+// type, or "cancel"; "overwrite yes" or "overwrite no" answers its
+// question before replacing a file (unanswered: no).
 void ScriptDialogAnswer(const std::string& kind, int answer);
+void ScriptDialogText(const std::string& kind, const std::string& utf8Answer);
 void ClearDialogScript();
+
+// Events a test feeds a dialog of the program's own in place of a scripted
+// answer: the next dialog of the kind takes them, in order, as the desktop
+// would give them, and is closed if they leave it open.
+struct DialogEvent {
+    enum Kind { Key, KeyUp, Text, Compose, Click, DoubleClick, Close } kind = Key;
+    int vk = 0;              // Key, KeyUp
+    bool shift = false, ctrl = false;
+    std::string text;        // Text, Compose: UTF-8
+    int item = 0;            // Click, DoubleClick: the item's centre
+    int row = -1;            // ... or that row of a list
+};
+void QueueDialogEvents(const std::string& kind, std::vector<DialogEvent> events);
+// While on, a dialog run without the desktop keeps its picture as it stood
+// before it ended (the dialog alone, its outer size, 0xAARRGGBB).
+void KeepDialogPictures(bool on);
+bool LastDialogPicture(std::vector<uint32_t>* argb, int* width, int* height);
+// The texts of its items by id at that moment, its title under id -1.
+std::map<int, std::string> LastDialogTexts();
 
 struct DialogRecord {
     std::string kind;
@@ -49,7 +82,11 @@ struct DialogRecord {
 };
 // Every scripted box shown so far; the file named by ORV_DIALOG_TRANSCRIPT,
 // when set, receives the same as lines "kind<TAB>caption<TAB>text<TAB>answer"
-// with line breaks in the text written as "\n".
+// with line breaks in the text written as "\n". A dialog of the program's
+// own records its title as the caption, its result as the answer, and as
+// the text what it was left holding: the text of each edit box and the
+// script words of the checked items, one blank between them, or the path
+// a file dialog chose.
 std::vector<DialogRecord> DialogTranscript();
 void ClearDialogTranscript();
 

@@ -4,7 +4,8 @@
 # the sound's line (with its sounds loaded, and without a sound device too),
 # copies the default data after asking, runs its frames until the input
 # script closes it, saves the window placement and ends with status 0, in
-# every drawing mode; a second start asks whether to restart the first;
+# every drawing mode; asks for the drawing mode when told to and keeps the
+# answer; a second start asks whether to restart the first;
 # when it cannot create the log, it says why on standard error and fails;
 # without default data it reports and fails; a damaged palette is reported
 # by its file name; SIGTERM and SIGINT close it normally; without a display
@@ -91,6 +92,29 @@ for mode in "1 1 0" "0 1 0" "1 2 0" "1 0 16" "1 0 32" "0 0 16" "0 0 32"; do
   if [ "$2" = 0 ]; then shown=Fullscreen; else shown=Window; fi
   grep -q "^Mode : $shown" "$log" || fail "$name: not shown as $shown"
 done
+
+# "Direct3D=2" asks for the drawing layer at start-up. The choice is kept
+# in user_data/Boot.dat (version, two fields, the layer, "do not ask", no
+# strings), so with "do not ask" the next start takes it without asking; a
+# cancelled question ends the program before its window, with status 0.
+sed -e "s/^Direct3D=.*/Direct3D=2\r/" "$dir/System.ini.saved" > "$dir/ok/System.ini"
+asked() { grep -c "^startup	" "$dir/transcript"; }
+: > "$dir/transcript"
+echo "startup directdraw noask" > "$dir/answers"
+(cd "$dir/ok" && ORV_DIALOG_SCRIPT="$dir/answers" ORV_INPUT_SCRIPT="$dir/close5" "$player") ||
+  fail "the start-up question did not let the game start"
+[ "$(od -An -td4 "$dir/ok/user_data/Boot.dat" | tr -s ' \n' ' ')" = " 901 2 0 1 0 " ] || fail "Boot.dat does not hold the choice"
+grep -q "^VRAM Total : " "$log" || fail "the blit display chosen was not taken"
+(cd "$dir/ok" && ORV_INPUT_SCRIPT="$dir/close5" "$player") || fail "the stored choice did not start"
+[ "$(asked)" -eq 1 ] || fail "the question was asked again after 'do not ask'"
+grep -q "^VRAM Total : " "$log" || fail "the stored choice was not taken"
+rm "$dir/ok/user_data/Boot.dat"
+echo "startup cancel" > "$dir/answers"
+(cd "$dir/ok" && ORV_DIALOG_SCRIPT="$dir/answers" ORV_INPUT_SCRIPT="$dir/close5" "$player") ||
+  fail "a cancelled start-up question did not end with status 0"
+[ "$(asked)" -eq 2 ] || fail "the question was not asked without Boot.dat"
+grep -q "^Mode : " "$log" && fail "the game went on after the start-up question was cancelled"
+[ -e "$dir/ok/user_data/Boot.dat" ] && fail "a cancelled question stored a choice"
 cp "$dir/System.ini.saved" "$dir/ok/System.ini"
 
 # A second start while the first runs asks to restart. Unanswered (headless,

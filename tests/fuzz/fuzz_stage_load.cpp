@@ -34,6 +34,8 @@ bool Prepare() {
     orvfuzz::EnterScratchFolder();
     orvfuzz::UseMemoryFiles();
     plat::SetDialogBackend(plat::DialogBackend::Scripted);
+    // The program builds its main window object before anything runs.
+    g_MainWndObject.Build();
     g_bEditorLaunch = 0;
     // A start stage file is being played: a close asks no question.
     g_bStartStageFile = 1;

@@ -7,10 +7,13 @@
 # where a picture is checked, and a "close" that ends the run), and
 # NAME.hashes, the expected hash list ("frame hash" lines) it gives. Adding
 # a case is adding those two files: write the script, then make its list
-# with --update and look at the pictures that run leaves. Two optional
-# files shape the run: NAME.args holds arguments for the player (such as
+# with --update and look at the pictures that run leaves. Optional files
+# shape the run: NAME.args holds arguments for the player (such as
 # "--test-play data/stg4/Grassland.stg4"), NAME.ini "key=value" lines that
-# replace those keys' lines in the game's System.ini.
+# replace those keys' lines in the game's System.ini, NAME.dialogs the
+# answers of the dialogs the run meets (ORV_DIALOG_SCRIPT), and NAME.check a
+# shell script run in the game folder once the player has ended, which
+# fails the case when it fails (the dialog transcript is in $TRANSCRIPT).
 #
 # Each case runs the player headless in virtual time (ORV_VIRTUAL_TIME), so
 # the same script gives the same pictures on every machine, on a freshly
@@ -66,12 +69,21 @@ for script in "$@"; do
         ($1 in set) { print set[$1]; next } { print }' - "$tmp/game/System.ini" > "$tmp/System.ini" &&
       mv "$tmp/System.ini" "$tmp/game/System.ini"
   fi
+  dialogs=/dev/null
+  [ -f "${script%.script}.dialogs" ] && dialogs=$(cd "$(dirname "$script")" && pwd)/$name.dialogs
   # shellcheck disable=SC2086  # the arguments are words
   if ! (cd "$tmp/game" && ORV_VIRTUAL_TIME=1 ORV_INSTANCE_DIR="$tmp" ORV_INPUT_SCRIPT="$tmp/script" \
-        ORV_FRAME_HASHES="$tmp/got" "$player" --headless $args > "$tmp/stdout" 2> "$tmp/stderr"); then
+        ORV_FRAME_HASHES="$tmp/got" ORV_DIALOG_SCRIPT="$dialogs" ORV_DIALOG_TRANSCRIPT="$tmp/transcript" \
+        "$player" --headless $args > "$tmp/stdout" 2> "$tmp/stderr"); then
     echo "FAIL $name: the player failed:"; cat "$tmp/stderr"; failed=1; rm -rf "$tmp"; continue
   fi
   grep '^run: ' "$tmp/stdout"
+  if [ -f "${script%.script}.check" ]; then
+    check=$(cd "$(dirname "$script")" && pwd)/$name.check
+    if ! (cd "$tmp/game" && TRANSCRIPT="$tmp/transcript" sh "$check"); then
+      echo "FAIL $name: its check failed"; failed=1; rm -rf "$tmp"; continue
+    fi
+  fi
   if [ $update -eq 1 ]; then
     cp "$tmp/got" "$expected"
     for f in $frames; do cp "$tmp/frame-$f.png" "$out/$name-frame-$f.png" 2>/dev/null; done

@@ -1,0 +1,108 @@
+// Inside the layer's dialogs: the state of a running dialog, the input it
+// takes (in the layer's terms, whoever gives it), its picture, and the two
+// ways of running it. Only the layer's files include it.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/dialog_ui.h"
+#include "platform/picture.h"
+
+namespace plat::form {
+
+struct Item {
+    DialogItem def;
+    PixelRect rect;  // in the client area, pixels
+    std::string text;
+    int checked = 0;
+    bool enabled = true;
+    // Edit boxes: caret and the other end of the selection (bytes), the
+    // first byte shown.
+    size_t caret = 0, anchor = 0, scroll = 0;
+    // List boxes.
+    std::vector<std::string> rows;
+    int selected = -1;
+    int top = 0;
+};
+
+struct Form {
+    DialogHandle handle = kNoWindow;
+    DialogProc proc = nullptr;
+    std::string kind;
+    std::string title;
+    bool titled = false;
+    int x = 0, y = 0;  // outer top-left in the area
+    int clientWidth = 0, clientHeight = 0;
+    std::vector<Item> items;
+    int focus = -1;     // index into items
+    int pressed = -1;   // item held down by the mouse; -2 the close box
+    std::string composition;  // of the input method, UTF-8
+    bool ended = false;
+    int result = 0;
+    int pointAt = 0;  // the item the mouse pointer is put on when shown
+    bool shown = false;  // set up: a dialog that ends while it starts is never seen
+    bool hasTranscriptText = false;
+    std::string transcriptText;
+
+    int OuterWidth() const;
+    int OuterHeight() const;
+    Item* Find(int id);
+    int IndexOf(int id) const;
+};
+
+// Input as the layer gives it to a dialog.
+struct Input {
+    enum Kind { KeyDown, KeyUp, Text, Compose, MouseDown, MouseUp, Wheel, Close } kind = KeyDown;
+    Input() = default;
+    explicit Input(Kind k) : kind(k) {}
+    int vk = 0;
+    bool shift = false, ctrl = false;
+    std::string text;  // Text: Shift-JIS; Compose: UTF-8
+    int x = 0, y = 0;  // mouse, in the area
+    int clicks = 1;
+    int wheel = 0;     // rows, up positive
+};
+
+// The running dialogs, oldest first; the window's thread's.
+std::vector<Form*>& Stack();
+Form* FindForm(DialogHandle handle);
+
+// Builds the running state of a template.
+void Build(Form& f, const DialogTemplate& tpl, DialogProc proc);
+// Sends a message to the dialog's procedure.
+intptr_t Send(Form& f, uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 0);
+// Hands the procedure what was posted to the dialog.
+void DrainPosted(Form& f);
+// One piece of input, the key hook first.
+void Feed(Form& f, const Input& in);
+// Presses a button, checks a radio, toggles a check box, as a click does.
+void PressItem(Form& f, int index);
+// The character boundary at or before byte `at` of a Shift-JIS text.
+size_t BoundaryOf(const std::string& text, size_t at);
+// Scrolls a list box so that its selected row shows.
+void ShowRow(Item& item);
+// The caret position nearest x pixels into an edit box.
+size_t CaretAtX(const Item& item, int x);
+// Rows a list box shows at once.
+int VisibleRows(const Item& item);
+constexpr int kListRowHeight = 16;
+
+// What the transcript says the dialog was left holding.
+std::string TranscriptText(const Form& f);
+
+// The dialog's picture, its outer size, 0xAARRGGBB.
+void Paint(const Form& f, std::vector<uint32_t>& argb);
+// The dialog drawn into a picture of the whole area at its place.
+void PaintOnto(const Form& f, uint32_t* argb, int width, int height);
+// Where the caret of the focused edit box is, in the area (for the input
+// method's window); false when no edit box has the focus.
+bool CaretRect(const Form& f, PixelRect* rect);
+
+// The desktop's way: false when it cannot show the dialog (then the
+// scripted way is taken).
+bool RunOnDesktop(Form& f);
+// The scripted way: answers, or a test's events.
+void RunScripted(Form& f, const DialogTemplate& tpl);
+
+}  // namespace plat::form

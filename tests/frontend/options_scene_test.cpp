@@ -1,0 +1,261 @@
+// The options screen: its rows, values changed in place and wrapping,
+// what takes effect at once (the sound volume) and what on leaving (the
+// music switch), a cancel putting the old value back, the name asked of the
+// window's thread, and the options saved as the screen is left.
+#include "frontend/options_scene.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/input_state.h"
+#include "app/requests.h"
+#include "audio/bgm_player.h"
+#include "audio/sound_slots.h"
+#include "frontend/menu.h"
+#include "frontend/program_objects.h"
+#include "gfx/system_bitmaps.h"
+#include "platform/testing.h"
+#include "project/option.h"
+#include "project/path_table.h"
+#include "project/system_data.h"
+#include "support/headless_layer.h"
+#include "support/logged_test.h"
+#include "support/sent_messages.h"
+
+namespace {
+
+using orvtest::SentParams;
+
+// The window: records what the game side sends; the name dialog's answer.
+intptr_t Window(plat::WindowHandle w, uint32_t id, uintptr_t wParam, intptr_t lParam) {
+    if (id == WM_REQ_NAME) {
+        g_Option.m_strName = "ABC";
+        g_bNameEntryDone = 1;
+    }
+    return orvtest::RecordSent(w, id, wParam, lParam);
+}
+
+std::string Wave() {
+    auto le16 = [](int v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; };
+    auto le32 = [&](int v) { return le16(v & 0xFFFF) + le16(v >> 16); };
+    return "RIFF" + le32(4 + 24 + 8 + 20) + "WAVE" + "fmt " + le32(16) + le16(1) + le16(1) + le32(22050) +
+           le32(44100) + le16(2) + le16(16) + "data" + le32(20) + std::string(20, '\x10');
+}
+
+class OptionsTest : public orvtest::LoggedTest {
+protected:
+    void SetUp() override {
+        LoggedTest::SetUp();
+        ASSERT_TRUE(orvtest::StartHeadlessLayer(1));
+        g_DDConfig.lpGameDefs = g_SysBmpDef;
+        g_DDConfig.nGameSurfaceCount = kSysBmpCount;
+        std::filesystem::create_directories("bmp");
+        std::filesystem::create_directories("user_data");
+        // The active cursor's cell (64, 0) in colour 41, the inactive one's in 42.
+        orvtest::WriteLayerBmp("bmp/Accessory.bmp", 256, 64, [](int x, int) { return x < 64 ? 40 : x < 80 ? 41 : 42; });
+        orvtest::WriteLayerBmp("bmp/Window.bmp", 64, 64, [](int, int) { return 50; });
+        orvtest::WriteHostFile("se.wav", Wave());
+        ASSERT_TRUE(DS_Init(window, 22050, 8, 1));
+        // Two sounds of two voices each, all at the options' volume.
+        g_SoundSlots.resize(2);
+        for (DSSOUNDDATA& slot : g_SoundSlots) ASSERT_TRUE(DS_CreateSoundSlot(&slot, "se.wav", 2, -150));
+        orvtest::g_Sent.clear();
+        plat::SetWindowProc(window, Window);
+        g_SceneMgr.m_nFadeSpeed = 90;
+        g_SceneMgr.m_nScene = kSceneOptions;
+        g_SceneMgr.m_nNextScene = -1;
+    }
+    void TearDown() override {
+        orvtest::g_Sent.clear();
+        g_BgmPlayer.Release();
+        DS_Release();
+        g_SoundSlots.clear();
+        ReleaseMenuSurfaces();
+        for (DDSURFACEDATA& surface : g_SysBmp) DDReleaseSurface(&surface);
+        g_DDConfig.lpGameDefs = nullptr;
+        g_DDConfig.nGameSurfaceCount = 0;
+        orvtest::StopHeadlessLayer();
+        ResetProgramObjects();
+        LoggedTest::TearDown();
+    }
+
+    static void Step(cScene& scene, int16_t dir = 0, int16_t button = 0) {
+        cInputState& input = g_InputStates.At(0);
+        input.m_sDir = dir;
+        input.m_sButton = button;
+        scene.Frame();
+    }
+    static void Press(cScene& scene, int16_t dir, int16_t button = 0) {
+        Step(scene, dir, button);
+        Step(scene);
+    }
+    static void Open(cOptionScene& scene) {
+        for (int i = 0; i < 4 && scene.m_nState != cOptionScene::kStateMain; ++i) Step(scene);
+        ASSERT_EQ(scene.m_nState, cOptionScene::kStateMain);
+        Step(scene);
+    }
+    // Row `row` chosen for editing.
+    static void Edit(cOptionScene& scene, int row) {
+        for (int i = 0; i < row; ++i) Press(scene, kDirDown);
+        Press(scene, 0, kButtonDecide);
+        ASSERT_EQ(scene.m_nSubState, cOptionScene::kSubEdit);
+    }
+    static void Leave(cOptionScene& scene) {
+        for (int i = 0; i < 6 && g_SceneMgr.m_nScene != kSceneTitle; ++i) Step(scene);
+    }
+    static std::vector<int> Volumes() {
+        std::vector<int> v;
+        for (DSSOUNDDATA& slot : g_SoundSlots)
+            for (int b = 0; b < slot.nCount; ++b) v.push_back(DS_GetVolume(&slot, b));
+        return v;
+    }
+};
+
+TEST_F(OptionsTest, NumbersChangeInPlaceAndWrapAtBothEnds) {
+    const struct Case {
+        const char* what;
+        int row;
+        int32_t cOption::*member;
+        int start;
+        std::vector<int16_t> presses;
+        int value;
+    } cases[] = {
+        {"colour scheme 23 up", kOptionTone, &cOption::m_nTone, 23, {kDirUp}, 0},
+        {"colour scheme 0 down", kOptionTone, &cOption::m_nTone, 0, {kDirDown}, 23},
+        {"music on, up", kOptionMusic, &cOption::m_nMusic, 1, {kDirUp}, 0},
+        {"volume 10 up", kOptionVolume, &cOption::m_nVolume, 10, {kDirUp}, 0},
+        {"ranking entry 0 down twice", kOptionRankEntry, &cOption::m_nRankEntry, 0, {kDirDown, kDirDown}, 2},
+        // Up and down in one frame: up, then down.
+        {"both at once", kOptionRankEntry, &cOption::m_nRankEntry, 3, {kDirUp | kDirDown}, 3},
+    };
+    for (const Case& c : cases) {
+        g_Option.*c.member = c.start;
+        {
+            cOptionScene scene;
+            Open(scene);
+            Edit(scene, c.row);
+            for (int16_t p : c.presses) Press(scene, p);
+            Press(scene, 0, kButtonDecide);
+            EXPECT_EQ(g_Option.*c.member, c.value) << c.what;
+            EXPECT_EQ(scene.m_nSubState, cOptionScene::kSubChoose) << c.what;
+        }
+        g_Option = cOption();
+    }
+}
+
+TEST_F(OptionsTest, TheVolumeSoundsAtOnceAndACancelPutsTheOldOneBack) {
+    g_Option.m_nVolume = 7;
+    cOptionScene scene;
+    Open(scene);
+    Edit(scene, kOptionVolume);
+    Press(scene, kDirUp);
+    Press(scene, kDirUp);
+    EXPECT_EQ(g_Option.m_nVolume, 9);
+    EXPECT_EQ(Volumes(), (std::vector<int>{-30, -30, -30, -30}));
+    Press(scene, 0, kButtonCancel);
+    EXPECT_EQ(g_Option.m_nVolume, 7);
+    EXPECT_EQ(Volumes(), (std::vector<int>{-150, -150, -150, -150}));
+    EXPECT_EQ(scene.m_nSubState, cOptionScene::kSubChoose);
+    EXPECT_EQ(SentParams(WM_REQ_SE), (std::vector<uintptr_t>{1, 2})) << "decide, cancel";
+}
+
+TEST_F(OptionsTest, TheMusicSwitchTakesEffectOnLeavingAndTheOptionsAreSaved) {
+    const struct Case {
+        const char* what;
+        int musicBefore;
+        std::vector<int16_t> presses;
+        bool initialisedAfter;
+        bool requestCleared;
+    } cases[] = {
+        {"switched off: the player goes", 1, {kDirUp}, false, true},
+        {"off and on again: nothing changes", 1, {kDirUp, kDirUp}, true, false},
+        {"switched on: the player starts", 0, {kDirUp}, true, true},
+    };
+    for (const Case& c : cases) {
+        g_Option.m_nMusic = c.musicBefore;
+        if (c.musicBefore) {
+            ASSERT_EQ(g_BgmPlayer.Init(1, g_OggTracks, g_MidiTracks, kBgmSlotCount, 0), 1);
+        }
+        {
+            cOptionScene scene;
+            Open(scene);
+            g_SceneMgr.m_nBgmId = 5;
+            Edit(scene, kOptionMusic);
+            for (int16_t p : c.presses) Press(scene, p);
+            Press(scene, 0, kButtonDecide);
+            EXPECT_EQ(g_BgmPlayer.Initialised(), c.musicBefore != 0) << c.what << ": not before leaving";
+            for (int i = kOptionMusic; i < kOptionBack; ++i) Press(scene, kDirDown);
+            Press(scene, 0, kButtonDecide);
+            Leave(scene);
+        }
+        EXPECT_EQ(g_SceneMgr.m_nScene, kSceneTitle) << c.what;
+        EXPECT_EQ(g_SceneMgr.m_nPrevScene, kSceneOptions) << c.what;
+        EXPECT_EQ(g_BgmPlayer.Initialised(), c.initialisedAfter) << c.what;
+        EXPECT_EQ(g_SceneMgr.m_nBgmId, c.requestCleared ? 0 : 5) << c.what;
+        cOption saved;
+        ASSERT_EQ(LoadOption(saved, g_PathTable[kPathOption]), 1) << c.what;
+        EXPECT_EQ(saved.m_nMusic, g_Option.m_nMusic) << c.what;
+        g_BgmPlayer.Release();
+        std::filesystem::remove("user_data/Option.dat");
+        g_Option = cOption();
+        g_SceneMgr.m_nScene = kSceneOptions;
+    }
+}
+
+TEST_F(OptionsTest, TheNameIsAskedOfTheWindowsThreadAndCancelLeavesForTheTitle) {
+    cOptionScene scene;
+    Open(scene);
+    EXPECT_EQ(SentParams(WM_REQ_BGM), (std::vector<uintptr_t>{3})) << "the options' music";
+    for (int i = 0; i < kOptionName; ++i) Press(scene, kDirDown);
+    Press(scene, 0, kButtonDecide);
+    EXPECT_EQ(orvtest::SentCount(WM_REQ_NAME, 0), 1);
+    EXPECT_EQ(g_bNameEntryDone, 1);
+    EXPECT_EQ(scene.m_nSubState, cOptionScene::kSubChoose);
+    Press(scene, 0, kButtonCancel);
+    EXPECT_EQ(g_SceneMgr.m_nNextScene, kSceneTitle);
+    Leave(scene);
+    cOption saved;
+    ASSERT_EQ(LoadOption(saved, g_PathTable[kPathOption]), 1);
+    EXPECT_EQ(saved.m_strName, "ABC");
+}
+
+TEST_F(OptionsTest, OnlyTheEnabledRowsShowAndBackAloneReturns) {
+    for (cCmd& cmd : g_SystemData.m_vOptionMenu) cmd.m_nEnabled = 0;
+    g_SystemData.m_vOptionMenu.At(kOptionBack).m_nEnabled = 1;
+    cOptionScene scene;
+    Open(scene);
+    EXPECT_EQ(scene.m_nItemCount, 1);
+    Press(scene, kDirDown);  // wraps onto itself
+    EXPECT_EQ(g_CursorStack.Current().row, 0);
+    Press(scene, 0, kButtonDecide);
+    EXPECT_EQ(scene.m_nState, cOptionScene::kStateLeave);
+    EXPECT_EQ(g_SceneMgr.m_nNextScene, kSceneTitle);
+
+    // None enabled: the colour scheme alone.
+    g_SystemData.m_vOptionMenu.At(kOptionBack).m_nEnabled = 0;
+    cOptionScene none;
+    Open(none);
+    EXPECT_EQ(none.m_vItem, (std::vector<int>{kOptionTone}));
+}
+
+TEST_F(OptionsTest, TheCursorsStandByTheRowsAndTheValue) {
+    cOptionScene scene;
+    Open(scene);
+    Press(scene, kDirDown);
+    Step(scene);
+    const int y = g_OptionLayout.itemY + g_OptionLayout.rowStep;
+    // The active cursor by the row chosen.
+    EXPECT_EQ(orvtest::ReadLayerRaw(&g_BackBufferSD, g_OptionLayout.cursorX + 4, y + 4), orvtest::BackBufferRaw(41));
+    Press(scene, 0, kButtonDecide);
+    Step(scene);
+    // Editing: the row's cursor inactive, the value's active.
+    EXPECT_EQ(orvtest::ReadLayerRaw(&g_BackBufferSD, g_OptionLayout.cursorX + 4, y + 4), orvtest::BackBufferRaw(42));
+    EXPECT_EQ(orvtest::ReadLayerRaw(&g_BackBufferSD, g_OptionLayout.valueCursorX + 4, y + 4),
+              orvtest::BackBufferRaw(41));
+}
+
+}  // namespace
