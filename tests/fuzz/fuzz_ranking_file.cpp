@@ -9,7 +9,6 @@
 #include "frontend/ranking.h"
 #include "frontend/scene_mgr.h"
 #include "fuzz_support.h"
-#include "platform/dialogs.h"
 #include "project/system_data.h"
 
 namespace {
@@ -18,10 +17,8 @@ using orvfuzz::Check;
 using orvfuzz::FileBytes;
 
 bool Prepare() {
-    orvfuzz::EnterScratchFolder();
-    orvfuzz::UseMemoryFiles();
     // A save that fails would show a box: answered from the script.
-    plat::SetDialogBackend(plat::DialogBackend::Scripted);
+    orvfuzz::EnterScriptedScratch();
     return true;
 }
 

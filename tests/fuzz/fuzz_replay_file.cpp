@@ -35,9 +35,7 @@ void MarkLiveState() {
 }
 
 bool Prepare() {
-    orvfuzz::EnterScratchFolder();
-    orvfuzz::UseMemoryFiles();
-    plat::SetDialogBackend(plat::DialogBackend::Scripted);
+    orvfuzz::EnterScriptedScratch();
     g_bEditorLaunch = 0;
     MarkLiveState();
     return true;
