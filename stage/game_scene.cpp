@@ -11,6 +11,8 @@
 #include "core/text.h"
 #include "frontend/menu.h"
 #include "frontend/play_data.h"
+#include "frontend/ranking.h"
+#include "frontend/replay.h"
 #include "frontend/system_text.h"
 #include "gfx/dd_fade.h"
 #include "gfx/dd_frame.h"
@@ -332,7 +334,7 @@ void cGameScene::StateStageEnd() {
     } else {
         m_nBanner = 200;
     }
-    if (m_nBanner >= 200 && g_SceneMgr.m_bRanking && !autoEnd) DrawResultPanel(m_vRankPos, 336, 224);
+    if (m_nBanner >= 200 && g_SceneMgr.m_bRanking && !autoEnd) DrawResultPanel(&g_BackBufferSD, 336, 224, m_vRankPos);
 }
 
 void cGameScene::StateContinue() {
@@ -471,7 +473,7 @@ void cGameScene::Draw(int fromPlay, int frozen, int fromPlay2, int caption) {
     DrawPictures(back, 1, frozen);
 
     DDBeginLayer(0);
-    for (auto it = m_lEffects.begin(); it != m_lEffects.end();) it = it->Draw(frozen) ? m_lEffects.erase(it) : std::next(it);
+    for (auto it = m_lEffects.begin(); it != m_lEffects.end();) it = it->Draw(back, frozen) ? m_lEffects.erase(it) : std::next(it);
     DDEndLayer();
     for (auto it = m_lMessages.begin(); it != m_lMessages.end();)
         it = it->Update(back, frozen) ? m_lMessages.erase(it) : std::next(it);
@@ -564,9 +566,15 @@ void cGameScene::ResetStageCounters() {
     m_ScrollX.m_dPos = m_ScrollY.m_dPos = 0.0;
     m_nSubState = m_nBanner = m_nBanner2 = m_bButtonHold = m_nTimeLimit = m_bRanked = 0;
     m_lMessages.clear();
+    // A play begins with no attempt to save; a replay keeps the one it plays.
+    if (!IsReplayPlayback()) {
+        g_ReplayInput.Reset();
+        g_ReplayInputPrev.Reset();
+    }
     if (g_bStartStageFile) play.m_nSeriesNo = 1;
     if (g_SceneMgr.m_bRanking)
-        LoadRanking(g_SceneMgr.m_nPlayMode, play.m_strStage, play.m_bLinkVar, play.m_nLinkVarNo, play.m_nLinkVarValue);
+        LoadRanking(g_RankingDb, g_SceneMgr.m_nPlayMode, play.m_strStage, play.m_bLinkVar, play.m_nLinkVarNo,
+                    play.m_nLinkVarValue);
 }
 
 void cGameScene::EraseMessage(const cMessageWin* window) {
@@ -585,17 +593,7 @@ void RequestStageQuit() {
 // ---------------------------------------------------------------------------
 // Rules of later parts of stage play: until they exist nothing happens.
 
-int CheckReplaySaveKeys() { return 0; }
-void DrawResultPanel(const std::vector<int>&, int, int) {}
-void LoadRanking(int, const std::string&, int, int, int) {}
-void SaveRanking(int, const std::string&, int, int, int) {}
-int cRankTable::FindInsertPos(int) const { return -1; }
-void cRankTable::Insert(const std::string&, int) {}
-void cRankingDb::DrawTable(int, int, int, int) {}
-cRankingDb g_RankingDb;
 void cGameScene::RunScreenEffect(int) {}
-int PlayReplayInput(cInputState&) { return 0; }
-void RecordReplayInput(const cInputState&) {}
 
 // ---------------------------------------------------------------------------
 // Camera axes
