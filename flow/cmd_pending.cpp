@@ -22,7 +22,6 @@ int CmdChangeBasicAnimeSet(cChara&, cFlowCmd&) { ReportUnbuiltCmd(27); return 0;
 int CmdRunAnime(cChara&, cFlowCmd&) { ReportUnbuiltCmd(28); return 0; }
 int CmdRunEffect(cChara&, cFlowCmd&) { ReportUnbuiltCmd(29); return 0; }
 int CmdRunCharaEffect(cChara&, cFlowCmd&) { ReportUnbuiltCmd(30); return 0; }
-int CmdRunScreenEffect(cChara&, cFlowCmd&) { ReportUnbuiltCmd(31); return 0; }
 int CmdShowPicture(cChara&, cFlowCmd&) { ReportUnbuiltCmd(32); return 0; }
 int CmdChangeScreenColor(cChara&, cFlowCmd&) { ReportUnbuiltCmd(33); return 0; }
 int CmdChangeBackground(cChara&, cFlowCmd&) { ReportUnbuiltCmd(34); return 0; }

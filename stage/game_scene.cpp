@@ -572,7 +572,6 @@ int cRankTable::FindInsertPos(int) const { return -1; }
 void cRankTable::Insert(const std::string&, int) {}
 void cRankingDb::DrawTable(int, int, int, int) {}
 cRankingDb g_RankingDb;
-void cGameScene::RunScreenEffect(int) {}
 int PlayReplayInput(cInputState&) { return 0; }
 void RecordReplayInput(const cInputState&) {}
 
