@@ -355,6 +355,13 @@ void AddCharas(cCommonPalette& pal) {
               Command(kCmdWait, 10),
               Command(kCmdJump, 3, {{0, 0}, {1, 6}, {2, 6}, {3, 6}, {4, 6}}),
               Command(kCmdWait, 10)}));
+    // As the fight begins the screen shakes, flashes and zooms in on the
+    // hero and back, once.
+    boss.m_vFlow.push_back(Flow("Entrance", kTrigAlways,
+                                {Command(kCmdScrEffect, 10, {{0, kScrEffectShake}}),
+                                 Command(kCmdScrEffect, 10, {{0, kScrEffectFlash}}),
+                                 Command(kCmdScrEffect, 16, {{0, kScrEffectZoom}, {1, 2}}),
+                                 Command(kCmdFlowOperation, 0, {{0, 5}})}));
     boss.m_vFlow.push_back(Flow("Defeated", kTrigDeath,
                                 {Command(kCmdScrEffect, 0, {{0, kScrEffectShake}}),
                                  Command(kCmdSound, 0, {{0, kSoundExplosion}}),
@@ -475,6 +482,20 @@ void AddCharas(cCommonPalette& pal) {
                                                                .lifetime = 25, .rangeHalfBlocks = 0,
                                                                .passBlocks = 1})}));
     pal.m_vChara[kCharaGunner] = gunner;
+
+    // The screen stage's projector runs every kind of screen effect in
+    // turn, a second each, then once more nothing.
+    cCharaDef projector = Chara("Projector", kRowSign, 0, 1, 0);
+    projector.m_cInvincible = 2;
+    projector.m_nBodyPower = 0;
+    projector.m_cSide = kHeroSide;
+    {
+        cFlow show = Flow("Show", kTrigAlways, {});
+        for (int k = 0; k < 13; ++k) show.m_vCmd.push_back(Command(kCmdScrEffect, 12, {{0, kScrEffectKind1 + k}}));
+        show.m_vCmd.push_back(Command(kCmdFlowOperation, 0, {{0, 5}}));
+        projector.m_vFlow.push_back(show);
+    }
+    pal.m_vChara[kCharaProjector] = projector;
 }
 
 void AddItems(cCommonPalette& pal) {

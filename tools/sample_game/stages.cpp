@@ -24,6 +24,7 @@ const char* const kStageFiles[kStages] = {
     "Castle.stg4_000",
     "Swarm.stg4_000",
     "Gate.stg4_000",
+    "Screen.stg4_000",
 };
 
 namespace {
@@ -47,7 +48,7 @@ constexpr Legend kLegend[] = {
     {'s', Kind::kChara, kCharaShooter}, {'f', Kind::kChara, kCharaFlyer}, {'m', Kind::kChara, kCharaPlatform},
     {'K', Kind::kChara, kCharaBoss},   {'i', Kind::kChara, kCharaSign},   {'b', Kind::kChara, kCharaBat},
     {'C', Kind::kChara, kCharaCharger}, {'D', Kind::kChara, kCharaDoor},  {'E', Kind::kChara, kCharaSeeker},
-    {'x', Kind::kChara, kCharaDummy},
+    {'x', Kind::kChara, kCharaDummy},  {'P', Kind::kChara, kCharaProjector},
     {'r', Kind::kChara, kCharaSpreader}, {'a', Kind::kChara, kCharaSniper}, {'g', Kind::kChara, kCharaGunner},
     {'o', Kind::kItem, kItemCoin},     {'L', Kind::kItem, kItemLife},     {'p', Kind::kItem, kItemPower},
     {'h', Kind::kItem, kItemHeart},    {'O', Kind::kItem, kItemClearOrb}, {'W', Kind::kItem, kItemPortal},
@@ -334,6 +335,18 @@ StagePlan Gate() {
     return {"関所", r, kBgmStage, 0, "背景その1.bmp", Cube(2, 4, 5)};
 }
 
+// A room of bricks and coins under a background, with the projector
+// beside the hero: every kind of screen effect over one still picture.
+StagePlan Screen() {
+    std::vector<std::string> r = Blank(20, 15);
+    Put(r, 3, 12, "H");
+    Put(r, 6, 12, "P");
+    Put(r, 4, 8, "BB?BB");
+    Put(r, 12, 6, "o o o");
+    Put(r, 13, 10, "SSS");
+    return {"画面", r, kBgmStage, 0, "背景その1.bmp", Cube(2, 4, 5)};
+}
+
 void BuildWorldMap(cWorldMap& map) {
     map.SetDefault();
     map.SetSize(20, 15);
@@ -417,9 +430,9 @@ void BuildWorldMap(cWorldMap& map) {
 bool WriteStages(const std::string& root, std::string* error) {
     if (!LoadSampleDatabase(root, error)) return false;
     FillCommonPalette(g_CommonPalette);
-    const StagePlan plans[kStages] = {Grassland(), Cave(), Castle(), Swarm(), Gate()};
+    const StagePlan plans[kStages] = {Grassland(), Cave(), Castle(), Swarm(), Gate(), Screen()};
     // The first walker of the first stage carries the heart above it.
-    const std::vector<Carry> carries[kStages] = {{{12, 12, 12, 11}}, {}, {}, {}, {}};
+    const std::vector<Carry> carries[kStages] = {{{12, 12, 12, 11}}, {}, {}, {}, {}, {}};
     for (int i = 0; i < kStages; ++i) {
         // Built in the live stage: palette references are checked against it.
         BuildStage(g_Stage, plans[i]);
