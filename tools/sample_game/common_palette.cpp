@@ -358,9 +358,9 @@ void AddCharas(cCommonPalette& pal) {
     // As the fight begins the screen shakes, flashes and zooms in on the
     // hero and back, once.
     boss.m_vFlow.push_back(Flow("Entrance", kTrigAlways,
-                                {Command(kCmdScrEffect, 10, {{0, kScrEffectShake}}),
-                                 Command(kCmdScrEffect, 10, {{0, kScrEffectFlash}}),
-                                 Command(kCmdScrEffect, 16, {{0, kScrEffectZoom}, {1, 2}}),
+                                {Command(kCmdScrEffect, 0, {{0, kScrEffectShake}}), Command(kCmdWait, 10),
+                                 Command(kCmdScrEffect, 0, {{0, kScrEffectFlash}}), Command(kCmdWait, 10),
+                                 Command(kCmdScrEffect, 0, {{0, kScrEffectZoom}, {1, 2}}), Command(kCmdWait, 16),
                                  Command(kCmdFlowOperation, 0, {{0, 5}})}));
     boss.m_vFlow.push_back(Flow("Defeated", kTrigDeath,
                                 {Command(kCmdScrEffect, 0, {{0, kScrEffectShake}}),
@@ -491,7 +491,10 @@ void AddCharas(cCommonPalette& pal) {
     projector.m_cSide = kHeroSide;
     {
         cFlow show = Flow("Show", kTrigAlways, {});
-        for (int k = 0; k < 13; ++k) show.m_vCmd.push_back(Command(kCmdScrEffect, 12, {{0, kScrEffectKind1 + k}}));
+        for (int k = 0; k < 13; ++k) {
+            show.m_vCmd.push_back(Command(kCmdScrEffect, 0, {{0, kScrEffectKind1 + k}}));
+            show.m_vCmd.push_back(Command(kCmdWait, 12));
+        }
         show.m_vCmd.push_back(Command(kCmdFlowOperation, 0, {{0, 5}}));
         projector.m_vFlow.push_back(show);
     }
