@@ -92,23 +92,15 @@ void ServeFileRequest(uint32_t request, uintptr_t previous) {
     if (request == WM_REQ_LOADREPLAY) mode = 1;
     if (request == WM_REQ_SAVEREPLAY) {
         mode = 2;
-        char name[kMaxPath] = {};
-        MakeReplayFileName(name, sizeof name, g_PlayData.m_strStage.c_str());
-        path = name;
+        path = MakeReplayFileName(g_PlayData.m_strStage);
     }
     cFileDialog dialog(&g_MainWnd, &path, mode);
     int result = RunRequestDialog(dialog) == 1 ? 1 : 0;
     if (result) {
         switch (mode) {
         case 0: result = StartStageFile(path.c_str(), 0); break;
-        case 1:
-            result = g_ReplayInput.LoadFile(path.c_str(), g_Stage, g_StageSettings, g_PlayData);
-            if (result) g_Stage.m_strPath = path;
-            break;
-        default:
-            result = previous ? g_ReplayInputPrev.SaveFile(path.c_str(), g_Stage, g_StageSettings, g_PlayDataPrev)
-                              : g_ReplayInput.SaveFile(path.c_str(), g_Stage, g_StageSettings, g_PlayDataStart);
-            break;
+        case 1: result = LoadChosenReplay(path.c_str()); break;
+        default: result = SaveChosenReplay(previous ? 1 : 0, path.c_str()); break;
         }
     }
     g_bFileRequestResult = result ? 1 : 0;

@@ -1,5 +1,8 @@
 #include "app/requests.h"
 
+#include "platform/clock.h"
+#include "platform/threads.h"
+
 std::atomic<int> g_bNameEntryDone{0};
 std::atomic<int> g_bFileRequestDone{0};
 std::atomic<int> g_bFileRequestResult{0};
@@ -25,3 +28,13 @@ void SendSceneBgmRequest(int index) {
 }
 
 void SendRestoreRequest() { plat::SendWindowMessage(g_hMainWnd, WM_REQ_RESTORE, 0, 0); }
+
+int SendFileRequest(uint32_t request, uintptr_t wParam) {
+    g_bFileRequestDone = 0;
+    plat::SendWindowMessage(g_hMainWnd, request, wParam, 0);
+    while (!g_bFileRequestDone && !plat::StopRequested()) {
+        plat::FreezePoint();
+        plat::SleepMs(1);
+    }
+    return g_bFileRequestDone && g_bFileRequestResult ? 1 : 0;
+}

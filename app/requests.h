@@ -36,6 +36,10 @@ void SendRestoreRequest();
 extern std::atomic<int> g_bNameEntryDone;
 extern std::atomic<int> g_bFileRequestDone;
 extern std::atomic<int> g_bFileRequestResult;
+// Sends a file request (WM_REQ_OPENSTAGE, WM_REQ_LOADREPLAY,
+// WM_REQ_SAVEREPLAY) and waits for its completion flag; 1 when its dialog
+// was confirmed and what followed succeeded. A close or a stop ends the wait.
+int SendFileRequest(uint32_t request, uintptr_t wParam = 0);
 
 // State of the shell that the game side reads. Each is written by one
 // thread and read by others.

@@ -121,16 +121,6 @@ void LivesForMode(cPlayData& play, int mode) {
     }
 }
 
-// The loaded record in place of the live one; the music playing stays the
-// window's thread's.
-void TakeLoaded(cPlayData& live, const cPlayData& loaded) {
-    const int32_t bgm = live.m_nStageBgm;
-    const int32_t bgmLoop = live.m_bStageBgmLoop;
-    live = loaded;
-    live.m_nStageBgm = bgm;
-    live.m_bStageBgmLoop = bgmLoop;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -139,6 +129,14 @@ void TakeLoaded(cPlayData& live, const cPlayData& loaded) {
 cPlayData::cPlayData() {
     RegisterFields(g_DataVersion);
     Reset(0);
+}
+
+void cPlayData::TakeLoaded(const cPlayData& loaded) {
+    const int32_t bgm = m_nStageBgm;
+    const int32_t bgmLoop = m_bStageBgmLoop;
+    *this = loaded;
+    m_nStageBgm = bgm;
+    m_bStageBgmLoop = bgmLoop;
 }
 
 void cPlayData::Reset(int challengeStages) {
@@ -481,7 +479,7 @@ int cPlayData::LoadFromSlot(int slot) {
     if (path.empty()) return 0;
     cPlayData loaded;
     if (LoadUserFile(loaded, path.c_str()) != 1) return 0;
-    TakeLoaded(*this, loaded);
+    TakeLoaded(loaded);
     LivesForMode(*this, kModeStory);
     return 1;
 }
@@ -489,7 +487,7 @@ int cPlayData::LoadFromSlot(int slot) {
 int cPlayData::LoadChallenge() {
     cPlayData loaded;
     if (LoadUserFile(loaded, g_PathTable[kPathChallengeFile]) != 1) return 0;
-    TakeLoaded(*this, loaded);
+    TakeLoaded(loaded);
     LivesForMode(*this, kModeChallenge);
     return 1;
 }
@@ -547,12 +545,20 @@ void DrawSaveSlots(DDSURFACEDATA* surface, int x, int y, const cVector<cSaveSlot
 
 int SaveUserFile(cRecord& record, const char* path) {
     if (record.SaveFile(path)) return 1;
-    ErrorPrintf("%s の保存に失敗しました！\n(%s)", path, LastSaveFailure().c_str());
+    ReportSaveFailure(path);
     return 0;
+}
+
+void ReportSaveFailure(const char* path) {
+    ErrorPrintf("%s の保存に失敗しました！\n(%s)", path, LastSaveFailure().c_str());
 }
 
 int LoadUserFile(cRecord& record, const char* path) {
     if (record.LoadFile(path)) return 1;
+    return ReportLoadFailure(path);
+}
+
+int ReportLoadFailure(const char* path) {
     if (g_FileTooNew) {
         ErrorPrintf("%s は新しいバージョンのファイルなので読み込めません！", path);
         return -1;

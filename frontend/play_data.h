@@ -42,6 +42,9 @@ public:
     // Registered for the current version, then Reset(0).
     cPlayData();
 
+    // The loaded record in place of this one; the music playing stays
+    // the window's thread's.
+    void TakeLoaded(const cPlayData& loaded);
     // A fresh play for `challengeStages` challenge stages. The music playing
     // is the window's thread's and stays as it is.
     void Reset(int challengeStages);
@@ -203,3 +206,7 @@ int SaveUserFile(cRecord& record, const char* path);
 // Loads a record from a user file: 1 loaded, 0 no such file (nothing said),
 // -1 the file is there but cannot be used (the user is told in a box).
 int LoadUserFile(cRecord& record, const char* path);
+// What those two tell the user when a file was not saved, or not loaded
+// (the answer of LoadUserFile).
+void ReportSaveFailure(const char* path);
+int ReportLoadFailure(const char* path);

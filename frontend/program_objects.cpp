@@ -20,6 +20,8 @@
 #include "project/world_map.h"
 #include "frontend/menu.h"
 #include "frontend/play_data.h"
+#include "frontend/ranking.h"
+#include "frontend/replay.h"
 #include "stage/stage_resources.h"
 #include "stage/stage_setup.h"
 
@@ -66,6 +68,8 @@ constexpr ObjectRow kObjects[] = {
     Plain<g_CharaEffectProtosRevObject>,
     Plain<g_ScrEffectProtosObject>,
     Plain<g_ScrEffectProtosRevObject>,
+    Plain<g_ReplayInputObject>,
+    Plain<g_ReplayInputPrevObject>,
     Plain<g_HeroesObject>,
     Plain<g_MapObject>,
     Plain<g_CharasObject>,
@@ -86,6 +90,7 @@ constexpr ObjectRow kObjects[] = {
     Plain<g_WorldMapObject>,
     Plain<g_OptionObject>,
     {[] { g_SaveSlotsObject.Build(kSaveSlots); }, [] { g_SaveSlotsObject.Release(); }},
+    Plain<g_RankingDbObject>,
     Plain<g_SystemIniObject>,
     // Last, so its scenes go before anything they use.
     Plain<g_SceneMgrObject>,

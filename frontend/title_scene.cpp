@@ -11,12 +11,11 @@
 #include "frontend/menu.h"
 #include "frontend/options_scene.h"
 #include "frontend/play_data.h"
+#include "frontend/replay.h"
 #include "frontend/world_map_scene.h"
 #include "gfx/dd_frame.h"
 #include "gfx/font.h"
 #include "gfx/system_bitmaps.h"
-#include "platform/clock.h"
-#include "platform/threads.h"
 #include "project/system_data.h"
 
 const TitleLayout g_TitleLayout;
@@ -33,18 +32,6 @@ constexpr int kSlotRows = 10;
 
 DDSURFACEDATA& Picture(int row) { return g_SysBmp[row]; }
 
-// Sends a file request to the window's thread and waits for its answer;
-// 1 when a file was chosen and loaded. A close or a stop ends the wait.
-int SendFileRequest(uint32_t request) {
-    g_bFileRequestDone = 0;
-    plat::SendWindowMessage(g_hMainWnd, request, 0, 0);
-    while (!g_bFileRequestDone && !plat::StopRequested()) {
-        plat::FreezePoint();
-        plat::SleepMs(1);
-    }
-    return g_bFileRequestDone && g_bFileRequestResult ? 1 : 0;
-}
-
 // The slot list over the title picture, with its cursor.
 void DrawSlotList(int top, int rows) {
     DDBlt(&g_BackBufferSD, 0, 0, 640, 480, &Picture(kSysBmpTitle), 0, 0, DDBLT_OPAQUE);
@@ -55,8 +42,6 @@ void DrawSlotList(int top, int rows) {
 }
 
 }  // namespace
-
-int RequestReplayLoad() { return SendFileRequest(WM_REQ_LOADREPLAY); }
 
 cTitleScene::cTitleScene() {
     m_apState = {

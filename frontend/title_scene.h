@@ -60,9 +60,5 @@ private:
     int SlotListFrame();
 };
 
-// Asks the window's thread for the replay dialog; 1 when a replay was
-// chosen and loaded.
-int RequestReplayLoad();
-
 // The front end's scenes for the scene manager.
 void RegisterFrontEndScenes();

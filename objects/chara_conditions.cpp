@@ -3,8 +3,8 @@
 // maker.
 #include <cstdint>
 
-#include "core/record.h"
 #include "core/shell_link.h"
+#include "frontend/replay.h"
 #include "frontend/scene_mgr.h"
 #include "gfx/dd.h"
 #include "gfx/dd_text.h"
@@ -140,7 +140,8 @@ bool cChara::EvalDistanceCondition(const cCondition& cond) {
     if (!other || !g_pGameScene) return false;
 
     UpdateScreenRect();
-    const bool oldReplay = IsReplayPlayback() && g_FileVersion <= 781;
+    const int replay = PlayingReplayVersion();
+    const bool oldReplay = replay != 0 && replay <= 781;
     if (!g_SystemData.Get(kSysSwitch782) && !oldReplay) other->UpdateScreenRect();
 
     const int r = RangeOf(cond);

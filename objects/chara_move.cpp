@@ -7,6 +7,7 @@
 #include "app/input_state.h"
 #include "core/numeric.h"
 #include "flow/flow_run.h"
+#include "frontend/replay.h"
 #include "objects/chara.h"
 #include "objects/movement.h"
 #include "objects/stage_chara.h"
@@ -68,7 +69,7 @@ int cChara::ResolveMoveDir(int code, int fromInputNow, int tableRule, int keepDi
         } else if (g_pGameScene && g_pGameScene->m_pCurFlowRun) {
             key = g_pGameScene->m_pCurFlowRun->m_nInputKey;
         }
-        int dir = GetInputDirection(key, tableRule, m_bRight != 0);
+        int dir = GetInputDirection(key, tableRule, m_bRight != 0, PlayingReplayVersion());
         if (!keepDiagonals) {
             if (dir == kCodeUpLeft || dir == kCodeDownLeft) dir = kCodeLeft;
             if (dir == kCodeUpRight || dir == kCodeDownRight) dir = kCodeRight;

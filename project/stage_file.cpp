@@ -157,19 +157,7 @@ int OpenStageFile(const char* name, int numbered, cStageInfo* settings, cCharaDe
         return 0;
     }
 
-    if (settings) {
-        settings->CopyFrom(g_Stage);
-        settings->m_vBackground = g_Stage.m_vBackground;
-        settings->m_vVarName = g_Stage.m_vVarName;
-        for (int i = 0; i < kOutRangeRules; ++i) settings->m_OutRange[i] = g_Stage.m_OutRange[i];
-        settings->m_vExtra = g_Stage.m_vExtra;
-        settings->m_vPltBlock.clear();
-        settings->m_vPltChara.clear();
-        settings->m_vPltItem.clear();
-        settings->m_vBlock.clear();
-        settings->m_vChara.clear();
-        settings->m_vItem.clear();
-    }
+    if (settings) settings->MakeSettingsCopyOf(g_Stage);
     if (hero) *hero = g_Stage.m_vChara.At(g_Stage.FindHero());
     return 1;
 }

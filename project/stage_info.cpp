@@ -250,6 +250,7 @@ void cStageInfo::SetDefault() {
     m_vBackground.clear();
     m_vBackground.push_back(cBackground());
     m_vVarName.clear();
+    m_nTrailer = 0;
 }
 
 void cStageInfo::RegisterFields(int version) {
@@ -405,8 +406,9 @@ bool cStageInfo::ReadTail(DataFile* file) {
         !ReadNestedRecords(m_vVarName, file, kMinRecordBytes, [] { return cVarName(); }))
         return false;
     if (StoredFrom(version, kStageTrailerFrom)) {
-        int32_t trailer = 0;  // compared before the load, not here
-        if (!file->ReadInt(trailer)) return false;
+        // Compared by the loaders: a stage file's before the load, a
+        // replay's after it.
+        if (!file->ReadInt(m_nTrailer)) return false;
     }
     return true;
 }
@@ -430,6 +432,24 @@ bool cStageInfo::WriteParts(DataFile* file, cStageInfo& settings) {
            WritePlacements(m_vBlock, file) && WritePlacements(m_vChara, file) && WritePlacements(m_vItem, file) &&
            WriteRecords(settings.m_vBackground, file) && WriteRecords(settings.m_vVarName, file) &&
            file->WriteInt(kStageTrailer);
+}
+
+void cStageInfo::CopySettingsFrom(cStageInfo& from) {
+    CopyFrom(from);
+    m_vExtra = from.m_vExtra;
+    for (int i = 0; i < kOutRangeRules; ++i) m_OutRange[i] = from.m_OutRange[i];
+    m_vBackground = from.m_vBackground;
+    m_vVarName = from.m_vVarName;
+}
+
+void cStageInfo::MakeSettingsCopyOf(cStageInfo& from) {
+    CopySettingsFrom(from);
+    m_vPltBlock.clear();
+    m_vPltChara.clear();
+    m_vPltItem.clear();
+    m_vBlock.clear();
+    m_vChara.clear();
+    m_vItem.clear();
 }
 
 void cStageInfo::Validate() {

@@ -226,6 +226,7 @@ public:
     int32_t m_bNumbered = 0;       // it was found by its numbered name
     int32_t m_bLoaded = 0;         // set by the loader thread on success
     int32_t m_nSubSteps6 = 60;     // sub-steps in a tenth of a second, 6 x n
+    int32_t m_nTrailer = 0;        // the trailer the last read met, when its version stores one
 
     // Registered for the current version, then SetDefault. Copies and
     // moves take every member; a move leaves the palettes and placements
@@ -253,6 +254,14 @@ public:
     // Validate; then the layout of Write with the palettes and placements of
     // this record and everything else from `settings`.
     bool WriteForReplay(DataFile* file, cStageInfo& settings);
+
+    // What play may change of a stage and every attempt takes back: the
+    // record, the extra settings, the out-of-range rules, the backgrounds
+    // and the variable names, from `from`; palettes and placements stay.
+    void CopySettingsFrom(cStageInfo& from);
+    // The start-of-play copy of `from`: its settings, no palette entry and
+    // no placement.
+    void MakeSettingsCopyOf(cStageInfo& from);
 
     // Scroll limits inside the map, the hit-level values derived, the music
     // inside the Bgm database (none when outside), five extra settings at

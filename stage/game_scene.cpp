@@ -11,6 +11,8 @@
 #include "core/text.h"
 #include "frontend/menu.h"
 #include "frontend/play_data.h"
+#include "frontend/ranking.h"
+#include "frontend/replay.h"
 #include "frontend/system_text.h"
 #include "gfx/dd_fade.h"
 #include "gfx/dd_frame.h"
@@ -329,7 +331,7 @@ void cGameScene::StateStageEnd() {
     } else {
         m_nBanner = 200;
     }
-    if (m_nBanner >= 200 && g_SceneMgr.m_bRanking && !autoEnd) DrawResultPanel(m_vRankPos, 336, 224);
+    if (m_nBanner >= 200 && g_SceneMgr.m_bRanking && !autoEnd) DrawResultPanel(&g_BackBufferSD, 336, 224, m_vRankPos);
 }
 
 void cGameScene::StateContinue() {
@@ -543,9 +545,15 @@ void cGameScene::ResetStageCounters() {
     m_ScrollX.m_dPos = m_ScrollY.m_dPos = 0.0;
     m_nSubState = m_nBanner = m_nBanner2 = m_bButtonHold = m_nTimeLimit = m_bRanked = 0;
     m_lMessages.clear();
+    // A play begins with no attempt to save; a replay keeps the one it plays.
+    if (!IsReplayPlayback()) {
+        g_ReplayInput.Reset();
+        g_ReplayInputPrev.Reset();
+    }
     if (g_bStartStageFile) play.m_nSeriesNo = 1;
     if (g_SceneMgr.m_bRanking)
-        LoadRanking(g_SceneMgr.m_nPlayMode, play.m_strStage, play.m_bLinkVar, play.m_nLinkVarNo, play.m_nLinkVarValue);
+        LoadRanking(g_RankingDb, g_SceneMgr.m_nPlayMode, play.m_strStage, play.m_bLinkVar, play.m_nLinkVarNo,
+                    play.m_nLinkVarValue);
 }
 
 void cGameScene::EraseMessage(const cMessageWin* window) {
@@ -560,20 +568,6 @@ void cGameScene::EraseMessage(const cMessageWin* window) {
 void RequestStageQuit() {
     if (g_pGameScene) g_pGameScene->m_bQuit = 1;
 }
-
-// ---------------------------------------------------------------------------
-// Rules of later parts of stage play: until they exist nothing happens.
-
-int CheckReplaySaveKeys() { return 0; }
-void DrawResultPanel(const std::vector<int>&, int, int) {}
-void LoadRanking(int, const std::string&, int, int, int) {}
-void SaveRanking(int, const std::string&, int, int, int) {}
-int cRankTable::FindInsertPos(int) const { return -1; }
-void cRankTable::Insert(const std::string&, int) {}
-void cRankingDb::DrawTable(int, int, int, int) {}
-cRankingDb g_RankingDb;
-int PlayReplayInput(cInputState&) { return 0; }
-void RecordReplayInput(const cInputState&) {}
 
 // ---------------------------------------------------------------------------
 // Camera axes

@@ -435,36 +435,6 @@ unsigned RankingLoop(void* scene);
 // Registers scene type 4 with the scene manager.
 void RegisterGameScene();
 
-// Rules of the replays and the rankings, doing nothing until they exist:
-// F1/F2 save a replay (1 when one was saved); the places of a clear beside
-// the stage; the rankings of a play.
-int CheckReplaySaveKeys();
-// The replay's input of player 0 for this frame: its two words into
-// `input`; 1 when the recorded input has ended. And the words of a frame
-// played, appended to the recording.
-int PlayReplayInput(cInputState& input);
-void RecordReplayInput(const cInputState& input);
-void DrawResultPanel(const std::vector<int>& places, int x, int y);
-void LoadRanking(int playMode, const std::string& stage, int linkVar, int linkVarNo, int linkVarValue);
-void SaveRanking(int playMode, const std::string& stage, int linkVar, int linkVarNo, int linkVarValue);
-// One ranking type's places of the stage being played: the place `value`
-// would take (-1 none), and the entry of `value` under `name` at its place.
-class cRankTable {
-public:
-    int FindInsertPos(int value) const;
-    void Insert(const std::string& name, int value);
-};
-// The rankings of the stage being played, one table per ranking type.
-constexpr int kRankTypes = 5;
-class cRankingDb {
-public:
-    // Table `type` with the place `place` (-1 none) marked, its top-left
-    // at (x, y).
-    void DrawTable(int type, int place, int x, int y);
-
-    cRankTable m_vTables[kRankTypes];
-};
-extern cRankingDb g_RankingDb;
 // The ranges of the charas' distance conditions over the stage, for the
 // game maker (stage/distance_ranges.cpp).
 void DrawDistanceRanges();

@@ -13,6 +13,8 @@
 #include "core/thread.h"
 #include "frontend/menu.h"
 #include "frontend/play_data.h"
+#include "frontend/ranking.h"
+#include "frontend/replay.h"
 #include "frontend/scene_mgr.h"
 #include "gfx/dd.h"
 #include "platform/clock.h"
@@ -156,7 +158,7 @@ unsigned RankingLoop(void* arg) {
         const int place = type >= 0 && type < static_cast<int>(scene.m_vRankPos.size())
                               ? scene.m_vRankPos[static_cast<size_t>(type)]
                               : -1;
-        g_RankingDb.DrawTable(type, place, g_MenuPos[2].x, g_MenuPos[2].y);
+        g_RankingDb.DrawTable(&g_BackBufferSD, g_MenuPos[2].x, g_MenuPos[2].y, type, place);
         g_SceneMgr.Present();
     }
     PlaySystemSe(1);

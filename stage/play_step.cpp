@@ -13,6 +13,8 @@
 #include "core/shell_link.h"
 #include "core/timing.h"
 #include "frontend/play_data.h"
+#include "frontend/ranking.h"
+#include "frontend/replay.h"
 #include "objects/hero.h"
 #include "objects/item.h"
 #include "objects/stage_chara.h"

@@ -14,6 +14,8 @@
 #include "core/thread.h"
 #include "frontend/menu.h"
 #include "frontend/play_data.h"
+#include "frontend/ranking.h"
+#include "frontend/replay.h"
 #include "frontend/scene_mgr.h"
 #include "objects/hero.h"
 #include "platform/clock.h"
@@ -61,8 +63,9 @@ bool LoadNextStage(cGameScene& scene) {
     std::string name;
     if (!scene.MakeNextStageName(name, scene.m_nNextStage)) return false;
     if (!OpenStageFile(name.c_str(), 1, &g_StageSettings, &g_HeroDef)) return false;
-    // Gap: both replay records (the running and the previous attempt) are
-    // cleared here once replays exist.
+    // The attempts of the stage before are of no stage that plays now.
+    g_ReplayInput.Reset();
+    g_ReplayInputPrev.Reset();
     return true;
 }
 
@@ -248,7 +251,7 @@ void cGameScene::RegisterRanking() {
     const size_t types = std::min({size_t{kRankTypes}, m_vRankPos.size(), m_vRankValue.size()});
     for (size_t t = 0; t < types; ++t)
         if (m_vRankPos[t] != -1) g_RankingDb.m_vTables[t].Insert(m_strRankName, m_vRankValue[t]);
-    SaveRanking(g_SceneMgr.m_nPlayMode, play.m_strStage, play.m_bLinkVar, play.m_nLinkVarNo, play.m_nLinkVarValue);
+    SaveRanking(g_RankingDb, g_SceneMgr.m_nPlayMode, play.m_strStage, play.m_bLinkVar, play.m_nLinkVarNo, play.m_nLinkVarValue);
     m_bRanked = 1;
     if (m_bQuit) return;
     if (thRanking.Start(RankingLoop, this)) thRanking.Wait();

@@ -17,6 +17,7 @@
 #include "core/timing.h"
 #include "frontend/menu.h"
 #include "frontend/play_data.h"
+#include "frontend/replay.h"
 #include "frontend/scene_mgr.h"
 #include "gfx/dd.h"
 #include "gfx/system_bitmaps.h"
@@ -50,26 +51,6 @@ constexpr int64_t kMaxRange = int64_t{1} << 29;
 const char* const kSetupOutOfMemory = "メモリ不足により、ステージの初期設定に失敗しました！";
 
 int BitLength(uint32_t v) { return static_cast<int>(std::bit_width(v)); }
-
-// What play has changed of the stage settings, from the start-of-play copy
-// (or the other way round): the record, the backgrounds, the variable
-// names, the out-of-range rules and the extra settings. Palettes and
-// placements are not part of it.
-void CopyStageSettings(cStageInfo& to, cStageInfo& from) {
-    to.CopyFrom(from);
-    to.m_vBackground = from.m_vBackground;
-    to.m_vVarName = from.m_vVarName;
-    for (int i = 0; i < kOutRangeRules; ++i) to.m_OutRange[i] = from.m_OutRange[i];
-    to.m_vExtra = from.m_vExtra;
-}
-
-// Gap: replay playback reads the stage, the input and the play record
-// from the replay file here (cReplayInput::LoadFile) once replays exist;
-// until then no replay can be read.
-bool LoadReplayStage() {
-    WriteReport("replay %s cannot be read", g_Stage.m_strPath.c_str());
-    return false;
-}
 
 // Moves an object and its edges by (dx, dy), as the copy offsets do.
 void Shift(cGameObj& o, double dx, double dy) {
@@ -288,13 +269,13 @@ void cGameScene::SetStage(int bLoadStage, int restartBgm) {
 
     if (bLoadStage == 1) {
         if (IsReplayPlayback()) {
-            if (!LoadReplayStage()) {
+            // The replay's stage, input and play record, as the attempt began.
+            if (!ReloadReplay()) {
                 PostMainWindowClose();
                 return;
             }
-            CopyStageSettings(g_StageSettings, g_Stage);
         } else {
-            CopyStageSettings(g_Stage, g_StageSettings);
+            g_Stage.CopySettingsFrom(g_StageSettings);
             if (!g_SystemData.Get(kSysKeepHeroDef) && g_Stage.FindHero() >= 0)
                 g_Stage.m_vChara.At(g_Stage.FindHero()) = g_HeroDef;
         }
@@ -316,15 +297,20 @@ void cGameScene::SetStage(int bLoadStage, int restartBgm) {
         return;
     }
 
-    // Seed. Gap: in replay playback the seed and the playback positions come
-    // from the replay (set-up has returned above while replays cannot be
-    // read).
-    m_nSeed = static_cast<int>(plat::TimeMs());
-    if (g_SystemData.Get(kSysReplayRecording)) {
-        g_PlayDataPrev = g_PlayDataStart;
-        g_PlayDataStart = g_PlayData;
-        // Gap: the previous replay input is kept and the running one cleared
-        // and given the seed here once replays exist.
+    // Seed: a replay plays with its own; a new attempt becomes the running
+    // replay and the one before it the previous.
+    if (IsReplayPlayback()) {
+        m_nSeed = g_ReplayInput.m_nSeed;
+        g_ReplayInput.Rewind();
+    } else {
+        m_nSeed = static_cast<int>(plat::TimeMs());
+        if (g_SystemData.Get(kSysReplayRecording)) {
+            g_PlayDataPrev = g_PlayDataStart;
+            g_PlayDataStart = g_PlayData;
+            g_ReplayInputPrev = g_ReplayInput;
+            g_ReplayInput.Reset();
+            g_ReplayInput.m_nSeed = m_nSeed;
+        }
     }
     plat::SeedRand(static_cast<uint32_t>(m_nSeed));
 

@@ -17,11 +17,13 @@
 #include "core/record.h"
 #include "frontend/play_data.h"
 #include "frontend/program_objects.h"
+#include "frontend/replay.h"
 #include "frontend/scene_mgr.h"
 #include "platform/dialogs.h"
 #include "platform/input.h"
 #include "platform/testing.h"
 #include "project/option.h"
+#include "project/chara_def.h"
 #include "project/path_table.h"
 #include "project/stage_info.h"
 #include "project/system_data.h"
@@ -270,9 +272,26 @@ TEST_F(DialogsTest, TheStageFileRequestLoadsTheChosenFileOrReportsNone) {
     EXPECT_EQ(log[0].caption, "ステージファイルの読み込み");
 }
 
-TEST_F(DialogsTest, TheReplaySaveOffersTheReplayNameInItsFolder) {
+// An attempt of two frames on a stage with its hero, as play leaves it.
+void MakeAttempt() {
+    g_Stage.SetDefault();
+    g_Stage.m_nWidth = 20;
+    g_Stage.m_nHeight = 15;
+    cCharaDef hero;
+    hero.m_cOperatedBy = 0;
+    hero.m_sChip = 1;
+    g_Stage.m_vChara.push_back(hero);
+    g_StageSettings.MakeSettingsCopyOf(g_Stage);
+    g_ReplayInput.Reset();
+    g_ReplayInput.m_nSeed = 77;
+    g_ReplayInput.Record(2, 0);
+    g_ReplayInput.Record(2, 1);
+}
+
+TEST_F(DialogsTest, TheReplaySaveOffersTheReplayNameInItsFolderAndWritesTheChosenFile) {
     pt::PinLocalTime(plat::LocalDateTime{2017, 7, 24, 1, 13, 5, 0, 0});
     g_PlayData.m_strStage = "data\\stg4\\Grassland.";
+    MakeAttempt();
     // Unanswered, the dialog is cancelled with the name it offered.
     g_bFileRequestDone = 0;
     MainWndProc(window, WM_REQ_SAVEREPLAY, 0, 0);
@@ -280,29 +299,55 @@ TEST_F(DialogsTest, TheReplaySaveOffersTheReplayNameInItsFolder) {
     EXPECT_EQ(g_bFileRequestResult, 0);
     WriteHostFile("user_data/rpl4/Grassland__2017__07_24__13_05.rpl4_901", "taken");
     MainWndProc(window, WM_REQ_SAVEREPLAY, 1, 0);
-    // Confirmed, it names a file with the replay extension; saving it is
-    // for the replays, which are not kept yet.
     pt::ScriptDialogText("save_replay", "mine");
     MainWndProc(window, WM_REQ_SAVEREPLAY, 0, 0);
-    EXPECT_EQ(g_bFileRequestResult, 0);
+    EXPECT_EQ(g_bFileRequestResult, 1);
     EXPECT_EQ(Transcript(), (std::vector<std::string>{
                                 "save_replay:Grassland__2017__07_24__13_05.rpl4_901:0",
                                 "save_replay:Grassland__2017__07_24__13_05 (2).rpl4_901:0",
                                 "save_replay:user_data\\rpl4\\mine.rpl4_901:1",
                             }));
     EXPECT_EQ(pt::DialogTranscript()[0].caption, "リプレイファイルの保存");
-    EXPECT_NE(ReadHostFile("Report_Game.txt").find("user_data\\rpl4\\mine.rpl4_901: replays are not kept yet"),
-              std::string::npos);
+    EXPECT_EQ(ReadHostFile("user_data/rpl4/mine.rpl4_901").substr(0, 4), std::string("\x85\x03\0\0", 4));
+    // The attempt before is saved by its own request; one without a frame
+    // is never offered, so its file holds an empty input.
+    pt::ScriptDialogText("save_replay", "prev");
+    MainWndProc(window, WM_REQ_SAVEREPLAY, 1, 0);
+    EXPECT_EQ(g_bFileRequestResult, 1);
+    EXPECT_NE(ReadHostFile("user_data/rpl4/prev.rpl4_901"), ReadHostFile("user_data/rpl4/mine.rpl4_901"));
     pt::UnpinLocalTime();
 }
 
-TEST_F(DialogsTest, TheReplayLoadRequestOpensFromTheReplayFolder) {
+TEST_F(DialogsTest, TheReplayLoadRequestOpensFromTheReplayFolderAndLoadsTheChosenFile) {
+    MakeAttempt();
+    pt::ScriptDialogText("save_replay", "saved");
+    MainWndProc(window, WM_REQ_SAVEREPLAY, 0, 0);
+    ASSERT_EQ(g_bFileRequestResult, 1);
+    g_Stage.SetDefault();
+    g_ReplayInput.Reset();
+    pt::ClearDialogScript();
+    pt::ClearDialogTranscript();
+
+    // A file that is no replay is refused with a box, the game as it was.
     WriteHostFile("user_data/rpl4/a.rpl4_901", "replay");
+    pt::ScriptDialogText("msgbox", "ok");
     pt::ScriptDialogText("open_replay", "a.rpl4_901");
     MainWndProc(window, WM_REQ_LOADREPLAY, 0, 0);
     EXPECT_EQ(g_bFileRequestDone, 1);
-    EXPECT_EQ(g_bFileRequestResult, 0) << "replays are not kept yet";
-    EXPECT_EQ(Transcript(), (std::vector<std::string>{"open_replay:user_data\\rpl4\\a.rpl4_901:1"}));
+    EXPECT_EQ(g_bFileRequestResult, 0);
+    EXPECT_TRUE(g_ReplayInput.Empty());
+    pt::ScriptDialogText("open_replay", "saved.rpl4_901");
+    MainWndProc(window, WM_REQ_LOADREPLAY, 0, 0);
+    EXPECT_EQ(g_bFileRequestResult, 1);
+    EXPECT_EQ(g_Stage.m_strPath, "user_data\\rpl4\\saved.rpl4_901");
+    EXPECT_EQ(g_Stage.m_nWidth, 20);
+    EXPECT_EQ(g_ReplayInput.m_nSeed, 77);
+    EXPECT_EQ(g_ReplayInput.m_vButtonValue, (cVector<int16_t>{0, 1}));
+    const std::vector<std::string> log = Transcript();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0], "open_replay:user_data\\rpl4\\a.rpl4_901:1");
+    EXPECT_EQ(log[1].substr(0, 7), "msgbox:");
+    EXPECT_EQ(log[2], "open_replay:user_data\\rpl4\\saved.rpl4_901:1");
     EXPECT_FALSE(ClosePosted());
 }
 

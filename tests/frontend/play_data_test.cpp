@@ -19,46 +19,15 @@
 #include "platform/testing.h"
 #include "project/stage_info.h"
 #include "project/system_data.h"
+#include "support/file_bytes.h"
 #include "support/logged_test.h"
 #include "support/test_support.h"
 
 namespace {
 
+using orvtest::Bytes;
 using orvtest::ReadHostFile;
 using orvtest::WriteHostFile;
-
-// A file built value by value, little-endian as the files store them.
-class Bytes {
-public:
-    Bytes& I(int32_t v) {
-        for (int i = 0; i < 4; ++i) m_s += static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
-        return *this;
-    }
-    Bytes& H(uint16_t v) {
-        m_s += static_cast<char>(v & 0xFF);
-        m_s += static_cast<char>(v >> 8);
-        return *this;
-    }
-    // Length with its NUL, then the text and the NUL; the empty string is
-    // the length 1 alone.
-    Bytes& S(const std::string& text) {
-        I(static_cast<int32_t>(text.size() + 1));
-        if (!text.empty()) m_s += text + '\0';
-        return *this;
-    }
-    Bytes& Ints(int32_t count, int32_t value) {
-        for (int32_t i = 0; i < count; ++i) I(value);
-        return *this;
-    }
-    Bytes& Raw(const std::string& raw) {
-        m_s += raw;
-        return *this;
-    }
-    const std::string& str() const { return m_s; }
-
-private:
-    std::string m_s;
-};
 
 class PlayDataTest : public orvtest::LoggedTest {
 protected:

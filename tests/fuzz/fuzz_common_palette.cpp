@@ -8,7 +8,6 @@
 
 #include "fuzz_support.h"
 #include "core/record_file.h"
-#include "platform/dialogs.h"
 #include "project/common_palette.h"
 #include "project/stage_info.h"
 
@@ -44,9 +43,7 @@ void CheckPalette() {
 }
 
 bool Prepare() {
-    orvfuzz::EnterScratchFolder();
-    orvfuzz::UseMemoryFiles();
-    plat::SetDialogBackend(plat::DialogBackend::Scripted);
+    orvfuzz::EnterScriptedScratch();
     g_CommonPalette = cCommonPalette();
     return true;
 }

@@ -37,10 +37,8 @@ struct ResetAfterRun {
 };
 
 bool Prepare() {
-    orvfuzz::EnterScratchFolder();
-    orvfuzz::UseMemoryFiles();
     // Load failures show error boxes: answered from the script, never shown.
-    plat::SetDialogBackend(plat::DialogBackend::Scripted);
+    orvfuzz::EnterScriptedScratch();
     g_StripCR = 1;
     StartFromDefaults();
     return true;

@@ -19,10 +19,8 @@ using orvfuzz::Check;
 using orvfuzz::FileBytes;
 
 bool Prepare() {
-    orvfuzz::EnterScratchFolder();
-    orvfuzz::UseMemoryFiles();
     // A file that cannot be used shows a box: answered from the script.
-    plat::SetDialogBackend(plat::DialogBackend::Scripted);
+    orvfuzz::EnterScriptedScratch();
     g_StripCR = 1;
     g_SystemData.Set(kSysStageCount, 4);
     return true;

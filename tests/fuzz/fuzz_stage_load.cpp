@@ -31,9 +31,7 @@ namespace {
 using orvfuzz::Check;
 
 bool Prepare() {
-    orvfuzz::EnterScratchFolder();
-    orvfuzz::UseMemoryFiles();
-    plat::SetDialogBackend(plat::DialogBackend::Scripted);
+    orvfuzz::EnterScriptedScratch();
     // The program builds its main window object before anything runs.
     g_MainWndObject.Build();
     g_bEditorLaunch = 0;

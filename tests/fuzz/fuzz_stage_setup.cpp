@@ -14,9 +14,9 @@
 
 namespace {
 
-// Large grids are the set-up's own limit, tested on their own; the fuzzer
-// keeps its pace on stages of every other kind.
-constexpr int64_t kMaxFuzzCells = int64_t{1} << 16;
+using orvfuzz::GridCells;
+using orvfuzz::kMaxFuzzCells;
+
 constexpr int kPlayFrames = 4;
 
 bool Prepare() {
@@ -24,14 +24,6 @@ bool Prepare() {
     orvfuzz::UseMemoryFiles();
     g_bEditorLaunch = 0;
     return true;
-}
-
-int64_t GridCells(const cStageInfo& s) {
-    const int64_t w = int64_t{s.m_nWidth} + 20, h = int64_t{s.m_nHeight} + 20;
-    if (w < 1 || h < 1) return 0;
-    int64_t pitch = 1;
-    while (pitch < w) pitch <<= 1;
-    return pitch * h;
 }
 
 }  // namespace

@@ -1,13 +1,27 @@
-// What the fuzz targets that play a stage share: the program-wide stage
-// containers emptied after every run, so no run leaves anything to the
-// next.
+// What the fuzz targets that play a stage share: the size of the grids
+// they play, and the program-wide stage containers emptied after every
+// run, so no run leaves anything to the next.
 #pragma once
+#include <cstdint>
 
 #include "project/stage_info.h"
 #include "stage/game_scene.h"
 #include "stage/stage_setup.h"
 
 namespace orvfuzz {
+
+// Large grids are the set-up's own limit, tested on their own; the fuzzer
+// keeps its pace on stages of every other kind.
+constexpr int64_t kMaxFuzzCells = int64_t{1} << 16;
+
+// The cells of the grid the set-up makes for the stage.
+inline int64_t GridCells(const cStageInfo& s) {
+    const int64_t w = int64_t{s.m_nWidth} + 20, h = int64_t{s.m_nHeight} + 20;
+    if (w < 1 || h < 1) return 0;
+    int64_t pitch = 1;
+    while (pitch < w) pitch <<= 1;
+    return pitch * h;
+}
 
 struct ResetStageAfterRun {
     ResetStageAfterRun() = default;

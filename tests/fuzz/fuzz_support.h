@@ -12,6 +12,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/dialogs.h"
 #include "platform/testing.h"
 
 namespace orvfuzz {
@@ -57,6 +58,14 @@ inline const std::string& EnterScratchFolder() {
         std::atexit(RemoveScratchFolder);
     }
     return ScratchFolder();
+}
+
+// The scratch folder and the files in memory, with every box and dialog
+// answered from the script instead of shown.
+inline void EnterScriptedScratch() {
+    EnterScratchFolder();
+    UseMemoryFiles();
+    plat::SetDialogBackend(plat::DialogBackend::Scripted);
 }
 
 // For a target that needs nothing else set up: the scratch folder and the

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "platform/dialogs.h"
 #include "project/system_data.h"
 
 namespace {
@@ -14,9 +13,7 @@ namespace {
 using orvfuzz::Check;
 
 bool Prepare() {
-    orvfuzz::EnterScratchFolder();
-    orvfuzz::UseMemoryFiles();
-    plat::SetDialogBackend(plat::DialogBackend::Scripted);
+    orvfuzz::EnterScriptedScratch();
     return true;
 }
 

@@ -10,6 +10,7 @@
 
 #include "core/record.h"
 #include "core/shell_link.h"
+#include "frontend/replay.h"
 #include "frontend/scene_mgr.h"
 #include "gfx/system_bitmaps.h"
 #include "objects/chara.h"
@@ -263,7 +264,7 @@ TEST_F(CharaConditionsTest, TheOthersRectangleStaysAsItWasUnderOldRules) {
         Hero().m_nScreenL = 340, Hero().m_nScreenR = 371;
         g_SystemData.m_nValue[kSysSwitch782] = c.switch782;
         g_SceneMgr.m_nTitleCmd = c.titleCmd;
-        g_FileVersion = c.version;
+        g_ReplayInput.m_nFileVersion = c.version;  // the version the replay played was recorded by
         EXPECT_EQ(self.EvalDistanceCondition(Distance(0, 0, 2, 0)), c.stale) << c.what;
     }
 }

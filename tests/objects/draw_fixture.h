@@ -60,4 +60,23 @@ private:
     bool m_started = false;
 };
 
+// The code of the fixed-pattern glyph w x 16 in palette colour `ink` whose
+// corner is (x, y) of a surface; -1 when no glyph starts there.
+inline long GlyphAt(DDSURFACEDATA* sd, int ink, int x, int y, int w) {
+    auto inked = [&](int px, int py) { return (orvtest::ReadLayerRaw(sd, px, py) & 0xFFFFFFu) == Rgb(ink); };
+    if (!inked(x, y) || !inked(x + w - 1, y + 15)) return -1;
+    long code = 0;
+    for (int i = 0; i < 16; ++i)
+        if (inked(x + i % w, y + 1 + i / w)) code |= 1L << i;
+    return code;
+}
+
+// The half-width character in the 16-dot cell at (x, y): the font sets it
+// a little into its cell.
+inline long CharInCell(DDSURFACEDATA* sd, int ink, int x, int y) {
+    for (int gx = x; gx <= x + 8; ++gx)
+        if (const long code = GlyphAt(sd, ink, gx, y, 8); code >= 0) return code;
+    return -1;
+}
+
 }  // namespace drawtest

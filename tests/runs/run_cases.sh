@@ -13,7 +13,8 @@
 # replace those keys' lines in the game's System.ini, NAME.dialogs the
 # answers of the dialogs the run meets (ORV_DIALOG_SCRIPT), and NAME.check a
 # shell script run in the game folder once the player has ended, which
-# fails the case when it fails (the dialog transcript is in $TRANSCRIPT).
+# fails the case when it fails (the dialog transcript is in $TRANSCRIPT, the
+# "frame hash" list the run gave in $HASHES).
 #
 # Each case runs the player headless in virtual time (ORV_VIRTUAL_TIME), so
 # the same script gives the same pictures on every machine, on a freshly
@@ -80,7 +81,7 @@ for script in "$@"; do
   grep '^run: ' "$tmp/stdout"
   if [ -f "${script%.script}.check" ]; then
     check=$(cd "$(dirname "$script")" && pwd)/$name.check
-    if ! (cd "$tmp/game" && TRANSCRIPT="$tmp/transcript" sh "$check"); then
+    if ! (cd "$tmp/game" && TRANSCRIPT="$tmp/transcript" HASHES="$tmp/got" sh "$check"); then
       echo "FAIL $name: its check failed"; failed=1; rm -rf "$tmp"; continue
     fi
   fi

@@ -85,24 +85,8 @@ Screen Snap() {
     return s;
 }
 
-// The code of the fixed-pattern glyph w x 16 whose corner is (x, y) of a
-// surface; -1 when no glyph starts there.
-long GlyphAt(DDSURFACEDATA* sd, int x, int y, int w) {
-    auto ink = [&](int px, int py) { return (orvtest::ReadLayerRaw(sd, px, py) & 0xFFFFFFu) == drawtest::Rgb(kInk); };
-    if (!ink(x, y) || !ink(x + w - 1, y + 15)) return -1;
-    long code = 0;
-    for (int i = 0; i < 16; ++i)
-        if (ink(x + i % w, y + 1 + i / w)) code |= 1L << i;
-    return code;
-}
-
-// The half-width character in the 16-dot cell at (x, y): the font sets it
-// a little into its cell.
-long CharInCell(DDSURFACEDATA* sd, int x, int y) {
-    for (int gx = x; gx <= x + 8; ++gx)
-        if (const long code = GlyphAt(sd, gx, y, 8); code >= 0) return code;
-    return -1;
-}
+long GlyphAt(DDSURFACEDATA* sd, int x, int y, int w) { return drawtest::GlyphAt(sd, kInk, x, y, w); }
+long CharInCell(DDSURFACEDATA* sd, int x, int y) { return drawtest::CharInCell(sd, kInk, x, y); }
 
 class MessageWinTest : public objtest::StageTest {
 protected:

@@ -12,6 +12,7 @@
 #include "core/shell_link.h"
 #include "frontend/menu.h"
 #include "frontend/play_data.h"
+#include "frontend/replay.h"
 #include "platform/input.h"
 #include "platform/testing.h"
 #include "project/option.h"
@@ -165,8 +166,11 @@ TEST_F(StageEndTest, EndStageTakesTheRankingValuesAtTheEndOfASeriesOnly) {
         scene.m_bRankIn = scene.m_bRanked = 1;
         scene.EndStage();
         EXPECT_EQ(Sounds(kSeStageClear), 1);
-        EXPECT_EQ(scene.m_vRankPos, (std::vector<int>{-1, -1, -1, -1, -1}));
-        EXPECT_EQ(scene.m_bRankIn, 0);
+        // Empty tables: every type the play mode and the stage keep takes
+        // the first place, except in the editor's test play.
+        const bool places = c.values && !c.editor;
+        EXPECT_EQ(scene.m_vRankPos, places ? std::vector<int>(5, 0) : std::vector<int>(5, -1));
+        EXPECT_EQ(scene.m_bRankIn, places ? 1 : 0);
         EXPECT_EQ(scene.m_bRanked, 0);
         const std::vector<int> expected =
             c.values ? std::vector<int>{500, 1, 2, 3, 4} : std::vector<int>{-9, -9, -9, -9, -9};
@@ -290,10 +294,16 @@ TEST_F(StageEndTest, AStageFilePlayRepeatsOrGoesOnInItsSeries) {
         PlaySeries(c.nextStage);
         g_PlayData.m_bSeries = c.series;
         g_PlayData.m_bStartPos = 1;
+        g_ReplayInput.Record(1, 1);
+        g_ReplayInputPrev.Record(1, 1);
         EXPECT_EQ(scene.DecideAfterStage(), c.result);
         EXPECT_EQ(g_PlayData.m_nSeriesNo, c.seriesNo);
         EXPECT_EQ(g_Stage.m_strName, c.loaded);
         EXPECT_EQ(g_PlayData.m_bStartPos, c.startPos);
+        // The attempts at the stage before are gone once the next one loads.
+        const bool next = std::string(c.loaded) == "second";
+        EXPECT_EQ(g_ReplayInput.Empty(), next);
+        EXPECT_EQ(g_ReplayInputPrev.Empty(), next);
     }
 }
 

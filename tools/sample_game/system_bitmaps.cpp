@@ -379,7 +379,8 @@ void Gauges(Canvas& c) {
 // Cursors and marks of the menus: (0, 0) list cursor 32x32, (64, 0) and
 // (80, 0) 16x16 active and inactive cursors, (96, 0) clear mark 32x32,
 // (128, 0) the hero on the world map, (160, 0) the life icon; then the
-// status icons and the gauges.
+// status icons and the gauges; (16, 48) the mark of a place taken in the
+// rankings.
 Canvas Accessory() {
     Canvas c(256, 208);
     StatusIcons(c);
@@ -393,6 +394,7 @@ Canvas Accessory() {
     c.Text(103, 12, "OK", kWhite, 1);
     DrawFigure(c, 128, 0, kRowHero, 0, {Cube(4, 0, 0), Cube(0, 1, 4), Cube(2, 3, 5)});
     c.Disc(168, 8, 6, Cube(5, 0, 1));
+    for (int row = 0; row < 10; ++row) c.Fill(16 + 3 + row, 48 + 3 + row / 2, 1, 10 - row, Cube(5, 2, 0));
     return c;
 }
 

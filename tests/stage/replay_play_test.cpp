@@ -1,0 +1,140 @@
+// Replays in stage play: every attempt records the input of its frames and
+// pushes the one before to the previous replay; a replay loaded plays its
+// own input with its own seed and, when the input runs out, starts again
+// from its file; a play that begins forgets both attempts.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/input_state.h"
+#include "app/requests.h"
+#include "frontend/play_data.h"
+#include "frontend/replay.h"
+#include "frontend/scene_mgr.h"
+#include "platform/random.h"
+#include "platform/testing.h"
+#include "project/stage_info.h"
+#include "project/system_data.h"
+#include "stage/game_scene.h"
+#include "stage/scene_fixture.h"
+#include "stage/stage_setup.h"
+
+namespace {
+
+class ReplayPlayTest : public stagetest::SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        plat::testing::UseVirtualTime(5000);
+        MakeStage(30, 15, 2, 10);
+        for (int x = 0; x < 30; ++x) AddBlock(x, 11, 1);
+        for (cPltBlock& b : g_Stage.m_vBlock) b.m_cHit = 1;
+        g_StageSettings.MakeSettingsCopyOf(g_Stage);
+        g_HeroDef = g_Stage.m_vChara.At(g_Stage.FindHero());
+        g_SceneMgr.m_nTitleCmd = 3;
+        g_SceneMgr.m_nPlayMode = kModeSingle;
+    }
+    void TearDown() override {
+        plat::testing::UseRealTime();
+        SceneTest::TearDown();
+    }
+    // One frame of play with these words on player 0's input.
+    void Frame(int16_t dir, int16_t button) {
+        cInputState& input = g_InputStates.At(0);
+        input.m_sDir = dir;
+        input.m_sButton = button;
+        scene.StatePlay();
+    }
+    void Start(int loadStage) {
+        scene.SetStage(loadStage, 1);
+        scene.m_nState = cGameScene::kStatePlay;
+    }
+};
+
+}  // namespace
+
+TEST_F(ReplayPlayTest, EachAttemptRecordsItsFramesAndTheOneBeforeBecomesThePrevious) {
+    Start(0);
+    const int firstSeed = scene.m_nSeed;
+    EXPECT_EQ(firstSeed, 5000);
+    EXPECT_EQ(g_ReplayInput.m_nSeed, firstSeed);
+    Frame(kDirRight, 0);
+    Frame(kDirRight, 0);
+    Frame(0, 1);
+    EXPECT_EQ(g_ReplayInput.m_vDirValue, (cVector<int16_t>{kDirRight, 0}));
+    EXPECT_EQ(g_ReplayInput.m_vDirCount, (cVector<int32_t>{2, 1}));
+    EXPECT_EQ(g_ReplayInput.m_vButtonCount, (cVector<int32_t>{2, 1}));
+
+    // A retry: the attempt and the play record it began with move back one.
+    g_PlayData.m_nTotalScore = 70;
+    plat::testing::AdvanceTime(30);
+    Start(1);
+    EXPECT_EQ(scene.m_nSeed, 5030);
+    EXPECT_EQ(g_ReplayInputPrev.m_nSeed, firstSeed);
+    EXPECT_EQ(g_ReplayInputPrev.m_vDirCount, (cVector<int32_t>{2, 1}));
+    EXPECT_TRUE(g_ReplayInput.Empty());
+    EXPECT_EQ(g_ReplayInput.m_nSeed, 5030);
+    EXPECT_EQ(g_PlayDataStart.m_nTotalScore, 70);
+    EXPECT_EQ(g_PlayDataPrev.m_nTotalScore, 0);
+
+    // A project that records no replays leaves both alone.
+    g_SystemData.Set(kSysReplayRecording, 0);
+    Frame(kDirLeft, 0);
+    Start(1);
+    EXPECT_TRUE(g_ReplayInput.Empty());
+    EXPECT_EQ(g_ReplayInputPrev.m_nSeed, firstSeed);
+
+    // A play that begins has no attempt to save yet.
+    g_SystemData.Set(kSysReplayRecording, 1);
+    g_ReplayInput.Record(1, 1);
+    scene.ResetStageCounters();
+    EXPECT_TRUE(g_ReplayInput.Empty());
+    EXPECT_TRUE(g_ReplayInputPrev.Empty());
+}
+
+TEST_F(ReplayPlayTest, AReplayPlaysItsOwnInputAndSeedAndStartsAgainFromItsFileWhenItEnds) {
+    Start(0);
+    const int recordedSeed = scene.m_nSeed;
+    const int recordedRandom = plat::Rand();
+    Frame(kDirRight, 0);
+    Frame(kDirRight, 2);
+    Frame(kDirLeft, 2);
+    const double recordedX = g_Heroes.At(0).m_dX;
+    ASSERT_EQ(SaveChosenReplay(0, "attempt.rpl4_901"), 1);
+
+    plat::testing::AdvanceTime(500);
+    g_SceneMgr.m_nTitleCmd = kTitleCmdReplay;
+    g_SceneMgr.m_nPlayMode = kModeReplay;
+    ASSERT_EQ(LoadChosenReplay("attempt.rpl4_901"), 1);
+    g_ReplayInputPrev.Record(3, 3);
+    scene.ResetStageCounters();  // a replay keeps what it plays
+    EXPECT_FALSE(g_ReplayInput.Empty());
+    EXPECT_FALSE(g_ReplayInputPrev.Empty());
+    Start(0);
+    EXPECT_EQ(scene.m_nSeed, recordedSeed);
+    EXPECT_EQ(g_ReplayInputPrev.m_vDirValue, (cVector<int16_t>{3}));  // nothing moves back
+    EXPECT_EQ(plat::Rand(), recordedRandom);  // the random sequence of the recorded attempt
+
+    // The keyboard is not heard; the recorded words are.
+    Frame(0, 0);
+    EXPECT_EQ(g_InputStates.At(0).m_sDir, kDirRight);
+    Frame(0, 0);
+    EXPECT_EQ(g_InputStates.At(0).m_sButton, 2);
+    Frame(0, 0);
+    EXPECT_EQ(g_InputStates.At(0).m_sDir, kDirLeft);
+    EXPECT_EQ(g_Heroes.At(0).m_dX, recordedX);
+    EXPECT_EQ(g_ReplayInput.m_vDirCount, (cVector<int32_t>{2, 1}));  // playing records nothing
+
+    // Past its input the replay starts again: the stage as the file holds
+    // it, the input from its first frame.
+    g_Stage.m_nTimeLimit = 1;
+    g_StageSettings.m_nTimeLimit = 1;
+    Frame(kDirLeft, 0);
+    EXPECT_EQ(scene.m_nState, cGameScene::kStateStart);
+    EXPECT_NE(g_Stage.m_nTimeLimit, 1);
+    EXPECT_EQ(g_ReplayInput.m_nDirIndex, 0);
+    EXPECT_EQ(scene.m_nSeed, recordedSeed);
+    scene.m_nState = cGameScene::kStatePlay;
+    Frame(0, 0);
+    EXPECT_EQ(g_InputStates.At(0).m_sDir, kDirRight);
+}
