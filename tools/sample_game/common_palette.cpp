@@ -483,8 +483,8 @@ void AddCharas(cCommonPalette& pal) {
                                                                .passBlocks = 1})}));
     pal.m_vChara[kCharaGunner] = gunner;
 
-    // The screen stage's projector runs every kind of screen effect in
-    // turn, a second each, then once more nothing.
+    // The projector runs every kind of screen effect in turn, a second
+    // each, and starts over.
     cCharaDef projector = Chara("Projector", kRowSign, 0, 1, 0);
     projector.m_cInvincible = 2;
     projector.m_nBodyPower = 0;
@@ -495,7 +495,6 @@ void AddCharas(cCommonPalette& pal) {
             show.m_vCmd.push_back(Command(kCmdScrEffect, 0, {{0, kScrEffectKind1 + k}}));
             show.m_vCmd.push_back(Command(kCmdWait, 12));
         }
-        show.m_vCmd.push_back(Command(kCmdFlowOperation, 0, {{0, 5}}));
         projector.m_vFlow.push_back(show);
     }
     pal.m_vChara[kCharaProjector] = projector;

@@ -149,7 +149,7 @@ constexpr int kDummyId = 5;
 constexpr int kCoinVar = 1;
 
 // ---- Stages (written by the stage writer) ----
-constexpr int kStages = 6;  // three story stages, the heavy one, the gate and the screen
+constexpr int kStages = 7;  // three story stages, the heavy one, the gate, the screen and the heavy one lit
 // File names inside default\stg4\ (program form).
 extern const char* const kStageFiles[kStages];
 constexpr int kHeavyStage = 3;

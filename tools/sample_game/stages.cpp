@@ -25,6 +25,7 @@ const char* const kStageFiles[kStages] = {
     "Swarm.stg4_000",
     "Gate.stg4_000",
     "Screen.stg4_000",
+    "SwarmScreen.stg4_000",
 };
 
 namespace {
@@ -311,6 +312,14 @@ StagePlan Swarm() {
     return {"大群", r, kBgmStage, 0, "背景その2.bmp", Cube(0, 0, 1)};
 }
 
+// The heavy stage with the projector among the crowd: every frame of its
+// play goes through a full-screen screen effect.
+StagePlan SwarmScreen() {
+    StagePlan plan = Swarm();
+    plan.rows[12][10] = 'P';
+    return plan;
+}
+
 // A short stage of flow commands: three coins open a stone door (a status
 // condition on the stage variable the coins' code counts), a portal warps
 // the hero past a wall it cannot climb, and a seeker that takes a straw
@@ -430,9 +439,9 @@ void BuildWorldMap(cWorldMap& map) {
 bool WriteStages(const std::string& root, std::string* error) {
     if (!LoadSampleDatabase(root, error)) return false;
     FillCommonPalette(g_CommonPalette);
-    const StagePlan plans[kStages] = {Grassland(), Cave(), Castle(), Swarm(), Gate(), Screen()};
+    const StagePlan plans[kStages] = {Grassland(), Cave(), Castle(), Swarm(), Gate(), Screen(), SwarmScreen()};
     // The first walker of the first stage carries the heart above it.
-    const std::vector<Carry> carries[kStages] = {{{12, 12, 12, 11}}, {}, {}, {}, {}, {}};
+    const std::vector<Carry> carries[kStages] = {{{12, 12, 12, 11}}, {}, {}, {}, {}, {}, {}};
     for (int i = 0; i < kStages; ++i) {
         // Built in the live stage: palette references are checked against it.
         BuildStage(g_Stage, plans[i]);
