@@ -57,7 +57,3 @@ int CmdArrange(cChara& chara, cFlowCmd& cmd);
 // position mode (0 to 6), unit (0 blocks, 1 dots), column, row and offsets.
 void EffectPos(double& x, double& y, int w, int h, const cChara& chara, int mode, int unit, int cx, int cy, int ox,
                int oy);
-
-// Says once per kind in the report log that a command of that kind does
-// nothing in this version.
-void ReportUnbuiltCmd(int flowKind);

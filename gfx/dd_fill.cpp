@@ -106,7 +106,11 @@ void FillD3D(DDSURFACEDATA* surface, int x, int y, int w, int h, uint32_t value)
 
     if (dt->bRenderTarget) {
         const uint32_t transparent = surface == &g_BackBufferSD ? lpDTCon->dwTransmitOpaque : lpDTCon->dwTransmit;
-        if (dt->bColorKey && (g_nBpp == 16 || g_nBpp == 32) && value == transparent) {
+        // An opaque colour at 32 bits leaves exactly what a clear writes, at
+        // a fraction of a blended quad's cost (a full-screen fill is a
+        // screen effect's every frame).
+        const bool opaque32 = g_nBpp == 32 && (value >> 24) == 0xFF && !g_FillBatch.bOn;
+        if (opaque32 || (dt->bColorKey && (g_nBpp == 16 || g_nBpp == 32) && value == transparent)) {
             // A clear writes the value exactly, alpha included, which a
             // blended quad could not.
             DDFlushFillBatch(surface);

@@ -591,11 +591,6 @@ void RequestStageQuit() {
 }
 
 // ---------------------------------------------------------------------------
-// Rules of later parts of stage play: until they exist nothing happens.
-
-void cGameScene::RunScreenEffect(int) {}
-
-// ---------------------------------------------------------------------------
 // Camera axes
 
 void cScrollAxis::Clamp() {

@@ -311,8 +311,25 @@ public:
     // ran (the window is closing, or the thread could not start).
     int RunPauseWait();
 
-    // Rules of later parts of stage play, doing nothing until they exist.
+    // Screen effects (stage/screen_effects.cpp): draws the running effect
+    // over the finished frame and, unless frozen, moves it on one frame; at
+    // its end the effect number goes back to 0. The handlers, one per kind,
+    // answer 1 when the effect has ended in this frame (never when frozen).
     void RunScreenEffect(int frozen);
+    int ScrEffectNone(int frozen);
+    int ScrEffectMove(int frozen);
+    int ScrEffectShakeX(int frozen);
+    int ScrEffectShakeY(int frozen);
+    int ScrEffectSplitX(int frozen);
+    int ScrEffectSplitY(int frozen);
+    int ScrEffectWaveX(int frozen);
+    int ScrEffectWaveY(int frozen);
+    int ScrEffectBlink(int frozen);
+    int ScrEffectRotate(int frozen);
+    int ScrEffectCircle(int frozen);
+    int ScrEffectZoom(int frozen);
+    int ScrEffectLens(int frozen);
+    int ScrEffectMosaic(int frozen);
 
     // Charas against solid charas (stage/solid_charas.cpp). A solid chara is
     // a block chara of the chara list that is active and not defeated, other

@@ -9,11 +9,15 @@
 # frame (steadier on a busy machine), and the charas acting and shots
 # flying a frame on average. A run in which the hero died or the stage
 # ended, or with fewer than 500 shots flying on average, gives no figure.
-# Usage: tools/stage_rate.sh [frames] [core]   (default 3000 frames, core 0)
+# SwarmScreen is the same stage with a projector among the crowd that runs
+# every kind of full-screen screen effect in turn, a second each.
+# Usage: tools/stage_rate.sh [frames] [core] [stage]
+#   (default 3000 frames, core 0, stage Swarm; SwarmScreen for the effects)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 frames=${1:-3000}
 core=${2:-0}
+stage=${3:-Swarm}
 "$root/tools/setup.sh"
 cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORV_TESTS=OFF >/dev/null
 cmake --build "$root/build/release" --target player make_sample_game >/dev/null
@@ -26,7 +30,7 @@ rate() {
   local what=$1 line
   shift
   line=$(cd "$dir/game" && env "$@" ORV_VIRTUAL_TIME=1 ORV_INSTANCE_DIR="$dir" ORV_INPUT_SCRIPT="$dir/script" \
-     taskset -c "$core" "$root/build/release/player" --headless --test-play data/stg4/Swarm.stg4 | grep '^play: ' || true)
+     taskset -c "$core" "$root/build/release/player" --headless --test-play data/stg4/$stage.stg4 | grep '^play: ' || true)
   if [ -z "$line" ]; then
     echo "$what: no live play at all"; status=1; return
   fi

@@ -12,8 +12,10 @@
 #include "app/requests.h"
 #include "flow/flow_run.h"
 #include "objects/chara.h"
+#include "objects/effect_state.h"
 #include "objects/hero.h"
 #include "objects/stage_fixture.h"
+#include "project/database.h"
 #include "project/flow.h"
 #include "project/move_shot.h"
 #include "project/system_data.h"
@@ -255,14 +257,22 @@ TEST_F(CmdDispatchTest, AKindOutsideTheTablesDoesNothingAndIsReportedOnce) {
     EXPECT_EQ(CountOf(report, "\n"), 3) << report;
 }
 
-// Every kind of both tables runs its own handler: none is left to the
-// stand-in that only says it does nothing, but the screen effect, still
-// waiting for its handler.
+// Every kind of both tables runs its own handler, and a harmless command
+// of each kind (zero parameters while the window closes) says nothing in
+// the report log.
 TEST_F(CmdDispatchTest, EveryKindOfBothTablesReachesItsRealHandler) {
     cHero hero;
     PlaceHero(hero, 0, 800, 800);
     // The window is closing, so that nothing holds the game or loads.
     scene.m_bQuit = 1;
+    // The anime and effect lists hold their entry 0, as every game's do.
+    g_AnimePatterns.resize(1);
+    g_Database.m_vCharaEffect.resize(1);
+    g_Database.m_vCharaEffectRev.resize(1);
+    InitCharaEffectStates(g_CharaEffectProtos, g_CharaEffectProtosRev);
+    g_Database.m_vScrEffect.resize(1);
+    g_Database.m_vScrEffectRev.resize(1);
+    InitScrEffectStates(g_ScrEffectProtos, g_ScrEffectProtosRev);
     for (int kind = 0; kind < kFlowCmdKinds; ++kind) {
         SCOPED_TRACE(kind);
         cFlowCmd cmd = Cmd(kind, 22);
@@ -277,10 +287,7 @@ TEST_F(CmdDispatchTest, EveryKindOfBothTablesReachesItsRealHandler) {
         cmd.m_vParam[0] = kind == 1 ? 3 : 0;  // a change of flows that changes nothing
         ExecItemCmd(hero, cmd);
     }
-    const std::string report = Report();
-    const std::string waiting = "flow command of kind 31 (画面エフェクトの実行) does nothing in this version\n";
-    EXPECT_EQ(CountOf(report, "does nothing in this version"), 1) << report;
-    EXPECT_EQ(CountOf(report, waiting), 1) << report;
+    EXPECT_EQ(Report(), "");
 }
 
 TEST_F(CmdDispatchTest, AFlowStageClearEndsTheStageAndAnItemOneEndsItsList) {

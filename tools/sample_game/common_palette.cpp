@@ -356,6 +356,13 @@ void AddCharas(cCommonPalette& pal) {
               Command(kCmdWait, 10),
               Command(kCmdJump, 3, {{0, 0}, {1, 6}, {2, 6}, {3, 6}, {4, 6}}),
               Command(kCmdWait, 10)}));
+    // As the fight begins the screen shakes, flashes and zooms in on the
+    // hero and back, once.
+    boss.m_vFlow.push_back(Flow("Entrance", kTrigAlways,
+                                {Command(kCmdScrEffect, 0, {{0, kScrEffectShake}}), Command(kCmdWait, 10),
+                                 Command(kCmdScrEffect, 0, {{0, kScrEffectFlash}}), Command(kCmdWait, 10),
+                                 Command(kCmdScrEffect, 0, {{0, kScrEffectZoom}, {1, 2}}), Command(kCmdWait, 16),
+                                 Command(kCmdFlowOperation, 0, {{0, 5}})}));
     boss.m_vFlow.push_back(Flow("Defeated", kTrigDeath,
                                 {Command(kCmdEffect, 0, {{0, kEffectExplosion}, {1, 1}, {6, 300}}),
                                  Command(kCmdScrEffect, 0, {{0, kScrEffectShake}}),
@@ -483,6 +490,22 @@ void AddCharas(cCommonPalette& pal) {
                                                                .lifetime = 25, .rangeHalfBlocks = 0,
                                                                .passBlocks = 1})}));
     pal.m_vChara[kCharaGunner] = gunner;
+
+    // The projector runs every kind of screen effect in turn, a second
+    // each, and starts over.
+    cCharaDef projector = Chara("Projector", kRowSign, 0, 1, 0);
+    projector.m_cInvincible = 2;
+    projector.m_nBodyPower = 0;
+    projector.m_cSide = kHeroSide;
+    {
+        cFlow show = Flow("Show", kTrigAlways, {});
+        for (int k = 0; k < 13; ++k) {
+            show.m_vCmd.push_back(Command(kCmdScrEffect, 0, {{0, kScrEffectKind1 + k}}));
+            show.m_vCmd.push_back(Command(kCmdWait, 12));
+        }
+        projector.m_vFlow.push_back(show);
+    }
+    pal.m_vChara[kCharaProjector] = projector;
 }
 
 void AddItems(cCommonPalette& pal) {

@@ -223,6 +223,40 @@ bool WriteDatabase(const std::string& root, std::string* error) {
     db.m_vScrEffect[kScrEffectWave].m_nParam[2] = 0;
     db.m_vScrEffect[kScrEffectWave].m_nParam[3] = 4;
     db.m_vScrEffect[kScrEffectWave].m_nParam[4] = 8;
+    // Contents blinked away three times in a second.
+    db.m_vScrEffect[kScrEffectFlash].m_strName = "Flash";
+    db.m_vScrEffect[kScrEffectFlash].m_nKind = kScrFxBlink;
+    db.m_vScrEffect[kScrEffectFlash].m_nParam[0] = 10;
+    db.m_vScrEffect[kScrEffectFlash].m_nParam[1] = 5;
+    // Half as wide again around the hero (run there and back).
+    db.m_vScrEffect[kScrEffectZoom].m_strName = "Zoom";
+    db.m_vScrEffect[kScrEffectZoom].m_nKind = kScrFxZoom;
+    db.m_vScrEffect[kScrEffectZoom].m_nParam[0] = 8;
+    db.m_vScrEffect[kScrEffectZoom].m_nParam[1] = 640;
+    db.m_vScrEffect[kScrEffectZoom].m_nParam[2] = 960;
+    // One of each kind, each a second long, at the values the editor
+    // starts a new entry with.
+    struct KindSpec {
+        const char* name;
+        int kind;
+        int32_t p[4];
+    };
+    const KindSpec kinds[13] = {
+        {"Move", kScrFxMove, {0, 0, 640, 0}},        {"Shake X", kScrFxShakeH, {4, 4}},
+        {"Shake Y", kScrFxShakeV, {4, 4}},            {"Split X", kScrFxSplitH, {0, 640, 15}},
+        {"Split Y", kScrFxSplitV, {0, 480, 20}},      {"Wave X", kScrFxWaveH, {0, 640, 4, 8}},
+        {"Wave Y", kScrFxWaveV, {0, 480, 4, 10}},     {"Blink", kScrFxBlink, {10}},
+        {"Rotate", kScrFxRotate, {0, 1440}},          {"Circle", kScrFxCircle, {640, 0, 8}},
+        {"Zoom", kScrFxZoom, {640, 1280}},            {"Lens", kScrFxLens, {1500, 5}},
+        {"Mosaic", kScrFxMosaic, {1, 60}},
+    };
+    for (int k = 0; k < 13; ++k) {
+        cScrEffectData& e = db.m_vScrEffect[static_cast<size_t>(kScrEffectKind1 + k)];
+        e.m_strName = kinds[k].name;
+        e.m_nKind = kinds[k].kind;
+        e.m_nParam[0] = 10;
+        for (int i = 0; i < 4; ++i) e.m_nParam[i + 1] = kinds[k].p[i];
+    }
 
     db.m_vPicture.resize(kPictures);
     db.m_vPicture[kPictureSign].m_strName = "Signpost";

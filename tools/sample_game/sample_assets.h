@@ -104,7 +104,12 @@ enum EffectNo : int { kEffectExplosion = 1, kEffectSpark, kEffectSparkle, kEffec
 // CharaEffect entries.
 enum CharaEffectNo : int { kCharaEffectFlash = 1, kCharaEffectFadeOut, kCharaEffectAppear, kCharaEffects };
 // ScrEffect entries.
-enum ScrEffectNo : int { kScrEffectShake = 1, kScrEffectWave, kScrEffects };
+// Shake, flash and zoom mark the boss fight; the screen stage walks one
+// entry of each kind, kScrEffectKind1 + k - 1 being kind k.
+enum ScrEffectNo : int {
+    kScrEffectShake = 1, kScrEffectWave, kScrEffectFlash, kScrEffectZoom,
+    kScrEffectKind1, kScrEffects = kScrEffectKind1 + 13,
+};
 // Picture entries.
 enum PictureNo : int { kPictureSign = 1, kPictures };
 // Sound entries (effects); each plays kEffectSoundFiles[n].
@@ -134,7 +139,7 @@ enum BlockNo : int {
 enum CharaNo : int {
     kCharaHero = 1, kCharaWalker, kCharaJumper, kCharaShooter, kCharaFlyer,
     kCharaPlatform, kCharaBoss, kCharaSign, kCharaBat, kCharaCharger,
-    kCharaDoor, kCharaSeeker, kCharaDummy, kCharaSpreader, kCharaSniper, kCharaGunner, kCharas,
+    kCharaDoor, kCharaSeeker, kCharaDummy, kCharaSpreader, kCharaSniper, kCharaGunner, kCharaProjector, kCharas,
 };
 // Item list entries (entry 0 unused by placements).
 enum ItemNo : int { kItemCoin = 1, kItemLife, kItemPower, kItemHeart, kItemClearOrb, kItemPortal, kItems };
@@ -144,7 +149,7 @@ constexpr int kDummyId = 5;
 constexpr int kCoinVar = 1;
 
 // ---- Stages (written by the stage writer) ----
-constexpr int kStages = 5;  // three story stages, the heavy one and the gate
+constexpr int kStages = 7;  // three story stages, the heavy one, the gate, the screen and the heavy one lit
 // File names inside default\stg4\ (program form).
 extern const char* const kStageFiles[kStages];
 constexpr int kHeavyStage = 3;

@@ -24,6 +24,8 @@ const char* const kStageFiles[kStages] = {
     "Castle.stg4_000",
     "Swarm.stg4_000",
     "Gate.stg4_000",
+    "Screen.stg4_000",
+    "SwarmScreen.stg4_000",
 };
 
 namespace {
@@ -47,7 +49,7 @@ constexpr Legend kLegend[] = {
     {'s', Kind::kChara, kCharaShooter}, {'f', Kind::kChara, kCharaFlyer}, {'m', Kind::kChara, kCharaPlatform},
     {'K', Kind::kChara, kCharaBoss},   {'i', Kind::kChara, kCharaSign},   {'b', Kind::kChara, kCharaBat},
     {'C', Kind::kChara, kCharaCharger}, {'D', Kind::kChara, kCharaDoor},  {'E', Kind::kChara, kCharaSeeker},
-    {'x', Kind::kChara, kCharaDummy},
+    {'x', Kind::kChara, kCharaDummy},  {'P', Kind::kChara, kCharaProjector},
     {'r', Kind::kChara, kCharaSpreader}, {'a', Kind::kChara, kCharaSniper}, {'g', Kind::kChara, kCharaGunner},
     {'o', Kind::kItem, kItemCoin},     {'L', Kind::kItem, kItemLife},     {'p', Kind::kItem, kItemPower},
     {'h', Kind::kItem, kItemHeart},    {'O', Kind::kItem, kItemClearOrb}, {'W', Kind::kItem, kItemPortal},
@@ -310,6 +312,14 @@ StagePlan Swarm() {
     return {"大群", r, kBgmStage, 0, "背景その2.bmp", Cube(0, 0, 1)};
 }
 
+// The heavy stage with the projector among the crowd: every frame of its
+// play goes through a full-screen screen effect.
+StagePlan SwarmScreen() {
+    StagePlan plan = Swarm();
+    plan.rows[12][10] = 'P';
+    return plan;
+}
+
 // A short stage of flow commands: three coins open a stone door (a status
 // condition on the stage variable the coins' code counts), a portal warps
 // the hero past a wall it cannot climb, and a seeker that takes a straw
@@ -332,6 +342,18 @@ StagePlan Gate() {
     Put(r, 34, 12, "x");
     Put(r, 37, 12, "O");
     return {"関所", r, kBgmStage, 0, "背景その1.bmp", Cube(2, 4, 5)};
+}
+
+// A room of bricks and coins under a background, with the projector
+// beside the hero: every kind of screen effect over one still picture.
+StagePlan Screen() {
+    std::vector<std::string> r = Blank(20, 15);
+    Put(r, 3, 12, "H");
+    Put(r, 6, 12, "P");
+    Put(r, 4, 8, "BB?BB");
+    Put(r, 12, 6, "o o o");
+    Put(r, 13, 10, "SSS");
+    return {"画面", r, kBgmStage, 0, "背景その1.bmp", Cube(2, 4, 5)};
 }
 
 void BuildWorldMap(cWorldMap& map) {
@@ -417,9 +439,9 @@ void BuildWorldMap(cWorldMap& map) {
 bool WriteStages(const std::string& root, std::string* error) {
     if (!LoadSampleDatabase(root, error)) return false;
     FillCommonPalette(g_CommonPalette);
-    const StagePlan plans[kStages] = {Grassland(), Cave(), Castle(), Swarm(), Gate()};
+    const StagePlan plans[kStages] = {Grassland(), Cave(), Castle(), Swarm(), Gate(), Screen(), SwarmScreen()};
     // The first walker of the first stage carries the heart above it.
-    const std::vector<Carry> carries[kStages] = {{{12, 12, 12, 11}}, {}, {}, {}, {}};
+    const std::vector<Carry> carries[kStages] = {{{12, 12, 12, 11}}, {}, {}, {}, {}, {}, {}};
     for (int i = 0; i < kStages; ++i) {
         // Built in the live stage: palette references are checked against it.
         BuildStage(g_Stage, plans[i]);
