@@ -398,6 +398,31 @@ TEST_F(WorldMapTest, AStoryBeginsWithTheStageItMayNotPassAndSavesOnItsReturn) {
     }
 }
 
+TEST_F(WorldMapTest, AStoryLeftFromAStageComesBackWhereTheHeroStoodBefore) {
+    // The pause menu's way to the map: the stage stays uncleared, so the
+    // hero stands on the cell he came from and nothing starts.
+    struct Case {
+        int cleared, wantX;
+    } cases[] = {{0, 2}, {1, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cleared);
+        g_PlayData.m_vProgress[1] = c.cleared;
+        g_PlayData.m_bRetreat = 1;
+        g_PlayData.m_nRetreatX = 2;
+        g_PlayData.m_nRetreatY = 4;
+        g_SceneMgr.m_nPrevScene = kSceneStage;
+        g_SceneMgr.m_nNextScene = -1;
+        cWorldMapScene scene;
+        Open(scene);
+        Step(scene);
+        EXPECT_EQ(g_PlayData.m_bRetreat, 0);
+        EXPECT_EQ(g_CursorStack.Current().column, c.wantX);
+        EXPECT_EQ(g_CursorStack.Current().row, 4);
+        EXPECT_EQ(scene.m_nState, cWorldMapScene::kStateMove);
+        EXPECT_EQ(scene.m_nCameraX, c.wantX - 9);
+    }
+}
+
 TEST_F(WorldMapTest, AStartThatFailsSaysSoOnce) {
     std::filesystem::remove("data/stg4/first.stg4_000");
     plat::testing::ClearDialogTranscript();
