@@ -53,6 +53,11 @@ int CmdPlayBgm(cFlowCmd& cmd);
 int CmdRunCode(cChara& chara, cFlowCmd& cmd);
 int CmdArrange(cChara& chara, cFlowCmd& cmd);
 
+// The top-left stage point of an effect w x h by the run-effect command's
+// position mode (0 to 6), unit (0 blocks, 1 dots), column, row and offsets.
+void EffectPos(double& x, double& y, int w, int h, const cChara& chara, int mode, int unit, int cx, int cy, int ox,
+               int oy);
+
 // Says once per kind in the report log that a command of that kind does
 // nothing in this version.
 void ReportUnbuiltCmd(int flowKind);

@@ -136,6 +136,7 @@ void VanishChara(cChara& c, const cChara& by) {
 void VanishShot(cShot* shot) {
     cGameScene& scene = *g_pGameScene;
     if (scene.m_bResolvingAttacks) {
+        if (!shot->m_bRemove) ++scene.m_nMarkedShots;
         shot->m_bRemove = 1;
         return;
     }

@@ -19,10 +19,29 @@ struct LayerState {
     std::unordered_map<const DDSURFACEDATA*, std::pair<int, int>> firstBySource;
     // First entry (index, key) with position flag 1, per source position.
     std::map<std::tuple<const DDSURFACEDATA*, int, int>, std::pair<int, int>> firstByPosition;
+    // The source of the last blit and its entry in firstBySource (null when
+    // it had none yet): blits of one source mostly come one after another.
+    const DDSURFACEDATA* lastSource = nullptr;
+    const std::pair<int, int>* lastFirst = nullptr;
+
+    // Ready for a new layer; the tables keep their room.
+    void Reset(int sort) {
+        layer.bOn = 1;
+        layer.entries.clear();
+        layer.nNextKey = 0;
+        layer.bSort = sort;
+        layer.keys.clear();
+        firstBySource.clear();
+        firstByPosition.clear();
+        lastSource = nullptr;
+        lastFirst = nullptr;
+    }
 };
 
 struct LayerStack {
     std::vector<std::unique_ptr<LayerState>> layers;
+    // Closed layers kept for the next opens: a frame opens the same few.
+    std::vector<std::unique_ptr<LayerState>> spare;
     // Opens refused beyond the limit; their closes must not close the
     // enclosing layers, or every later close of the frame would be one
     // level off.
@@ -71,15 +90,22 @@ bool QueueBlit(DDSURFACEDATA* dest, int x, int y, int width, int height, DDSURFA
         // The first earlier entry of this source: one keyed by source alone,
         // or one keyed by position at this very source position.
         int bestIndex = -1;
-        auto bySource = state->firstBySource.find(src);
-        if (bySource != state->firstBySource.end()) {
-            bestIndex = bySource->second.first;
-            e.nSortKey = bySource->second.second;
+        if (src != state->lastSource || !state->lastFirst) {
+            auto bySource = state->firstBySource.find(src);
+            state->lastSource = src;
+            state->lastFirst = bySource != state->firstBySource.end() ? &bySource->second : nullptr;
         }
-        auto byPosition = state->firstByPosition.find({src, srcX, srcY});
-        if (byPosition != state->firstByPosition.end() && (bestIndex < 0 || byPosition->second.first < bestIndex)) {
-            bestIndex = byPosition->second.first;
-            e.nSortKey = byPosition->second.second;
+        if (state->lastFirst) {
+            bestIndex = state->lastFirst->first;
+            e.nSortKey = state->lastFirst->second;
+        }
+        if (!state->firstByPosition.empty()) {
+            auto byPosition = state->firstByPosition.find({src, srcX, srcY});
+            if (byPosition != state->firstByPosition.end() &&
+                (bestIndex < 0 || byPosition->second.first < bestIndex)) {
+                bestIndex = byPosition->second.first;
+                e.nSortKey = byPosition->second.second;
+            }
         }
         matched = bestIndex >= 0;
     }
@@ -95,12 +121,22 @@ bool QueueBlit(DDSURFACEDATA* dest, int x, int y, int width, int height, DDSURFA
             }
         }
     }
-    if (e.bPosition)
+    if (e.bPosition) {
         state->firstByPosition.try_emplace({src, srcX, srcY}, e.nIndex, e.nSortKey);
-    else
-        state->firstBySource.try_emplace(src, e.nIndex, e.nSortKey);
+    } else if (!(src == state->lastSource && state->lastFirst)) {
+        // The first entry of its source; an entry already there stays.
+        auto first = state->firstBySource.try_emplace(src, e.nIndex, e.nSortKey).first;
+        state->lastSource = src;
+        state->lastFirst = &first->second;
+    }
     layer.entries.push_back(e);
     return true;
+}
+
+// The drawing order (see DDLayerEntryLess), inlined into the sort.
+inline bool EntryLess(const DDLAYERENTRY& a, const DDLAYERENTRY& b) {
+    if (a.nSortKey == b.nSortKey) return a.nIndex < b.nIndex;
+    return a.nSortKey < b.nSortKey;
 }
 
 bool SameRun(const DDLAYERENTRY& a, const DDLAYERENTRY& b) {
@@ -193,7 +229,9 @@ RunResult DrawRun(const DDLAYERENTRY* first, const DDLAYERENTRY* last) {
 
 void DrawLayer(DDLAYER& layer) {
     auto& entries = layer.entries;
-    if (layer.bSort) std::sort(entries.begin(), entries.end(), DDLayerEntryLess);
+    // Mostly queued in order already (one key per source).
+    if (layer.bSort && !std::is_sorted(entries.begin(), entries.end(), EntryLess))
+        std::sort(entries.begin(), entries.end(), EntryLess);
     size_t i = 0;
     while (i < entries.size()) {
         size_t j = i + 1;
@@ -215,8 +253,14 @@ void DDBeginLayer(int sort) {
         return;
     }
     DDLayerQueue() = &QueueBlit;
-    auto state = std::make_unique<LayerState>();
-    state->layer.bSort = sort;
+    std::unique_ptr<LayerState> state;
+    if (!s.spare.empty()) {
+        state = std::move(s.spare.back());
+        s.spare.pop_back();
+    } else {
+        state = std::make_unique<LayerState>();
+    }
+    state->Reset(sort);
     s.layers.push_back(std::move(state));
 }
 
@@ -231,6 +275,7 @@ void DDEndLayer() {
     std::unique_ptr<LayerState> state = std::move(s.layers.back());
     s.layers.pop_back();
     if (lpDTCon && lpDevice && !state->layer.entries.empty()) DrawLayer(state->layer);
+    if (s.spare.size() < static_cast<size_t>(kMaxDrawLayers)) s.spare.push_back(std::move(state));
 }
 
 void DDPauseLayer() {
@@ -264,10 +309,7 @@ void DDFindLayerKey(DDSURFACEDATA* src, int position, int srcX, int srcY) {
     keys.push_back(key);
 }
 
-bool DDLayerEntryLess(const DDLAYERENTRY& a, const DDLAYERENTRY& b) {
-    if (a.nSortKey == b.nSortKey) return a.nIndex < b.nIndex;
-    return a.nSortKey < b.nSortKey;
-}
+bool DDLayerEntryLess(const DDLAYERENTRY& a, const DDLAYERENTRY& b) { return EntryLess(a, b); }
 
 DDLAYER* DDCurrentLayer() {
     LayerState* state = Current();

@@ -311,7 +311,7 @@ void cChara::RaiseEvent(int8_t kind, cChara* other, int8_t group) {
 
 void cChara::ResetEventLatches() {
     for (cFlowRun& run : m_FlowRuns) run.m_bLatch = run.m_bStarted = 0;
-    m_GroupStarted.Fill(0);
+    std::fill(m_GroupStarted.begin(), m_GroupStarted.end(), 0);
 }
 
 void cChara::StartFlowAnimes() {

@@ -10,6 +10,9 @@
 #pragma once
 #include <cstdint>
 #include <list>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/frame_pattern.h"
 
@@ -22,10 +25,16 @@ class cOutRange;
 // conversion; a bound this size keeps sums of two such values in an int.
 inline int32_t TruncDot(double v) {
     constexpr double kBound = 536870912.0;  // 2^29
+#if defined(__SSE2__)
+    // The usual case first: the machine's truncation, which gives INT_MIN
+    // for a value out of int or not a number, and one test of its result.
+    const int32_t t = _mm_cvttsd_si32(_mm_set_sd(v));
+    if (static_cast<uint32_t>(t) + 536870912u < 1073741824u) return t;
+#else
+    if (v > -kBound && v < kBound) return static_cast<int32_t>(v);
+#endif
     if (v != v) return 0;
-    if (v >= kBound) return static_cast<int32_t>(kBound);
-    if (v <= -kBound) return -static_cast<int32_t>(kBound);
-    return static_cast<int32_t>(v);
+    return v > 0 ? static_cast<int32_t>(kBound) : -static_cast<int32_t>(kBound);
 }
 
 // An amount per second of play as an amount per sub-step.
@@ -134,6 +143,11 @@ public:
     // The extent (X, Y, right, bottom) meets the rectangle, edges included.
     bool IntersectsRect(double left, double top, double right, double bottom) const;
     bool IsOnScreen() const;
+    // IsOnScreen with the camera's top-left at (camX, camY), for walks of
+    // many objects under one camera.
+    bool IsOnScreenAt(double camX, double camY) const {
+        return m_dRight >= camX && camX + 640 > m_dX && m_dBottom >= camY && camY + 480 > m_dY;
+    }
     bool IsInView(int ignoreX, int ignoreY) const;
     bool IsInStage(int wholeMap) const;
     bool IsOutOfRange(const cOutRange& range) const;

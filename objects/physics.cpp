@@ -169,7 +169,9 @@ void cGameObj::CalcImpactSpeed(double& outX, double& outY, int power, double dx,
     outY = StartSpeed(py, n);
 }
 
-bool cGameObj::IsOnScreen() const { return IsInView(0, 0); }
+bool cGameObj::IsOnScreen() const {
+    return IsOnScreenAt(g_pGameScene->m_ScrollX.m_dPos, g_pGameScene->m_ScrollY.m_dPos);
+}
 
 bool cGameObj::IsInView(int ignoreX, int ignoreY) const {
     const double camX = g_pGameScene->m_ScrollX.m_dPos;

@@ -181,7 +181,9 @@ int cStageChara::MoveX() {
         m_dSpeedX += m_dInertiaX;
     }
     const int code = StepX(2);
-    CheckBoundsX();
+    // The step's clamp already holds the chara in the map; only a chara it
+    // moved (3) can be held again, when it is wider than the map.
+    if (code == 3) CheckBoundsX();
     return code == 3 ? 4 : code;
 }
 
@@ -192,7 +194,8 @@ int cStageChara::MoveY() {
         m_dSpeedY += m_dInertiaY;
     }
     const int code = StepY(2);
-    CheckBoundsY();
+    // As on X: only a chara the step's clamp moved (3, 6) is held again.
+    if (code == 3 || code == 6) CheckBoundsY();
     if (m_bFly) return code == 3 || code == 6 ? 8 : code;  // flew out of the stage
     return code == 5 || code == 6 ? 7 : code;              // fell out of it
 }

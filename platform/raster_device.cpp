@@ -483,15 +483,38 @@ void DrawSprite32(Image& target, int x, int y, const TexelRows rows, int w, int 
 
 #if defined(__SSE2__) && defined(__x86_64__)
 // Texels of alpha 255 and 0 of a sprite row over a row cleared to `clear`,
-// eight at a time: the texel or the clear value, the cleared row never
-// written first. Stops at the first group with another alpha; the texel
+// eight (or, all opaque, 32) at a time: the texel or the clear value, the
+// cleared row never written first. Stops at the first group with another alpha; the texel
 // it reached.
 template <bool kKeepAlpha>
 __attribute__((target("avx2"))) int OverClearRowAvx2(uint8_t* d, const uint8_t* s, int w, uint32_t clear) {
     constexpr uint32_t kMask = kKeepAlpha ? 0xFFFFFFFFu : 0x00FFFFFFu;
     const __m256i mask = _mm256_set1_epi32(static_cast<int>(kMask));
     const __m256i cleared = _mm256_set1_epi32(static_cast<int>(clear));
+    const __m256i allOpaque = _mm256_set1_epi32(-1);
     int i = 0;
+    // A picture behind the map is mostly opaque texels: 32 at a time, with
+    // one test of all their alphas, are only copied.
+    for (; i + 32 <= w; i += 32) {
+        const __m256i* sp = reinterpret_cast<const __m256i*>(s + 4 * i);
+        __m256i v0 = _mm256_loadu_si256(sp), v1 = _mm256_loadu_si256(sp + 1);
+        __m256i v2 = _mm256_loadu_si256(sp + 2), v3 = _mm256_loadu_si256(sp + 3);
+        __m256i all = _mm256_and_si256(_mm256_and_si256(v0, v1), _mm256_and_si256(v2, v3));
+        __m256i* dp = reinterpret_cast<__m256i*>(d + 4 * i);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_srai_epi32(all, 24), allOpaque)) == -1) {
+            _mm256_storeu_si256(dp, _mm256_and_si256(v0, mask));
+            _mm256_storeu_si256(dp + 1, _mm256_and_si256(v1, mask));
+            _mm256_storeu_si256(dp + 2, _mm256_and_si256(v2, mask));
+            _mm256_storeu_si256(dp + 3, _mm256_and_si256(v3, mask));
+            continue;
+        }
+        const __m256i v[4] = {v0, v1, v2, v3};
+        for (int k = 0; k < 4; ++k) {
+            __m256i top = _mm256_srai_epi32(v[k], 31);
+            if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(top, _mm256_srai_epi32(v[k], 24))) != -1) return i + 8 * k;
+            _mm256_storeu_si256(dp + k, _mm256_blendv_epi8(cleared, _mm256_and_si256(v[k], mask), top));
+        }
+    }
     for (; i + 8 <= w; i += 8) {
         __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * i));
         __m256i top = _mm256_srai_epi32(v, 31);
@@ -586,6 +609,28 @@ bool IsRun(const int* table, int n) {
         if (table[i] != table[0] + i) return false;
     }
     return true;
+}
+
+// Whether table[i] = table[0] - i for all n entries: a picture drawn
+// mirrored, one texel per pixel.
+bool IsReversedRun(const int* table, int n) {
+    for (int i = 1; i < n; ++i) {
+        if (table[i] != table[0] - i) return false;
+    }
+    return true;
+}
+
+// The n 32-bit texels ending at s (s[0], s[-1], ...) in turned order at d.
+void ReverseTexels32(uint32_t* d, const uint8_t* s, int n) {
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= n; i += 4) {
+        // Texels s[-i-3] .. s[-i], turned round.
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s - static_cast<ptrdiff_t>(i + 3) * 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3)));
+    }
+#endif
+    for (; i < n; ++i) d[i] = Load32(s - static_cast<ptrdiff_t>(i) * 4);
 }
 
 // The phase (0 or 1) when every texel of the table comes twice in a row,
@@ -1171,6 +1216,31 @@ private:
                              n, rowsCount);
                 return true;
             }
+            if (sprite && !contiguous && IsReversedRun(cols_.data(), n)) {
+                // A mirrored sprite: each texture row it reads turned round
+                // once, then blended as the usual sprite is.
+                if (mirror_.size() < static_cast<size_t>(n) * rowsCount)
+                    mirror_.resize(static_cast<size_t>(n) * rowsCount);
+                // The table comes to hold, for each pixel row, its turned
+                // row; a texture row repeated (an enlarged picture) is
+                // turned once.
+                int kept = -1, last = -1;
+                for (int j = 0; j < rowsCount; ++j) {
+                    const int row = rows_[j];
+                    if (j == 0 || row != last) {
+                        ++kept;
+                        ReverseTexels32(mirror_.data() + static_cast<size_t>(kept) * n,
+                                        tex->Row(row) + static_cast<size_t>(cols_[0]) * 4, n);
+                    }
+                    last = row;
+                    rows_[j] = kept;
+                }
+                DrawSprite32(target, cx0, cy0,
+                             TexelRows{reinterpret_cast<const uint8_t*>(mirror_.data()),
+                                       static_cast<ptrdiff_t>(n) * 4, rows_.data(), 0},
+                             n, rowsCount);
+                return true;
+            }
             const bool direct = separable && contiguous && plainTexels;
             // Twice the size: each texel duplicated instead of looked up. A
             // doubled row of opaque texels (or with blending off) is written
@@ -1385,6 +1455,7 @@ private:
     std::vector<uint32_t> line_;
     std::vector<int> cols_;
     std::vector<int> rows_;
+    std::vector<uint32_t> mirror_;  // a mirrored sprite's rows, turned round
     std::vector<double> weights_;  // a triangle row's weights and texture coordinates
     bool classifiedValid_ = false;
     StageState classifiedStage_;

@@ -67,7 +67,8 @@ public:
     // a block without conditions answers here; the conditions are judged
     // with the game objects, by the stage scene.
     int8_t GetHitKind(int faction) {
-        if (!m_vCond.empty()) return GetHitKindByConditions(faction);
+        if (!m_vCond.empty()) [[unlikely]]
+            return GetHitKindByConditions(faction);
         return faction == m_ucPassClass ? 0 : m_cHit;
     }
     int8_t GetHitKindByConditions(int faction);

@@ -32,6 +32,9 @@ MenuPos g_MenuPos[3] = {{320, 272, 0, 0}, {320, 272, 0, 0}, {184, 64, 0, 0}};
 namespace {
 
 constexpr int kTitleCmdStageFile = 3;
+
+// The bit of a drawing layer; a layer outside 0..7 is never drawn.
+unsigned LayerBit(int layer) { return layer >= 0 && layer < 8 ? 1u << layer : 0u; }
 constexpr int kBannerFrames = 80;
 
 // The system pictures a play needs; the backgrounds are made again for
@@ -397,11 +400,28 @@ void cGameScene::Draw(int fromPlay, int frozen, int fromPlay2, int caption) {
     DrawBlockMap(back, 0);
     const bool layered = g_Stage.m_bLayered != 0;
     const int layers = layered ? 8 : 1;
+    // The layers that hold charas and shots; a walk of a layer with none
+    // would only visit every list node for nothing. Drawing adds no chara
+    // or shot and changes no layer.
+    unsigned charaLayers = 0xFF, shotLayers = 0xFF;
+    auto takeLayers = [&] {
+        if (!layered) return;
+        charaLayers = shotLayers = 0;
+        for (const cStageChara& chara : g_Charas)
+            if (!chara.m_bRemoved) charaLayers |= LayerBit(chara.m_Def.m_cLayer);
+        for (const cShot& shot : m_lShots) shotLayers |= LayerBit(shot.m_cLayer);
+    };
+    takeLayers();
     for (int layer = 0; layer < layers; ++layer) {
         // The hero's death end may set the stage up again, which refills
         // every list: nothing below holds an iterator across it.
-        if (!g_Heroes.empty() && (!layered || g_Heroes[0].m_Def.m_cLayer == layer)) DrawHero(frozen);
+        if (!g_Heroes.empty() && (!layered || g_Heroes[0].m_Def.m_cLayer == layer)) {
+            const bool dying = g_Heroes[0].m_bDefeated;
+            DrawHero(frozen);
+            if (dying) takeLayers();
+        }
         if (g_Heroes.empty()) return;
+        const unsigned bit = 1u << layer;
 
         DDBeginLayer(1);
         for (cItem& item : g_Items) {
@@ -419,7 +439,7 @@ void cGameScene::Draw(int fromPlay, int frozen, int fromPlay2, int caption) {
             DDAddLayerKey(&g_SysBmp[kSysBmpItem]);
             DDAddLayerKey(&g_SysBmp[kSysBmpSymbol]);
         }
-        for (auto it = g_Charas.begin(); it != g_Charas.end();) {
+        for (auto it = g_Charas.begin(); (charaLayers & bit) && it != g_Charas.end();) {
             // A chara taken out during the charas' step (a modal wait draws
             // from inside it) is gone already.
             if ((layered && it->m_Def.m_cLayer != layer) || it->m_bRemoved) {
@@ -438,6 +458,7 @@ void cGameScene::Draw(int fromPlay, int frozen, int fromPlay2, int caption) {
 
         DDBeginLayer(0);
         for (cShot& shot : m_lShots) {
+            if (!(shotLayers & bit)) break;
             if (layered && shot.m_cLayer != layer) continue;
             if (!shot.IsOnScreen()) continue;
             shot.UpdateScreenRect();
@@ -452,7 +473,7 @@ void cGameScene::Draw(int fromPlay, int frozen, int fromPlay2, int caption) {
     DrawPictures(back, 1, frozen);
 
     DDBeginLayer(0);
-    for (auto it = m_lEffects.begin(); it != m_lEffects.end();) it = it->Draw(frozen) ? m_lEffects.erase(it) : std::next(it);
+    for (auto it = m_lEffects.begin(); it != m_lEffects.end();) it = it->Draw(back, frozen) ? m_lEffects.erase(it) : std::next(it);
     DDEndLayer();
     for (auto it = m_lMessages.begin(); it != m_lMessages.end();)
         it = it->Update(back, frozen) ? m_lMessages.erase(it) : std::next(it);

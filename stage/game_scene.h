@@ -29,6 +29,7 @@ class cEdShot;
 class cFlowRun;
 class cHero;
 class cItem;
+class cMapCell;
 class cPltBlock;
 class cPltItem;
 class cPlayData;
@@ -244,6 +245,34 @@ public:
     // 1 when the chara cannot stand where it is: a corner cell stops it, or
     // it overlaps a solid chara.
     int IsPlaceBlocked(cChara& chara);
+    // The map as the tests read it: its cells and the last dot a lookup may
+    // use along each axis. A walk of the charas takes it once, as neither
+    // the map nor its axes change during play; outside one every test
+    // takes it afresh.
+    struct MapGrid {
+        cMapCell* cells = nullptr;
+        size_t count = 0;
+        int lastX = 0, lastY = 0, shift = 0;
+    };
+    MapGrid TakeMapGrid() const;
+    MapGrid m_MapGrid;
+    int m_nMapGridHeld = 0;
+    // The chara whose floor and ceiling HitMapY found free, and where it
+    // stood: HitMapFloorCeiling, which tests the same edges, has nothing to
+    // do while it stands there. Writing the map forgets it.
+    struct EdgeMiss {
+        const cChara* chara = nullptr;
+        double x = 0, right = 0, y = 0, bottom = 0;
+        int type = 0, faction = 0, scale = 0, baseW = 0, baseH = 0;
+    };
+    EdgeMiss m_FloorCeilingMiss;
+    // Likewise the chara whose sides HitMapX found free, by the cells they
+    // read (its usual size only), for HitMapWalls.
+    struct SideMiss {
+        const cChara* chara = nullptr;
+        int type = 0, faction = 0, colLeft = 0, colRight = 0, row0 = 0, row1 = 0;
+    };
+    SideMiss m_SidesMiss;
 
     // Hits, deaths and items (stage/hit_resolution.cpp). The outcome of a
     // chara's defeat outside the hit resolution: 0 go on, 1 stage clear,
@@ -368,6 +397,7 @@ public:
     int m_bRanked = 0;
     int m_nDrawMode = 0;
     int m_bResolvingAttacks = 0;
+    int m_nMarkedShots = 0;  // shots marked for removal while the attacks were resolved
     // The play step is walking the chara list (removals are deferred).
     int m_nCharaWalk = 0;
     int m_nRemovedCharas = 0;  // marked during the walk, not yet erased
@@ -388,7 +418,9 @@ private:
     // ends. The frame's input: false when a replay ran out and starts again.
     bool ReadPlayInput();
     int PlaySubStep();
-    void CountLifetimes();
+    // Lifetimes of charas and items (when `count`), and the start of the
+    // sub-step of every chara that stays: invincibility, contacts, place.
+    void CountLifetimes(bool count);
     int StepHero(cHero& hero);
     // The frame counted for the run's figures of live play.
     void TallyLivePlay(const cHero& hero);

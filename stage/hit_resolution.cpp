@@ -119,8 +119,13 @@ int cGameScene::ResolveAttackHits() {
     CharaWalk walk(*this);
     int r = ShotsAgainstCharas();
     if (!r) {
-        for (auto it = m_lShots.begin(); it != m_lShots.end();)
-            it = it->m_bRemove ? RemoveShot(m_lShots, it) : std::next(it);
+        // Only a shot a flow vanished meanwhile is marked; most sub-steps
+        // have none, and the shot list is not walked for them.
+        if (m_nMarkedShots > 0) {
+            for (auto it = m_lShots.begin(); it != m_lShots.end();)
+                it = it->m_bRemove ? RemoveShot(m_lShots, it) : std::next(it);
+            m_nMarkedShots = 0;
+        }
         r = BodiesAgainstBodies();
     }
     if (!r) ShotsAgainstShots();
@@ -235,7 +240,9 @@ int cGameScene::BodiesAgainstBodies() {
                 for (cChara* pb : second) {
                     cChara& a = *pa;
                     cChara& b = *pb;
-                    if (!canTouch(a) || !canTouch(b) || !Overlaps(a.m_BodyBox, b.m_BodyBox)) continue;
+                    // The boxes first: most pairs are apart, and they are the
+                    // fewest fields to read.
+                    if (!Overlaps(a.m_BodyBox, b.m_BodyBox) || !canTouch(a) || !canTouch(b)) continue;
                     const bool aOpen = !a.IsInvincibleTo(b.m_nId);
                     const bool bOpen = !b.IsInvincibleTo(a.m_nId);
                     if (aOpen) touch(a, b);

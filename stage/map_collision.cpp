@@ -33,10 +33,13 @@ int ClampDot(int64_t v, int last) {
 }
 
 // A position in dots held to 0 .. last; a value not a number counts as 0.
+[[gnu::noinline, gnu::cold]] int ClampDotOutside(double v, int last) { return ClampDot(int64_t{TruncDot(v)}, last); }
+
 // The usual position, inside, is only truncated.
 inline int ClampDot(double v, int last) {
-    if (v >= 0 && v < static_cast<double>(last) + 1) return static_cast<int>(v);
-    return ClampDot(int64_t{TruncDot(v)}, last);
+    if (v >= 0 && v < static_cast<double>(last) + 1) [[likely]]
+        return static_cast<int>(v);
+    return ClampDotOutside(v, last);
 }
 
 int CellIndex(const cScrollAxis& ax, int x, int y) { return (x >> 5) + ((y >> 5) << ax.m_nShift); }
@@ -51,7 +54,7 @@ int AbsDiff(int a, int b) { return a > b ? a - b : b - a; }
 
 // The hit kind of a cell outside the map, reported as the map's own lookup
 // reports it.
-[[gnu::noinline]] int HitKindOutside(int cell, int faction) { return g_Map.At(cell).GetHitKind(faction); }
+[[gnu::noinline, gnu::cold]] int HitKindOutside(int cell, int faction) { return g_Map.At(cell).GetHitKind(faction); }
 
 // The hit kind of a cell.
 inline int HitKindAt(int cell, int faction) {
@@ -65,57 +68,128 @@ struct Probe {
     int kind = 0;
 };
 
-// The cell of the strongest hit kind along a column or a row of the
-// chara's body, probed once per size step (a chara of scale k reaches k
-// cells). A probe that is neither a column nor a row finds cell 0. Every
-// test makes several a sub-step for every chara: it is made in place,
-// where the column or row it asks for is known.
-[[gnu::always_inline]] inline Probe ProbeRect(const cGameScene& scene, const cChara& chara, double x1, double y1, double x2, double y2) {
-    const int lastX = LastDot(scene.m_ScrollX), lastY = LastDot(scene.m_ScrollY);
-    const int ix1 = ClampDot(x1, lastX), ix2 = ClampDot(x2, lastX);
-    const int iy1 = ClampDot(y1, lastY), iy2 = ClampDot(y2, lastY);
+// The map as the probes of one test read it: its cells and the last dot a
+// lookup may use along each axis, taken once rather than at every cell.
+struct Grid : cGameScene::MapGrid {
+    explicit Grid(const cGameScene& scene)
+        : cGameScene::MapGrid(scene.m_nMapGridHeld ? scene.m_MapGrid : scene.TakeMapGrid()) {}
+
+    // Every probe of every chara reads through these: kept inline however
+    // the optimizer weighs the callers.
+    [[gnu::always_inline]] int DotX(double v) const { return Dot(v, lastX); }
+    [[gnu::always_inline]] int DotY(double v) const { return Dot(v, lastY); }
+    [[gnu::always_inline]] static int Dot(double v, int last) {
+        if (v >= 0 && v < 2147483648.0) [[likely]] {
+            const int i = static_cast<int>(v);
+            if (i <= last) return i;
+        }
+        return ClampDotOutside(v, last);
+    }
+    [[gnu::always_inline]] int Cell(int x, int y) const { return (x >> 5) + ((y >> 5) << shift); }
+    [[gnu::always_inline]] int Kind(int cell, int faction) const {
+        if (static_cast<size_t>(cell) < count) [[likely]]
+            return cells[cell].GetHitKind(faction);
+        return HitKindOutside(cell, faction);
+    }
+};
+
+// The probes find the cell of the strongest hit kind along a column or a
+// row of the chara's body, probed once per size step (a chara of scale k
+// reaches k cells); a negative scale finds cell 0. Every test makes several
+// a sub-step for every chara, so each takes only the dots its line needs,
+// and the usual size, two probes, goes without a loop.
+
+// Down the column x from y, one base height less a dot apart, so that a
+// chara of scale k is seen in every row its body reaches.
+[[gnu::always_inline]] inline Probe ColumnFrom(const Grid& g, const cChara& chara, int ix, int iy) {
     const int scale = chara.m_Def.m_cGiantScale;
-    Probe best;
-    if (scale < 0) {
-        best.kind = HitKindAt(0, chara.m_nFaction);
-        return best;
-    }
-    const int n = scale + 1;
     const int faction = chara.m_nFaction;
-    if (ix1 == ix2) {
-        // Down the column, one base height less a dot apart, so that a chara
-        // of scale k is seen in every row its body reaches.
-        const int64_t step = int64_t{chara.m_nBaseHeight} - 1;
-        for (int i = 0; i < n; ++i) {
-            const int y = ClampDot(iy1 + i * step, lastY);
-            const int cell = CellIndex(scene.m_ScrollX, ix1, y);
-            const int kind = HitKindAt(cell, faction);
-            if (i == 0 || kind > best.kind) best = {cell, kind};
-        }
+    const int64_t step = int64_t{chara.m_nBaseHeight} - 1;
+    Probe best;
+    if (scale == 1) [[likely]] {
+        const int cell0 = g.Cell(ix, iy), cell1 = g.Cell(ix, ClampDot(iy + step, g.lastY));
+        const int kind0 = g.Kind(cell0, faction), kind1 = g.Kind(cell1, faction);
+        return kind1 > kind0 ? Probe{cell1, kind1} : Probe{cell0, kind0};
+    }
+    if (scale < 0) {
+        best.kind = g.Kind(0, faction);
         return best;
     }
-    if (iy1 == iy2) {
-        // Along the row; of equal kinds the one under the middle wins, so a
-        // chara standing across two blocks takes the one it is mostly on.
-        const int64_t step = int64_t{chara.m_nBaseWidth} - 1;
-        const int mid = (ix1 + ix2) >> 1;
-        int bestX = 0;
-        for (int i = 0; i < n; ++i) {
-            const int x = ClampDot(ix1 + i * step, lastX);
-            const int cell = CellIndex(scene.m_ScrollX, x, iy1);
-            const int kind = HitKindAt(cell, faction);
-            if (i == 0 || kind > best.kind || (kind == best.kind && AbsDiff(x, mid) < AbsDiff(bestX, mid))) {
-                best = {cell, kind};
-                bestX = x;
-            }
-        }
-        return best;
+    best.cell = g.Cell(ix, iy);
+    best.kind = g.Kind(best.cell, faction);
+    for (int i = 1; i <= scale; ++i) {
+        const int cell = g.Cell(ix, ClampDot(iy + i * step, g.lastY));
+        const int kind = g.Kind(cell, faction);
+        if (kind > best.kind) best = {cell, kind};
     }
-    best.kind = HitKindAt(0, faction);
     return best;
 }
 
+[[gnu::always_inline]] inline Probe ProbeColumn(const Grid& g, const cChara& chara, double x, double y) {
+    return ColumnFrom(g, chara, g.DotX(x), g.DotY(y));
+}
+
+// Along the row y from x1 to x2; of equal kinds the one under the middle
+// wins, so a chara standing across two blocks takes the one it is mostly
+// on. A row that comes down to one dot is probed as a column.
+[[gnu::always_inline]] inline Probe ProbeRow(const Grid& g, const cChara& chara, double x1, double x2, double y) {
+    const int ix1 = g.DotX(x1), ix2 = g.DotX(x2);
+    const int iy = g.DotY(y);
+    if (ix1 == ix2) return ColumnFrom(g, chara, ix1, iy);
+    const int scale = chara.m_Def.m_cGiantScale;
+    const int faction = chara.m_nFaction;
+    const int64_t step = int64_t{chara.m_nBaseWidth} - 1;
+    const int mid = (ix1 + ix2) >> 1;
+    Probe best;
+    if (scale == 1) [[likely]] {
+        const int x1b = ClampDot(ix1 + step, g.lastX);
+        const int cell0 = g.Cell(ix1, iy), cell1 = g.Cell(x1b, iy);
+        const int kind0 = g.Kind(cell0, faction), kind1 = g.Kind(cell1, faction);
+        if (kind1 > kind0 || (kind1 == kind0 && AbsDiff(x1b, mid) < AbsDiff(ix1, mid))) return {cell1, kind1};
+        return {cell0, kind0};
+    }
+    if (scale < 0) {
+        best.kind = g.Kind(0, faction);
+        return best;
+    }
+    int bestX = ix1;
+    best.cell = g.Cell(ix1, iy);
+    best.kind = g.Kind(best.cell, faction);
+    for (int i = 1; i <= scale; ++i) {
+        const int x = ClampDot(ix1 + i * step, g.lastX);
+        const int cell = g.Cell(x, iy);
+        const int kind = g.Kind(cell, faction);
+        if (kind > best.kind || (kind == best.kind && AbsDiff(x, mid) < AbsDiff(bestX, mid))) {
+            best = {cell, kind};
+            bestX = x;
+        }
+    }
+    return best;
+}
+
+// Any rectangle: a column, a row, or else cell 0.
+Probe ProbeRect(const cGameScene& scene, const cChara& chara, double x1, double y1, double x2, double y2) {
+    const Grid g(scene);
+    const int ix1 = g.DotX(x1), ix2 = g.DotX(x2);
+    const int iy1 = g.DotY(y1), iy2 = g.DotY(y2);
+    if (ix1 == ix2) return ColumnFrom(g, chara, ix1, iy1);
+    if (iy1 == iy2) return ProbeRow(g, chara, x1, x2, y1);
+    Probe none;
+    none.kind = g.Kind(0, chara.m_nFaction);
+    return none;
+}
+
 }  // namespace
+
+cGameScene::MapGrid cGameScene::TakeMapGrid() const {
+    MapGrid g;
+    g.cells = g_Map.data();
+    g.count = g_Map.size();
+    g.lastX = LastDot(m_ScrollX);
+    g.lastY = LastDot(m_ScrollY);
+    g.shift = m_ScrollX.m_nShift;
+    return g;
+}
 
 int cGameScene::CellHitKind(int cell, int faction) { return HitKindAt(cell, faction); }
 
@@ -148,30 +222,99 @@ int cGameScene::FindLandingCell(const cChara& chara) {
 }
 
 int cGameScene::CornerToMapIndex(int colL, int rowT, int colR, int rowB, int faction) {
-    const int lastCol = LastDot(m_ScrollX) >> 5, lastRow = LastDot(m_ScrollY) >> 5;
+    // Every shot asks this every sub-step: the grid is taken once.
+    const Grid g(*this);
+    const int lastCol = g.lastX >> 5, lastRow = g.lastY >> 5;
     auto cell = [&](int col, int row) {
         col = ClampDot(int64_t{col}, lastCol);
         row = ClampDot(int64_t{row}, lastRow);
-        return col + (row << m_ScrollX.m_nShift);
+        return col + (row << g.shift);
     };
     const int corners[4] = {cell(colL, rowT), cell(colR, rowT), cell(colL, rowB), cell(colR, rowB)};
-    int best = corners[0], bestKind = HitKindAt(corners[0], faction);
+    int best = corners[0], bestKind = g.Kind(corners[0], faction);
     for (int i = 1; i < 4; ++i) {
-        const int kind = HitKindAt(corners[i], faction);
+        const int kind = g.Kind(corners[i], faction);
         if (kind > bestKind) best = corners[i], bestKind = kind;
     }
     return best;
 }
 
+// The tests themselves, each on a grid its caller took once. Only a hit
+// runs flows (through the events it raises), and no flow resizes the map
+// or its axes during play, so one grid serves a whole test. A wall's push
+// moves the chara along X only and a landing or a head bump along Y only,
+// so the two sides of a test share their rows, and the floor and the
+// ceiling their columns.
+namespace {
+
+// The rows the side probes of a chara read: its top dot and, for the usual
+// size, the cell offsets of the top row and of the row a base height less
+// a dot below.
+struct SideRows {
+    int iy = 0;
+    int row0 = 0, row1 = 0;
+};
+
+[[gnu::always_inline]] inline SideRows RowsOf(const Grid& g, const cChara& chara) {
+    SideRows r;
+    r.iy = g.DotY(chara.m_dY);
+    if (chara.m_Def.m_cGiantScale == 1) [[likely]] {
+        r.row0 = (r.iy >> 5) << g.shift;
+        r.row1 = (ClampDot(r.iy + (int64_t{chara.m_nBaseHeight} - 1), g.lastY) >> 5) << g.shift;
+    }
+    return r;
+}
+
+[[gnu::always_inline]] inline Probe ColumnOn(const Grid& g, const cChara& chara, const SideRows& r, int ix) {
+    if (chara.m_Def.m_cGiantScale == 1) [[likely]] {
+        const int col = ix >> 5;
+        const int cell0 = col + r.row0, cell1 = col + r.row1;
+        const int kind0 = g.Kind(cell0, chara.m_nFaction), kind1 = g.Kind(cell1, chara.m_nFaction);
+        return kind1 > kind0 ? Probe{cell1, kind1} : Probe{cell0, kind0};
+    }
+    return ColumnFrom(g, chara, ix, r.iy);
+}
+
+// The columns the floor and ceiling probes of a chara read, as ProbeRow
+// takes them: its left and right dots and, for the usual size, the second
+// dot and whether it is the nearer to the middle.
+struct RowCols {
+    int ix1 = 0, ix2 = 0;
+    int col0 = 0, col1 = 0;
+    bool secondNearer = false;
+};
+
+[[gnu::always_inline]] inline RowCols ColsOf(const Grid& g, const cChara& chara) {
+    RowCols c;
+    c.ix1 = g.DotX(chara.m_dX);
+    c.ix2 = g.DotX(chara.m_dRight);
+    if (c.ix1 != c.ix2 && chara.m_Def.m_cGiantScale == 1) [[likely]] {
+        const int x1b = ClampDot(c.ix1 + (int64_t{chara.m_nBaseWidth} - 1), g.lastX);
+        const int mid = (c.ix1 + c.ix2) >> 1;
+        c.col0 = c.ix1 >> 5;
+        c.col1 = x1b >> 5;
+        c.secondNearer = AbsDiff(x1b, mid) < AbsDiff(c.ix1, mid);
+    }
+    return c;
+}
+
+[[gnu::always_inline]] inline Probe RowOn(const Grid& g, const cChara& chara, const RowCols& c, double y) {
+    const int iy = g.DotY(y);
+    if (c.ix1 == c.ix2) return ColumnFrom(g, chara, c.ix1, iy);
+    if (chara.m_Def.m_cGiantScale == 1) [[likely]] {
+        const int row = (iy >> 5) << g.shift;
+        const int cell0 = c.col0 + row, cell1 = c.col1 + row;
+        const int kind0 = g.Kind(cell0, chara.m_nFaction), kind1 = g.Kind(cell1, chara.m_nFaction);
+        if (kind1 > kind0 || (kind1 == kind0 && c.secondNearer)) return {cell1, kind1};
+        return {cell0, kind0};
+    }
+    return ProbeRow(g, chara, chara.m_dX, chara.m_dRight, y);
+}
+
 // A wall at the left or right edge pushes the chara back to the tile line
 // it crossed.
-int cGameScene::HitMapSide(cChara& chara, bool right) {
-    const int type = chara.GetMoveType();
-    if (type == kMoveFlyThrough) return 0;
-    const double edge = right ? chara.m_dRight : chara.m_dX;
-    const int kind = ProbeRect(*this, chara, edge, chara.m_dY, edge, chara.m_dBottom).kind;
+[[gnu::noinline]] int WallHit(cChara& chara, int type, bool right, int kind) {
     if (kind == 2 && IsPlayerChara(chara)) return 2;
-    if (kind != 1 && kind != 2) return 0;
     if (type == kMoveFlyThird) return 2;
     (right ? chara.m_bHitRight : chara.m_bHitLeft) = 1;
     chara.m_dInertiaX = 0;
@@ -187,19 +330,42 @@ int cGameScene::HitMapSide(cChara& chara, bool right) {
     return 0;
 }
 
-int cGameScene::HitMapLeft(cChara& chara) { return HitMapSide(chara, false); }
-int cGameScene::HitMapRight(cChara& chara) { return HitMapSide(chara, true); }
+[[gnu::always_inline]] inline int Side(const Grid& g, cChara& chara, int type, bool right, const SideRows& rows,
+                                       int& col, int& kind) {
+    const int ix = g.DotX(right ? chara.m_dRight : chara.m_dX);
+    col = ix >> 5;
+    kind = ColumnOn(g, chara, rows, ix).kind;
+    if (kind != 1 && kind != 2) [[likely]]
+        return 0;
+    return WallHit(chara, type, right, kind);
+}
 
-int cGameScene::HitMapFloor(cChara& chara) {
-    const int type = chara.GetMoveType();
-    if (type == kMoveFlyThrough) return 0;
-    const Probe probe = ProbeRect(*this, chara, chara.m_dX, chara.m_dBottom, chara.m_dRight, chara.m_dBottom);
-    chara.m_pFootBlock = &g_Map.At(probe.cell);
-    const int kind = probe.kind;
+// The cells both side tests of a chara read, for the usual size: the
+// columns of its edges on its two rows.
+cGameScene::SideMiss SidesOf(const cChara& chara, int type, const SideRows& rows, int colLeft, int colRight) {
+    return {&chara, type, chara.m_nFaction, colLeft, colRight, rows.row0, rows.row1};
+}
+
+bool SameSides(const cGameScene::SideMiss& a, const cGameScene::SideMiss& b) {
+    return a.chara == b.chara && a.type == b.type && a.faction == b.faction && a.colLeft == b.colLeft &&
+           a.colRight == b.colRight && a.row0 == b.row0 && a.row1 == b.row1;
+}
+
+// The block of a cell found by a probe.
+cPltBlock* BlockAt(const Grid& g, int cell) {
+    if (static_cast<size_t>(cell) < g.count) return &g.cells[cell];
+    return &g_Map.At(cell);
+}
+
+[[gnu::always_inline]] inline int Floor(cGameScene& scene, const Grid& g, cChara& chara, int type, const RowCols& cols,
+                                        int& kind) {
+    const Probe probe = RowOn(g, chara, cols, chara.m_dBottom);
+    chara.m_pFootBlock = BlockAt(g, probe.cell);
+    kind = probe.kind;
     if (kind == 1) {
         if (type == kMoveFlyThird) return 2;
         if (RisesThrough(chara)) return 0;
-        if (IsPlayerChara(chara)) chara.m_pFootBlock = &g_Map.At(FindLandingCell(chara));
+        if (IsPlayerChara(chara)) chara.m_pFootBlock = BlockAt(g, scene.FindLandingCell(chara));
         chara.m_pLastFootBlock = chara.m_pFootBlock;
         chara.OnLand();
         return 0;
@@ -226,58 +392,132 @@ int cGameScene::HitMapFloor(cChara& chara) {
     return 0;
 }
 
-int cGameScene::HitMapCeiling(cChara& chara) {
-    const int type = chara.GetMoveType();
-    if (type == kMoveFlyThrough) return 0;
-    const int kind = ProbeRect(*this, chara, chara.m_dX, chara.m_dY, chara.m_dRight, chara.m_dY).kind;
+[[gnu::noinline]] int CeilingHit(cChara& chara, int type, int kind) {
     if (kind == 2 && IsPlayerChara(chara)) return 2;
-    if (kind != 1 && kind != 2) return 0;
     if (type == kMoveFlyThird) return 2;
     chara.OnHitCeiling();
     return 0;
 }
 
+[[gnu::always_inline]] inline int Ceiling(const Grid& g, cChara& chara, int type, const RowCols& cols, int& kind) {
+    kind = RowOn(g, chara, cols, chara.m_dY).kind;
+    if (kind != 1 && kind != 2) [[likely]]
+        return 0;
+    return CeilingHit(chara, type, kind);
+}
+
+// The edges a floor and ceiling test reads, as the chara stands now.
+cGameScene::EdgeMiss EdgesOf(const cChara& chara, int type) {
+    return {&chara,       chara.m_dX,       chara.m_dRight,        chara.m_dY,           chara.m_dBottom, type,
+            chara.m_nFaction, chara.m_Def.m_cGiantScale, chara.m_nBaseWidth, chara.m_nBaseHeight};
+}
+
+bool SameEdges(const cGameScene::EdgeMiss& a, const cGameScene::EdgeMiss& b) {
+    return a.chara == b.chara && a.x == b.x && a.right == b.right && a.y == b.y && a.bottom == b.bottom &&
+           a.type == b.type && a.faction == b.faction && a.scale == b.scale && a.baseW == b.baseW &&
+           a.baseH == b.baseH;
+}
+
+}  // namespace
+
+int cGameScene::HitMapSide(cChara& chara, bool right) {
+    const int type = chara.GetMoveType();
+    if (type == kMoveFlyThrough) return 0;
+    const Grid g(*this);
+    int col = 0, kind = 0;
+    return Side(g, chara, type, right, RowsOf(g, chara), col, kind);
+}
+
+int cGameScene::HitMapLeft(cChara& chara) { return HitMapSide(chara, false); }
+int cGameScene::HitMapRight(cChara& chara) { return HitMapSide(chara, true); }
+
+int cGameScene::HitMapFloor(cChara& chara) {
+    const int type = chara.GetMoveType();
+    if (type == kMoveFlyThrough) return 0;
+    const Grid g(*this);
+    int kind = 0;
+    return Floor(*this, g, chara, type, ColsOf(g, chara), kind);
+}
+
+int cGameScene::HitMapCeiling(cChara& chara) {
+    const int type = chara.GetMoveType();
+    if (type == kMoveFlyThrough) return 0;
+    const Grid g(*this);
+    int kind = 0;
+    return Ceiling(g, chara, type, ColsOf(g, chara), kind);
+}
+
 int cGameScene::HitMapX(cChara& chara) {
     const int type = chara.GetMoveType();
     if (type == kMoveFlyThrough) return 0;
+    const Grid g(*this);
+    const SideRows rows = RowsOf(g, chara);
     const bool rightFirst = type == kMoveFlyBlocked || chara.m_dSpeedX > 0;
-    if (rightFirst) {
-        if (HitMapRight(chara) == 2) return 2;
-        return HitMapLeft(chara);
-    }
-    if (HitMapLeft(chara) == 2) return 2;
-    return HitMapRight(chara);
+    int firstCol = 0, secondCol = 0, firstKind = -1, secondKind = -1;
+    m_SidesMiss.chara = nullptr;
+    if (Side(g, chara, type, rightFirst, rows, firstCol, firstKind) == 2) return 2;
+    const int r = Side(g, chara, type, !rightFirst, rows, secondCol, secondKind);
+    // Both sides free on the usual size: the cells they read stay free for
+    // the rest of the chara's step in a walk (see HitMapY).
+    if (m_nMapGridHeld && firstKind == 0 && secondKind == 0 && chara.m_Def.m_cGiantScale == 1)
+        m_SidesMiss = SidesOf(chara, type, rows, rightFirst ? secondCol : firstCol, rightFirst ? firstCol : secondCol);
+    return r;
 }
 
 int cGameScene::HitMapY(cChara& chara) {
     const int type = chara.GetMoveType();
     if (type == kMoveFlyThrough) return 0;
+    const Grid g(*this);
+    const RowCols cols = ColsOf(g, chara);
     chara.m_pFootBlock = nullptr;
     const bool floorFirst = type == kMoveFlyBlocked || chara.m_dSpeedY > 0;
+    int floorKind = -1, ceilingKind = -1, r = 0;
     if (floorFirst) {
-        if (HitMapFloor(chara) == 2) return 2;
-        return HitMapCeiling(chara);
+        r = Floor(*this, g, chara, type, cols, floorKind);
+        if (r != 2) r = Ceiling(g, chara, type, cols, ceilingKind);
+    } else {
+        r = Ceiling(g, chara, type, cols, ceilingKind);
+        if (r != 2) r = Floor(*this, g, chara, type, cols, floorKind);
     }
-    if (HitMapCeiling(chara) == 2) return 2;
-    return HitMapFloor(chara);
+    // Both edges free, and the chara not moved by either: until it moves,
+    // the same edges stay free for the rest of its step in a walk (only
+    // flows write the map or change what a block's conditions give, and
+    // none run before its HitMapFloorCeiling).
+    m_FloorCeilingMiss.chara = nullptr;
+    if (m_nMapGridHeld && floorKind == 0 && ceilingKind == 0) m_FloorCeilingMiss = EdgesOf(chara, type);
+    return r;
 }
 
 int cGameScene::HitMapWalls(cChara& chara) {
-    if (chara.GetMoveType() == kMoveFlyThrough) return 0;
-    const int right = HitMapRight(chara);
-    const int left = HitMapLeft(chara);
+    const int type = chara.GetMoveType();
+    if (type == kMoveFlyThrough) return 0;
+    const Grid g(*this);
+    const SideRows rows = RowsOf(g, chara);
+    // Where HitMapX just found both sides free, the same cells miss again.
+    if (m_nMapGridHeld && m_SidesMiss.chara == &chara && chara.m_Def.m_cGiantScale == 1 &&
+        SameSides(m_SidesMiss, SidesOf(chara, type, rows, g.DotX(chara.m_dX) >> 5, g.DotX(chara.m_dRight) >> 5)))
+        return 0;
+    int col = 0, rightKind = 0, leftKind = 0;
+    const int right = Side(g, chara, type, true, rows, col, rightKind);
+    const int left = Side(g, chara, type, false, rows, col, leftKind);
     return right == 2 || left == 2 ? 2 : 0;
 }
 
 int cGameScene::HitMapFloorCeiling(cChara& chara) {
     const int type = chara.GetMoveType();
     if (type == kMoveFlyThrough) return 0;
-    const Probe probe = ProbeRect(*this, chara, chara.m_dX, chara.m_dBottom, chara.m_dRight, chara.m_dBottom);
+    // Where HitMapY just found both edges free, a miss on both does nothing.
+    const bool missed = m_nMapGridHeld && SameEdges(m_FloorCeilingMiss, EdgesOf(chara, type));
+    m_FloorCeilingMiss.chara = nullptr;
+    if (missed) return 0;
+    const Grid g(*this);
+    const RowCols cols = ColsOf(g, chara);
+    const Probe probe = RowOn(g, chara, cols, chara.m_dBottom);
     const int cell = probe.cell, kind = probe.kind;
     // Unlike the floor test, a miss here leaves the foot block and the count
     // without ground alone: this runs after the pushes of the solid charas.
     auto land = [&] {
-        cPltBlock* foot = &g_Map.At(IsPlayerChara(chara) ? FindLandingCell(chara) : cell);
+        cPltBlock* foot = BlockAt(g, IsPlayerChara(chara) ? FindLandingCell(chara) : cell);
         chara.m_pFootBlock = chara.m_pLastFootBlock = foot;
     };
     if (kind == 1) {
@@ -291,7 +531,8 @@ int cGameScene::HitMapFloorCeiling(cChara& chara) {
         if (RisesThrough(chara)) return 0;
         chara.OnLand();
     }
-    return HitMapCeiling(chara);
+    int ceilingKind = 0;
+    return Ceiling(g, chara, type, cols, ceilingKind);
 }
 
 void cGameScene::KeepHeroInScreenX(cHero& hero) {
@@ -337,7 +578,7 @@ void cGameScene::PressToGround(cChara& chara) {
     // A chara that stood before the effect is pulled down hard enough to
     // meet the ground in its next step.
     const double y = chara.m_dBottom + 4;
-    if (ProbeRect(*this, chara, chara.m_dX + chara.m_dSpeedX, y, chara.m_dRight + chara.m_dSpeedX, y).kind != 0)
+    if (ProbeRow(Grid(*this), chara, chara.m_dX + chara.m_dSpeedX, chara.m_dRight + chara.m_dSpeedX, y).kind != 0)
         chara.m_dSpeedY = 7 / n;
 }
 

@@ -175,12 +175,7 @@ int cGameScene::CountTimeLimit(int step) {
 int cGameScene::PlaySubStep() {
     cHero& hero = g_Heroes.At(0);
     UpdateActivity();
-    if (!hero.m_bDefeated) CountLifetimes();
-    for (cStageChara& chara : g_Charas) {
-        chara.TickInvincible();
-        chara.ClearBlockContacts();
-        chara.SavePos();
-    }
+    CountLifetimes(!hero.m_bDefeated);
     hero.TickInvincible();
     hero.ClearBlockContacts();
     hero.SavePos();
@@ -204,15 +199,24 @@ int cGameScene::PlaySubStep() {
     return 0;
 }
 
-void cGameScene::CountLifetimes() {
-    // Charas taken out here are swept in one pass at the end.
+void cGameScene::CountLifetimes(bool count) {
+    // Charas taken out here are swept in one pass at the end. The start of
+    // the sub-step of the others shares the walk: it touches nothing but
+    // the chara itself.
     ++m_nCharaWalk;
     for (auto it = g_Charas.begin(); it != g_Charas.end();) {
         cStageChara& chara = *it++;
-        if (!chara.m_bDefeated && LifeRunsOut(chara.m_nLife)) RemoveChara(&chara);
+        if (count && !chara.m_bDefeated && LifeRunsOut(chara.m_nLife)) {
+            RemoveChara(&chara);
+            continue;
+        }
+        chara.TickInvincible();
+        chara.ClearBlockContacts();
+        chara.SavePos();
     }
     --m_nCharaWalk;
     SweepRemovedCharas();
+    if (!count) return;
     for (auto it = g_Items.begin(); it != g_Items.end();)
         it = LifeRunsOut(it->m_nLife) ? RemoveItem(it) : std::next(it);
 }
@@ -262,7 +266,13 @@ int cGameScene::StepHero(cHero& hero) {
 }
 
 int cGameScene::WalkCharas(bool blockCharas) {
+    // Without block charas there is nothing to step first; none appears
+    // while nothing steps.
+    if (blockCharas && BlockCharas().empty()) return 0;
     ++m_nCharaWalk;
+    if (m_nMapGridHeld++ == 0) m_MapGrid = TakeMapGrid();
+    m_FloorCeilingMiss.chara = nullptr;
+    m_SidesMiss.chara = nullptr;
     int end = 0;
     for (auto it = g_Charas.begin(); it != g_Charas.end();) {
         cStageChara& chara = *it;
@@ -275,6 +285,9 @@ int cGameScene::WalkCharas(bool blockCharas) {
         SweepRemovedCharas();
         if (end) break;
     }
+    --m_nMapGridHeld;
+    m_FloorCeilingMiss.chara = nullptr;
+    m_SidesMiss.chara = nullptr;
     --m_nCharaWalk;
     SweepRemovedCharas();
     return end;
@@ -445,9 +458,10 @@ void cGameScene::UpdateActivity() {
         item.m_bActive = CheckItemConditions(item);
         item.m_bInView = item.m_bActive && item.IsOnScreen();
     }
+    const double camX = m_ScrollX.m_dPos, camY = m_ScrollY.m_dPos;
     for (cShot& shot : m_lShots) {
         shot.m_bActive = 1;
-        shot.m_bInView = shot.IsOnScreen();
+        shot.m_bInView = shot.IsOnScreenAt(camX, camY);
     }
 }
 

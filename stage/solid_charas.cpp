@@ -330,8 +330,21 @@ void Unstick(cChara& c, bool pushed, double dx, double dy) {
 
 int ResolveWalker(cGameScene& scene, cChara& c) {
     const Solids& solids = scene.BlockCharas();
+    // A stage without block charas has nothing to push or carry: only the
+    // contacts of the map tests count.
+    if (solids.empty() && !c.m_bRiding) {
+        if ((c.m_bHitLeft && c.m_bHitRight) || (c.m_bHitAbove && c.m_bHitBelow)) return 2;
+        if (IsSwitchOn(kSysUnstickByContacts)) {
+            Unstick(c, c.m_bHitLeft != 0, -kUnstickStep, 0);
+            Unstick(c, c.m_bHitRight != 0, kUnstickStep, 0);
+            Unstick(c, c.m_bHitAbove != 0, 0, -kUnstickStep);
+            Unstick(c, c.m_bHitBelow != 0, 0, kUnstickStep);
+        }
+        return 0;
+    }
     bool touched = false;
-    Pushes p = CollectWalkerPushes(solids, c, touched);
+    Pushes p;
+    if (!solids.empty()) p = CollectWalkerPushes(solids, c, touched);
 
     bool landed = false;
     const bool bothSides = p.left.set && p.right.set;
@@ -384,7 +397,7 @@ int ResolveWalker(cGameScene& scene, cChara& c) {
     // Contacts of the map tests earlier in the sub-step count as well: a
     // chara pushed against a wall is crushed.
     if ((c.m_bHitLeft && c.m_bHitRight) || (c.m_bHitAbove && c.m_bHitBelow)) return 2;
-    if (scene.IsEmbeddedInSolidCharas(c, c.m_SavedPos)) return 2;
+    if (!solids.empty() && scene.IsEmbeddedInSolidCharas(c, c.m_SavedPos)) return 2;
 
     const bool byFlags = IsSwitchOn(kSysUnstickByContacts);
     Unstick(c, byFlags ? c.m_bHitLeft != 0 : p.left.set, -kUnstickStep, 0);

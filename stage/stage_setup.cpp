@@ -144,6 +144,7 @@ void ClearStageObjects(cGameScene& scene) {
     for (cStageChara& chara : g_Charas) chara.m_ShotLinks.clear();
     scene.m_vShotGroups.assign(8, {});
     scene.m_lShots.clear();
+    scene.m_nMarkedShots = 0;
     scene.m_vCharaGroups.assign(8, {});
     scene.ForgetBlockCharas();
     g_Charas.clear();
@@ -554,6 +555,8 @@ int cGameScene::SpawnBlock(double x, double y, int /*ignored*/, cEdShot& params,
     const int c = tx + (ty << m_ScrollX.m_nShift);
     if (c < 0 || c >= g_Map.Size()) return 0;
     cMapCell& cell = g_Map[static_cast<size_t>(c)];
+    m_FloorCeilingMiss.chara = nullptr;
+    m_SidesMiss.chara = nullptr;
 
     if (cell.m_cSummonProof &&
         (g_SystemData.Get(kSysStrictSummonLock) || (cell.m_sChip != 0 && CheckBlockConditions(cell))))

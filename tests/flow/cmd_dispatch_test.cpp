@@ -255,23 +255,32 @@ TEST_F(CmdDispatchTest, AKindOutsideTheTablesDoesNothingAndIsReportedOnce) {
     EXPECT_EQ(CountOf(report, "\n"), 3) << report;
 }
 
-TEST_F(CmdDispatchTest, AHandlerNotYetBuiltSaysSoOncePerKind) {
-    cChara chara;
-    // Kinds no other test here runs: the report is once per program run.
-    for (int round = 0; round < 2; ++round) {
-        for (int kind : {27, 28}) {
-            cFlowCmd cmd = Cmd(kind);
-            cCmdRun run;
-            run.m_pCmd = &cmd;
-            EXPECT_EQ(ExecCmd(chara, run), 0);
-        }
+// Every kind of both tables runs its own handler: none is left to the
+// stand-in that only says it does nothing, but the screen effect, still
+// waiting for its handler.
+TEST_F(CmdDispatchTest, EveryKindOfBothTablesReachesItsRealHandler) {
+    cHero hero;
+    PlaceHero(hero, 0, 800, 800);
+    // The window is closing, so that nothing holds the game or loads.
+    scene.m_bQuit = 1;
+    for (int kind = 0; kind < kFlowCmdKinds; ++kind) {
+        SCOPED_TRACE(kind);
+        cFlowCmd cmd = Cmd(kind, 22);
+        cmd.m_vParam[0] = kind == 16 ? 5 : 0;  // a flow operation that ends the flow
+        cCmdRun run;
+        run.m_pCmd = &cmd;
+        ExecCmd(hero, run);
+    }
+    for (int kind = 0; kind < kItemCmdKinds; ++kind) {
+        SCOPED_TRACE(kind);
+        cFlowCmd cmd = Cmd(kind, 22, 1);
+        cmd.m_vParam[0] = kind == 1 ? 3 : 0;  // a change of flows that changes nothing
+        ExecItemCmd(hero, cmd);
     }
     const std::string report = Report();
-    // Named as the command tables name them.
-    EXPECT_EQ(CountOf(report, "flow command of kind 27 (基本アニメセットの変更) does nothing in this version\n"), 1)
-        << report;
-    EXPECT_EQ(CountOf(report, "flow command of kind 28 (アニメの実行) does nothing in this version\n"), 1) << report;
-    EXPECT_EQ(CountOf(report, "\n"), 2) << report;
+    const std::string waiting = "flow command of kind 31 (画面エフェクトの実行) does nothing in this version\n";
+    EXPECT_EQ(CountOf(report, "does nothing in this version"), 1) << report;
+    EXPECT_EQ(CountOf(report, waiting), 1) << report;
 }
 
 TEST_F(CmdDispatchTest, AFlowStageClearEndsTheStageAndAnItemOneEndsItsList) {

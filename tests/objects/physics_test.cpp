@@ -463,4 +463,39 @@ TEST_F(PhysicsTest, SpanJudgementInsetsTheTargetUnlessItStandsOnItsSpriteBottom)
     }
 }
 
+// A position truncates towards zero; one far outside any map, or not a
+// number, gives the nearest bound of 2^29, on both sides of each bound.
+TEST(TruncDotTest, TruncatesTowardsZeroAndHoldsToTheBound) {
+    const double bound = 536870912.0;
+    const struct {
+        double v;
+        int32_t want;
+    } cases[] = {
+        {0.0, 0},
+        {-0.0, 0},
+        {31.99, 31},
+        {-31.99, -31},
+        {bound - 0.5, 536870911},
+        {bound, 536870912},
+        {bound + 0.5, 536870912},
+        {-bound + 0.5, -536870911},
+        {-bound, -536870912},
+        {-bound - 0.5, -536870912},
+        {-bound - 1, -536870912},
+        {2147483647.0, 536870912},
+        {2147483648.0, 536870912},
+        {-2147483648.0, -536870912},
+        {-2147483649.0, -536870912},
+        {1e300, 536870912},
+        {-1e300, -536870912},
+        {INFINITY, 536870912},
+        {-INFINITY, -536870912},
+        {NAN, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.v);
+        EXPECT_EQ(TruncDot(c.v), c.want);
+    }
+}
+
 }  // namespace

@@ -427,6 +427,7 @@ uint32_t Written(PixelFormat format, uint32_t argb, uint32_t beforeRaw, bool ble
 // Sprite rows whose texture rows do not simply follow each other (turned
 // upside down, stretched only in height) are looked up row by row; each row
 // must still follow the pixel rule at every vector width.
+// Also mirrored across: each row turned round, a repeated row as well.
 TEST_F(RasterTest, SpritesFlippedOrStretchedInHeightKeepThePixelRule) {
     const int w = 45, h = 6;
     auto texel = [](int x, int y) -> uint32_t {
@@ -435,18 +436,19 @@ TEST_F(RasterTest, SpritesFlippedOrStretchedInHeightKeepThePixelRule) {
     };
     struct Case {
         int sy, sh, dh;
+        bool mirrored;
         // The texture row under the centre of target row j.
         int Row(int j) const {
             const int k = (2 * j + 1) * std::abs(sh) / (2 * dh);
             return sh > 0 ? sy + k : sy - 1 - k;
         }
     };
-    const Case cases[] = {{6, -6, 6}, {0, 6, 16}};
+    const Case cases[] = {{6, -6, 6, false}, {0, 6, 16, false}, {6, -6, 6, true}, {0, 6, 16, true}, {6, -6, 16, true}};
     for (bool narrow : {false, true}) {
         plat::testing::UseNarrowVectors(narrow);
         for (const Case& c : cases) {
             SCOPED_TRACE(::testing::Message() << (narrow ? "128-bit steps" : "widest steps") << ", " << c.sh
-                                              << " rows onto " << c.dh);
+                                              << " rows onto " << c.dh << (c.mirrored ? ", mirrored" : ""));
             auto device = MakeDevice(PixelFormat::X8R8G8B8, 64, 24);
             auto tex = MakeTexture(*device, w, h, PixelFormat::A8R8G8B8, TexturePool::Managed, texel);
             Image& bb = device->BackBuffer()->Pixels();
@@ -454,11 +456,12 @@ TEST_F(RasterTest, SpritesFlippedOrStretchedInHeightKeepThePixelRule) {
                 for (int x = 0; x < 64; ++x) bb.Set(x, y, uint32_t(x * 5) << 8 | uint32_t(y * 9));
             const Image before = bb;
             device->SetTexture(tex.get());
-            Draw(*device, BlitQuad(2, 1, w, c.dh, 0, c.sy, w, c.sh, w, h));
+            Draw(*device, BlitQuad(2, 1, w, c.dh, c.mirrored ? w : 0, c.sy, c.mirrored ? -w : w, c.sh, w, h));
             for (int j = 0; j < c.dh; ++j) {
                 for (int i = 0; i < w; ++i) {
                     ASSERT_EQ(bb.Get(2 + i, 1 + j),
-                              Written(PixelFormat::X8R8G8B8, texel(i, c.Row(j)), before.Get(2 + i, 1 + j), true))
+                              Written(PixelFormat::X8R8G8B8, texel(c.mirrored ? w - 1 - i : i, c.Row(j)),
+                                      before.Get(2 + i, 1 + j), true))
                         << i << "," << j;
                 }
             }

@@ -19,6 +19,7 @@
 #include "platform/input.h"
 #include "platform/testing.h"
 #include "project/common_palette.h"
+#include "project/database.h"
 #include "project/flow.h"
 #include "project/item_def.h"
 #include "project/system_data.h"
@@ -26,6 +27,7 @@
 #include "stage/game_scene.h"
 #include "stage/scene_fixture.h"
 #include "stage/stage_setup.h"
+#include "support/headless_layer.h"
 
 namespace {
 
@@ -303,6 +305,55 @@ TEST_F(FlowOps, TheRankingTableTurnsToTheTypesThePlayModeShowsAndEndsOnDecide) {
     EXPECT_EQ(g_PlayData.m_nRankType, 2);
     EXPECT_EQ(Sounds(6), 2);
     EXPECT_EQ(Sounds(1), 1);
+}
+
+// ---------------------------------------------------------------------------
+// Effects and pictures that hold the game
+
+TEST_F(FlowOps, AnEffectThatWaitsHoldsTheGameForItsLengthAndPlaysOutMeanwhile) {
+    g_Database.m_vEffect.resize(2);
+    g_Database.m_vEffect[1].m_vFrame.clear();
+    g_Database.m_vEffect[1].m_vFrame.push_back(cIntPair(0, 1));
+    g_Database.m_vEffect[1].m_vFrame.push_back(cIntPair(1, 1));
+    BuildEffectPatterns(g_EffectPatterns);
+    scene.LoadEffects();
+    cFlowCmd cmd = Cmd(29, {1, 0, 0, 0, 0, 0, 100, 1, 0});
+    CmdRunEffect(Chara(0), cmd);
+    // Two tenths of a second: twelve frames drawn, the hold ends as the
+    // 13th begins; the effect ran to its end in them.
+    EXPECT_EQ(FramesBegun(), 13);
+    EXPECT_TRUE(scene.m_lEffects.empty());
+}
+
+TEST_F(FlowOps, AHeldPictureWaitsForTheKeyOrItsTimeAndIsGoneAfterwards) {
+    ASSERT_TRUE(orvtest::StartHeadlessLayer(1));
+    orvtest::WriteLayerBmp("p.bmp", 8, 8, [](int, int) { return 3; });
+    g_Database.m_vPicture.resize(2);
+    g_Database.m_vPicture[1].m_strFile = "p.bmp";
+    // Another picture stays through it all.
+    cFlowCmd other = Cmd(32, {1, 0, 0, 0, 0, 0, 0, 100, 1});
+    CmdShowPicture(Chara(0), other);
+    // Until the key, or until the stage ends: both wait for the key.
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        pt::ClearInputScript();
+        pt::ScriptInput(0, kVkDecide, false);
+        pt::ScriptInput(4, kVkDecide, true);
+        cFlowCmd held = Cmd(32, {1, 0, 0, 0, 0, 0, 0, 100, mode, 0, 1});
+        CmdShowPicture(Chara(0), held);
+        EXPECT_EQ(FramesBegun(), 5);
+        EXPECT_EQ(scene.m_lPictures.size(), 1u);
+        EXPECT_EQ(g_PictureSD.size(), 1u);
+        EXPECT_EQ(g_PictureDef.size(), 1u);
+    }
+    pt::ClearInputScript();
+    cFlowCmd timed = Cmd(32, {1, 0, 0, 0, 0, 0, 0, 100, 2, 1, 1});
+    CmdShowPicture(Chara(0), timed);
+    EXPECT_EQ(FramesBegun(), 7);
+    EXPECT_EQ(scene.m_lPictures.size(), 1u);
+    EXPECT_EQ(g_PictureSD.size(), 1u);
+    scene.ClearPictures();
+    orvtest::StopHeadlessLayer();
 }
 
 // ---------------------------------------------------------------------------

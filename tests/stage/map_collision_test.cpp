@@ -103,6 +103,55 @@ TEST_F(MapCollisionTest, EdgeProbeKeepsTheHighestKindAndARowPrefersItsMiddle) {
     EXPECT_EQ(scene.RectToMapIndex(chara, 816, 970, 879, 970), Index(27, 30));
 }
 
+TEST_F(MapCollisionTest, TestsMeetWhatTheProbesAlongTheirEdgesFind) {
+    // Whatever the size, a wall, a floor and a ceiling test is met exactly
+    // when the probe along that edge finds a block, and a floor stands on
+    // the cell that probe finds (the middle one of equals). The tests read
+    // the usual size without the probes' loop; every shape is tried against
+    // one block anywhere around it, then a whole row of them.
+    struct Body {
+        int scale, w, h;
+    };
+    const Body bodies[] = {{-1, 32, 32}, {0, 32, 32}, {1, 32, 32}, {1, 1, 32},
+                           {1, 21, 24},  {2, 64, 64}, {3, 96, 96}};
+    const double x = 812.5, y = 810.25;  // tile 25 across and down
+    for (const Body& body : bodies) {
+        for (int layout = 0; layout < 2 * 6 * 6; ++layout) {
+            const int col = 24 + layout % 6, row = 24 + layout / 6 % 6;
+            const bool wholeRow = layout >= 36;
+            SCOPED_TRACE(testing::Message() << "scale " << body.scale << " " << body.w << "x" << body.h << " block "
+                                            << (wholeRow ? "row " : "") << col << "," << row);
+            ClearBlocks();
+            if (wholeRow)
+                for (int c = 22; c < 32; ++c) Block(c, row);
+            else
+                Block(col, row);
+            auto place = [&] {
+                MakeChara(0, x, y);
+                Shape(chara, x, y, body.w, body.h, body.scale);
+                chara.ClearBlockContacts();
+            };
+            place();
+            const int floorCell = scene.RectToMapIndex(chara, x, chara.m_dBottom, chara.m_dRight, chara.m_dBottom);
+            const int ceilingKind = KindAt(scene.RectToMapIndex(chara, x, y, chara.m_dRight, y));
+            const int leftKind = KindAt(scene.RectToMapIndex(chara, x, y, x, chara.m_dBottom));
+            const int rightKind =
+                KindAt(scene.RectToMapIndex(chara, chara.m_dRight, y, chara.m_dRight, chara.m_dBottom));
+            scene.HitMapFloor(chara);
+            EXPECT_EQ(chara.m_pFootBlock, KindAt(floorCell) ? &g_Map.At(floorCell) : nullptr);
+            place();
+            scene.HitMapCeiling(chara);
+            EXPECT_EQ(chara.m_bHitAbove != 0, ceilingKind != 0);
+            place();
+            scene.HitMapLeft(chara);
+            EXPECT_EQ(chara.m_bHitLeft != 0, leftKind != 0);
+            place();
+            scene.HitMapRight(chara);
+            EXPECT_EQ(chara.m_bHitRight != 0, rightKind != 0);
+        }
+    }
+}
+
 TEST_F(MapCollisionTest, LandingCellProbesThreeOrFivePointsByScale) {
     // 128 dots wide from tile 25: five probes (step 32) see tile 26, three
     // (step 64: 800, 864, 927) pass over it. A scale below 1 counts as 1

@@ -33,6 +33,7 @@ enum : int {
     kCmdSetTarget = 21,
     kCmdStatus = 22,
     kCmdState = 23,
+    kCmdEffect = 29,
     kCmdScrEffect = 31,
     kCmdPicture = 32,
     kCmdSound = 35,
@@ -356,7 +357,8 @@ void AddCharas(cCommonPalette& pal) {
               Command(kCmdJump, 3, {{0, 0}, {1, 6}, {2, 6}, {3, 6}, {4, 6}}),
               Command(kCmdWait, 10)}));
     boss.m_vFlow.push_back(Flow("Defeated", kTrigDeath,
-                                {Command(kCmdScrEffect, 0, {{0, kScrEffectShake}}),
+                                {Command(kCmdEffect, 0, {{0, kEffectExplosion}, {1, 1}, {6, 300}}),
+                                 Command(kCmdScrEffect, 0, {{0, kScrEffectShake}}),
                                  Command(kCmdSound, 0, {{0, kSoundExplosion}}),
                                  Command(kCmdStageClear, 0, {{1, 1}})}));
     pal.m_vChara[kCharaBoss] = boss;
@@ -364,6 +366,7 @@ void AddCharas(cCommonPalette& pal) {
     cCharaDef sign = Chara("Signpost", kRowSign, 0, 1, 0);
     sign.m_cInvincible = 2;
     sign.m_nBodyPower = 0;
+    sign.m_sDamageEffect = 0;  // touching it hurts nobody
     sign.m_cSide = kHeroSide;
     {
         // Read once: the message holds the game until the decide button,
@@ -373,7 +376,12 @@ void AddCharas(cCommonPalette& pal) {
         message.m_strText = "この先に城がある。\n下のボタンで進め！";
         sign.m_vFlow.push_back(Flow("Read", kTrigTouchChara,
                                     {message, Command(kCmdGameWait, 0, {{0, 5}}),
-                                     Command(kCmdPicture, 30, {{0, kPictureSign}, {2, 320}, {3, 200}, {7, 100}}),
+                                     // Sparkles at the sign, twice their size, and its
+                                     // picture at the top of the screen for a while.
+                                     Command(kCmdEffect, 0, {{0, kEffectSparkle}, {1, 1}, {6, 200}}),
+                                     Command(kCmdPicture, 30,
+                                             {{0, kPictureSign}, {1, 4}, {2, 320}, {3, 110}, {7, 100}, {8, 2},
+                                              {9, 12}, {11, 1}, {15, 1}}),
                                      Command(kCmdScrEffect, 0, {{0, kScrEffectWave}}),
                                      Command(kCmdFlowOperation, 0, {{0, 5}})}));
     }
