@@ -144,6 +144,13 @@ DDSURFACEDATA* MakeMenuSurface(int width, int height) {
     return &g_MenuSurfaces.back();
 }
 
+int cButtonPress::Update(int held, int mask) {
+    held &= mask;
+    const int pressed = held & ~m_nHeld;
+    m_nHeld = held;
+    return pressed;
+}
+
 void PlayCursorSound(const cInputState& input, int axes, int slot) {
     if ((axes & 1) && (input.m_sDir & (kDirLeft | kDirRight))) DS_PlaySound(&g_SoundSlots.At(slot), 0);
     if ((axes & 2) && (input.m_sDir & (kDirUp | kDirDown))) DS_PlaySound(&g_SoundSlots.At(slot), 0);

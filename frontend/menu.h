@@ -13,6 +13,20 @@ class cInputState;
 // Button bits of the input word.
 constexpr int kButtonDecide = 1;
 constexpr int kButtonCancel = 2;
+// The ranking window shown or not, and the next ranking table.
+constexpr int kButtonRankView = 4;
+constexpr int kButtonRankType = 8;
+
+// Newly pressed buttons of a set that the menu filter leaves level: a
+// button acts on the frame it goes down, not on every frame it is held.
+class cButtonPress {
+public:
+    // The buttons of `mask` held now that were not held the frame before.
+    int Update(int held, int mask);
+
+private:
+    int m_nHeld = 0;
+};
 
 int GetCmdCount(const cVector<cCmd>& commands);
 // The vector index of the n-th enabled entry; 0 when there is none.

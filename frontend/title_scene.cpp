@@ -8,10 +8,12 @@
 #include "app/requests.h"
 #include "core/shell_link.h"
 #include "core/text.h"
+#include "frontend/map_menu_scene.h"
 #include "frontend/menu.h"
 #include "frontend/options_scene.h"
 #include "frontend/play_data.h"
 #include "frontend/replay.h"
+#include "frontend/stage_select_scene.h"
 #include "frontend/world_map_scene.h"
 #include "gfx/dd_frame.h"
 #include "gfx/font.h"
@@ -270,5 +272,6 @@ void RegisterFrontEndScenes() {
     RegisterSceneMaker(kSceneTitle, []() -> std::unique_ptr<cScene> { return std::make_unique<cTitleScene>(); });
     RegisterWorldMapScene();
     RegisterOptionScene();
-    RegisterPendingScenes();
+    RegisterMapMenuScene();
+    RegisterStageSelectScene();
 }

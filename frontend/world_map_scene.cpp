@@ -1,20 +1,84 @@
 #include "frontend/world_map_scene.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
 #include <memory>
 
+#include "app/input_state.h"
+#include "app/requests.h"
 #include "core/message_box.h"
 #include "core/numeric.h"
 #include "core/shell_link.h"
-#include "frontend/menu.h"
+#include "core/text.h"
 #include "frontend/play_data.h"
+#include "frontend/ranking.h"
+#include "frontend/system_text.h"
 #include "gfx/dd.h"
 #include "gfx/dd_fade.h"
+#include "gfx/dd_layer.h"
+#include "gfx/font.h"
+#include "gfx/system_bitmaps.h"
 #include "project/stage_file.h"
 #include "project/stage_info.h"
 #include "project/system_data.h"
 #include "project/world_map.h"
 
+const WorldMapLayout g_WorldMapLayout;
+
 namespace {
+
+constexpr int kSeCursor = 0;
+constexpr int kSeDecide = 1;
+constexpr int kSeCancel = 2;
+constexpr int kSeMenu = 4;
+constexpr int kSeRanking = 6;
+constexpr int kMusicSlot = 1;
+constexpr int kScreenColumns = 20;
+constexpr int kScreenRows = 15;
+constexpr int kCell = 32;
+constexpr int kMapPictures[] = {kSysBmpWorldBack, kSysBmpWorldMapChip, kSysBmpWorldEvent,
+                                kSysBmpAccessory, kSysBmpWindow, kSysBmpWork};
+
+// The hero's walking picture of two frames, 40 draws each.
+int g_nHeroAnim = 0;
+
+DDSURFACEDATA& Picture(int row) { return g_SysBmp[row]; }
+
+bool RankingsOn(int mode) {
+    return mode >= 0 && mode < g_SystemData.m_vPlayMode.Size() &&
+           g_SystemData.m_vPlayMode[static_cast<size_t>(mode)].m_nEnabled != 0;
+}
+
+bool TileBlocks(const cWorldMap& map, int x, int y) {
+    const int index = WorldCellIndex(map, x, y);
+    if (index < 0 || index >= map.m_vCell.Size()) return false;
+    const int tile = map.m_vCell[static_cast<size_t>(index)];
+    return tile >= 0 && tile < map.m_vTile.Size() && map.m_vTile[static_cast<size_t>(tile)].m_nImpassable != 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Link conditions and cells
+
+bool CompareLinkValue(int op, int32_t v, int32_t d) {
+    // 64 bits: the magnitude of the smallest int and the quotient by -1 fit.
+    const int64_t a = v;
+    const int64_t b = d;
+    const int64_t magnitude = a < 0 ? -a : a;
+    switch (op) {
+    case 0: return a == b;
+    case 1: return a != b;
+    case 2: return a >= b;
+    case 3: return a <= b;
+    case 4: return a > b;
+    case 5: return a < b;
+    case 6: return b == 0 || magnitude % b == 0;
+    case 7: return b != 0 && magnitude % b != 0;
+    default: return false;
+    }
+}
 
 bool LinkConditionHolds(const cWorldLink& link) {
     const cPlayData& play = g_PlayData;
@@ -24,36 +88,44 @@ bool LinkConditionHolds(const cWorldLink& link) {
     if (link.m_nVariable != 0) {
         const int n = link.m_nVariable;
         if (n < 0 || n >= play.m_vVar.Size()) return false;
-        const int64_t v = play.m_vVar[static_cast<size_t>(n)];
-        const int64_t d = link.m_nCompareValue;
-        const int64_t magnitude = v < 0 ? -v : v;
-        bool holds = false;
-        switch (link.m_nOperator) {
-        case 0: holds = v == d; break;
-        case 1: holds = v != d; break;
-        case 2: holds = v >= d; break;
-        case 3: holds = v <= d; break;
-        case 4: holds = v > d; break;
-        case 5: holds = v < d; break;
-        case 6: holds = d == 0 || magnitude % d == 0; break;
-        case 7: holds = d != 0 && magnitude % d != 0; break;
-        default: holds = false; break;
-        }
-        if (!holds) return false;
+        if (!CompareLinkValue(link.m_nOperator, play.m_vVar[static_cast<size_t>(n)], link.m_nCompareValue))
+            return false;
     }
     return play.m_nBestTotal >= link.m_nScoreThreshold;
 }
 
-}  // namespace
+void ClampToMap(const cWorldMap& map, int& x, int& y) {
+    x = std::clamp(x, 0, std::max(0, map.m_nWidth - 1));
+    y = std::clamp(y, 0, std::max(0, map.m_nHeight - 1));
+}
+
+int WorldCellIndex(const cWorldMap& map, int x, int y) {
+    x = std::clamp(x, 0, std::max(0, map.m_nWidth - 1));
+    if (y < 0) return x;
+    y = std::min(y, std::max(0, map.m_nHeight - 1));
+    return x + (y << map.m_nShift);
+}
+
+int CursorCellIndex(const cWorldMap& map, const CURSORDATA& cursor) {
+    return WorldCellIndex(map, cursor.column, cursor.row);
+}
+
+// ---------------------------------------------------------------------------
+// The scene
 
 cWorldMapScene::cWorldMapScene() {
     m_apState = {
         [this] { FadeIn(); },
         [this] { Move(); },
-        [this] { Move(); },
+        [this] { ConfirmEnter(); },
         [this] { Leave(); },
     };
     m_nState = -1;
+}
+
+cWorldMapScene::~cWorldMapScene() {
+    for (int row : kMapPictures) DDReleaseSurface(&Picture(row));
+    ReleaseMenuSurfaces();
 }
 
 const cWorldLink* cWorldMapScene::FindLink(const cWorldPoint* point) {
@@ -77,54 +149,62 @@ int cWorldMapScene::IsLinkPassable(const cWorldLink* link) {
     return link->m_nPass ? 1 : IsLinkCleared(link);
 }
 
+void cWorldMapScene::FindCurrent() {
+    const CURSORDATA& c = g_CursorStack.Current();
+    m_pPoint = g_WorldMap.FindPointXY(c.column, c.row);
+    m_pLink = FindLink(m_pPoint);
+}
+
 void cWorldMapScene::Enter() {
-    g_SceneMgr.RequestSceneBgm(1);
+    g_SceneMgr.RequestSceneBgm(kMusicSlot);
+    DDSURFACEDEF& back = g_SysBmpDef[kSysBmpWorldBack];
+    std::snprintf(back.szFile, sizeof back.szFile, "%s", g_WorldMap.m_strBgPicture.c_str());
+    if (!DDCreateGameSurfaces(g_SysBmp, kMapPictures, static_cast<int>(std::size(kMapPictures))))
+        PostMainWindowClose();
     g_CursorStack.Reset();
     cPlayData& play = g_PlayData;
     play.CalcTotalScore();
-    m_nColumn = play.m_nMapX;
-    m_nRow = play.m_nMapY;
-    m_pPoint = g_WorldMap.FindPointXY(m_nColumn, m_nRow);
-    m_pLink = FindLink(m_pPoint);
+    // A record from elsewhere may stand the hero off this map.
+    ClampToMap(g_WorldMap, play.m_nMapX, play.m_nMapY);
+    CURSORDATA& c = g_CursorStack.Current();
+    c.column = play.m_nMapX;
+    c.row = play.m_nMapY;
+    c.x = g_WorldMapLayout.heroX;
+    c.y = g_WorldMapLayout.heroY;
+    SetCamera(c);
+    m_nDir = play.m_nMapDir;
+    FindCurrent();
+    m_SavedCursor = c;
+    CreateRankingSurface();
+    if (m_pLink && m_pLink->m_nKind == kLinkStage) {
+        SelectLink();
+        m_LinkCursor = c;
+    }
     // Back from play: the slot last saved to takes the progress at once.
     if (play.m_bAutoSave && g_SceneMgr.m_nPrevScene == kSceneStage) {
         if (play.m_nSlot >= 0 && play.m_nSlot < kSaveSlots) play.SaveToSlot(play.m_nSlot);
     }
+    RenderMap(&Picture(kSysBmpWork));
     m_nSubState = 0;
 }
 
-void cWorldMapScene::Draw() { DDFillRect(&g_BackBufferSD, 0, 0, 640, 480, static_cast<uint32_t>(g_WorldMap.m_nBgColor)); }
+void cWorldMapScene::SetCamera(const CURSORDATA& cursor) {
+    m_nCameraX = cursor.column - (g_WorldMapLayout.heroX / kCell);
+    m_nCameraY = cursor.row - (g_WorldMapLayout.heroY / kCell);
+}
 
-void cWorldMapScene::FadeIn() {
-    Draw();
-    if (!DDFadeIn(g_Palette, 0, 255, 0, 0, 0, g_SceneMgr.m_nFadeSpeed, g_BasePalette, 0)) return;
-    m_nState = kStateMove;
-    if (!m_pLink || m_pLink->m_nKind != kLinkStage) return;
+void cWorldMapScene::SelectLink() {
+    if (!m_pLink) return;
     cPlayData& play = g_PlayData;
-    if (play.m_bRetreat) {
-        play.m_bRetreat = 0;
-        if (!IsLinkCleared(m_pLink)) {
-            m_nColumn = play.m_nRetreatX;
-            m_nRow = play.m_nRetreatY;
-        }
-        return;
+    const cWorldLink& link = *m_pLink;
+    play.SetCurrentStage(link.m_strStageFile.c_str(), link.m_nKeyed, link.m_nKeyA, link.m_nKeyB);
+    m_nBestScore = play.GetStageScore(play.m_strStageKey);
+    if (g_SceneMgr.m_bRanking) {
+        const int mode = g_SceneMgr.m_nPlayMode;
+        LoadRanking(g_RankingDb, mode, play.m_strStage, play.m_bLinkVar, play.m_nLinkVarNo, play.m_nLinkVarValue);
+        play.StepRankingType(mode, 0);
+        RedrawRanking();
     }
-    if (g_SceneMgr.m_nPrevScene == kSceneMapMenu || IsLinkCleared(m_pLink) || IsLinkPassable(m_pLink)) return;
-    // A link the hero may not pass starts its stage at once.
-    if (!OpenStageFile(m_pLink->m_strStageFile.c_str(), 1, &g_StageSettings, &g_HeroDef)) {
-        if (!m_bStartFailed) {
-            m_bStartFailed = 1;
-            ErrorPrintf("ステージファイル %s が読み込めません！", m_pLink->m_strStageFile.c_str());
-            PostMainWindowClose();
-        }
-        return;
-    }
-    StartLinkStage();
-    play.m_nRetreatX = m_nColumn;
-    play.m_nRetreatY = m_nRow;
-    g_SceneMgr.m_nNextScene = kSceneStage;
-    m_nSubState = 0;
-    m_nState = kStateLeave;
 }
 
 void cWorldMapScene::StartLinkStage() {
@@ -141,47 +221,319 @@ void cWorldMapScene::StartLinkStage() {
         play.m_nStartLives = infinite ? kInfiniteLives : g_SystemData.m_vLives.At(kModeStory);
 }
 
-void cWorldMapScene::Move() {
-    // Walking the map comes later: the person chooses again at the title.
-    g_SceneMgr.m_nNextScene = kSceneTitle;
+void cWorldMapScene::MoveCursor(cCursorStack& stack, const cInputState& input) {
+    cPlayData& play = g_PlayData;
+    CURSORDATA& c = stack.Current();
+    const int dir = input.m_sDir;
+    if (dir & (kDirLeft | kDirRight | kDirUp | kDirDown)) {
+        play.m_nRetreatX = c.column;
+        play.m_nRetreatY = c.row;
+        m_SavedCursor = c;
+    }
+    const int right = std::max(0, g_WorldMap.m_nWidth - 1);
+    const int bottom = std::max(0, g_WorldMap.m_nHeight - 1);
+    if (dir & kDirLeft) {
+        m_nDir = 2;
+        c.column = std::max(0, c.column - 1);
+    } else if (dir & kDirRight) {
+        m_nDir = 3;
+        c.column = std::min(right, c.column + 1);
+    } else if (dir & kDirUp) {
+        m_nDir = 1;
+        c.row = std::max(0, c.row - 1);
+    } else if (dir & kDirDown) {
+        m_nDir = 0;
+        c.row = std::min(bottom, c.row + 1);
+    }
+    FindCurrent();
+    const bool blocked = m_pLink ? m_pLink->m_nKind == kLinkWall : TileBlocks(g_WorldMap, c.column, c.row);
+    if (blocked) {
+        c = m_SavedCursor;
+    } else {
+        SetCamera(c);
+        play.m_nMapDir = m_nDir;
+        if (m_nCameraX != m_nRenderedX || m_nCameraY != m_nRenderedY) RenderMap(&Picture(kSysBmpWork));
+    }
+    c.x = g_WorldMapLayout.heroX;
+    c.y = g_WorldMapLayout.heroY;
+}
+
+void cWorldMapScene::FadeIn() {
+    if (g_nBpp == 8 && !g_MenuSurfaces.empty()) DrawRanking(&g_MenuSurfaces.front());
+    Draw(g_PlayData.m_bRetreat == 0);
+    if (!DDFadeIn(g_Palette, 0, 255, 0, 0, 0, g_SceneMgr.m_nFadeSpeed, g_BasePalette, 0)) return;
+    m_nState = kStateMove;
+    if (!m_pLink || m_pLink->m_nKind != kLinkStage) return;
+    cPlayData& play = g_PlayData;
+    if (play.m_bRetreat) {
+        play.m_bRetreat = 0;
+        if (!IsLinkCleared(m_pLink)) {
+            CURSORDATA& c = g_CursorStack.Current();
+            c.column = play.m_nRetreatX;
+            c.row = play.m_nRetreatY;
+            ClampToMap(g_WorldMap, c.column, c.row);
+            RenderMap(&Picture(kSysBmpWork));
+        }
+        return;
+    }
+    if (g_SceneMgr.m_nPrevScene == kSceneMapMenu || IsLinkCleared(m_pLink) || IsLinkPassable(m_pLink)) return;
+    // A link the hero may not pass starts its stage at once. One that
+    // cannot be loaded says so once and asks to close; should the person
+    // stay, the map goes on and the question asks about it again.
+    if (!OpenStageFile(m_pLink->m_strStageFile.c_str(), 1, &g_StageSettings, &g_HeroDef)) {
+        if (!m_bStartFailed) {
+            m_bStartFailed = 1;
+            ErrorPrintf("ステージファイル %s が読み込めません！", m_pLink->m_strStageFile.c_str());
+            PostMainWindowClose();
+        }
+        return;
+    }
+    StartLinkStage();
+    const CURSORDATA& c = g_CursorStack.Current();
+    play.m_nRetreatX = c.column;
+    play.m_nRetreatY = c.row;
+    g_SceneMgr.m_nNextScene = kSceneStage;
+    m_nSubState = 0;
     m_nState = kStateLeave;
-    Draw();
+}
+
+void cWorldMapScene::RankingButtons(const cInputState& input) {
+    const int pressed = m_RankPress.Update(input.m_sButton, kButtonRankView | kButtonRankType);
+    cPlayData& play = g_PlayData;
+    if (pressed & kButtonRankView) {
+        if (RankingsOn(kModeStory)) {
+            PlaySystemSe(kSeRanking);
+            play.m_bRankView = !play.m_bRankView;
+            RedrawRanking();
+        } else if (play.m_bRankView) {
+            play.m_bRankView = 0;
+            RedrawRanking();
+        }
+    } else if ((pressed & kButtonRankType) && RankingsOn(kModeStory)) {
+        if (g_SystemData.CountModeFlags(kModeStory) >= 2) {
+            PlaySystemSe(kSeRanking);
+            play.StepRankingType(kModeStory, 1);
+        }
+        RedrawRanking();
+    }
+}
+
+void cWorldMapScene::Move() {
+    cInputState& input = g_InputStates.At(0);
+    MoveCursor(g_CursorStack, input);
+    PlayCursorSound(input, 3, kSeCursor);
+    FindCurrent();
+    cPlayData& play = g_PlayData;
+    CURSORDATA& c = g_CursorStack.Current();
+    if (m_pLink && m_pLink->m_nKind == kLinkStage) {
+        if (c.column != m_LinkCursor.column || c.row != m_LinkCursor.row) {
+            SelectLink();
+            m_LinkCursor = c;
+        }
+        const bool decide = (input.m_sButton & kButtonDecide) != 0;
+        if (!IsLinkPassable(m_pLink) || (decide && (!IsLinkCleared(m_pLink) || m_pLink->m_nReplay))) {
+            play.m_nMapX = c.column;
+            play.m_nMapY = c.row;
+            g_CursorStack.Push(0);
+            m_nSubState = 0;
+            m_nState = kStateConfirmEnter;
+            return;
+        }
+        RankingButtons(input);
+    } else {
+        m_RankPress.Update(input.m_sButton, kButtonRankView | kButtonRankType);
+    }
+    if (input.m_sButton & kButtonCancel) {
+        PlaySystemSe(kSeMenu);
+        play.m_nMapX = c.column;
+        play.m_nMapY = c.row;
+        m_nSubState = 0;
+        g_SceneMgr.m_nNextScene = kSceneMapMenu;
+        m_nState = kStateLeave;
+        return;
+    }
+    Draw(true);
+}
+
+void cWorldMapScene::ConfirmEnter() {
+    cInputState& input = g_InputStates.At(0);
+    if (m_nSubState == 0) {
+        PlaySystemSe(kSeDecide);
+        m_bStageLoaded = OpenStageFile(m_pLink->m_strStageFile.c_str(), 1, &g_StageSettings, &g_HeroDef);
+        if (!m_bStageLoaded) ErrorPrintf("ステージファイル %s が読み込めません！", m_pLink->m_strStageFile.c_str());
+        g_CursorStack.Current().row = 1;
+        m_nSubState = 1;
+    }
+    if (m_nSubState > 1) return;
+    const int x = CenterTextX(304, 10, 2, 1);
+    g_CursorStack.MoveGrid(input, x, g_WorldMapLayout.confirmY, 16, 16, 1, 2);
+    PlayCursorSound(input, 2, kSeCursor);
+    bool leave = false;
+    if (input.m_sButton & kButtonDecide) {
+        PlaySystemSe(kSeDecide);
+        if (g_CursorStack.Current().row == 0 && m_bStageLoaded) {
+            g_PlayData.m_nMapDir = m_nDir;
+            StartLinkStage();
+            m_nSubState = 0;
+            m_nState = kStateLeave;
+            g_SceneMgr.m_nNextScene = kSceneStage;
+            return;
+        }
+        leave = true;
+    } else if (input.m_sButton & kButtonCancel) {
+        PlaySystemSe(kSeCancel);
+        leave = true;
+    }
+    if (!leave) {
+        RankingButtons(input);
+        Draw(true);
+        DrawTextList(x, g_WorldMapLayout.confirmY, 10, 2, 1);
+        const CURSORDATA& c = g_CursorStack.Current();
+        DDBlt(&g_BackBufferSD, c.x, c.y, 16, 16, &Picture(kSysBmpAccessory), 64, 0, DDBLT_KEYED);
+        return;
+    }
+    g_CursorStack.Pop(1);
+    // No to a link the hero may not pass: back to the cell he came from.
+    if (!IsLinkPassable(m_pLink)) g_CursorStack.Current() = m_SavedCursor;
+    m_nSubState = 0;
+    m_nState = kStateMove;
+    Draw(true);
 }
 
 void cWorldMapScene::Leave() {
-    Draw();
+    Draw(true);
     LeaveStep(kSceneWorldMap);
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+void cWorldMapScene::Draw(bool withLink) {
+    DDSURFACEDATA& map = Picture(kSysBmpWork);
+    if (map.bLost) {
+        RenderMap(&map);
+        map.bLost = 0;
+    }
+    DDBlt(&g_BackBufferSD, 0, 0, 640, 480, &map, 0, 0, DDBLT_OPAQUE);
+    DrawHero();
+    const cPlayData& play = g_PlayData;
+    if (IsSwitchOn(kSysLivesBox)) {
+        const bool infinite = play.m_nLives == kInfiniteLives;
+        const int n = infinite ? 1 : CountDigits(play.m_nLives);
+        const int x = 605 - 16 * n;
+        Font16.DrawWindow(&g_BackBufferSD, x, 17, 16 * (n + 1), 20);
+        DDBlt(&g_BackBufferSD, x, 19, 16, 16, &Picture(kSysBmpAccessory), 0, 48, DDBLT_KEYED);
+        if (infinite)
+            Font16.Printf(&g_BackBufferSD, x + 16, 19, "∞");
+        else
+            Font16.Printf(&g_BackBufferSD, x + 16, 19, "%d", play.m_nLives);
+    }
+    if (!withLink || !m_pLink || m_pLink->m_nKind != kLinkStage) return;
+    if (RankingsOn(kModeStory) && play.m_bRankView && !g_MenuSurfaces.empty()) {
+        DDSURFACEDATA& window = g_MenuSurfaces.front();
+        if (window.bLost) {
+            DrawRanking(&window);
+            window.bLost = 0;
+        }
+        DDBlt(&g_BackBufferSD, g_WorldMapLayout.rankX, g_WorldMapLayout.rankY, window.nWidth, window.nHeight, &window,
+              0, 0, DDBLT_OPAQUE);
+    }
+    const bool best = IsSwitchOn(kSysMapBestScore) && m_nBestScore > 0;
+    const int y = best ? 184 : 204;
+    const std::string& name = m_pLink->m_strDisplayName;
+    if (!name.empty()) {
+        const int n = CountChars(name.c_str());
+        Font16.WindowPrintf(&g_BackBufferSD, 304 - 8 * n, y, 16 * n, 16, "%s", name.c_str());
+    }
+    if (best) {
+        const std::string& label = g_SystemData.m_vText.At(2);
+        const int n = CountChars(label.c_str()) + CountDigits(m_nBestScore);
+        Font16.WindowPrintf(&g_BackBufferSD, 304 - 8 * n, y + 20, 16 * n, 16, "%s%d", label.c_str(), m_nBestScore);
+    }
+}
+
+void cWorldMapScene::DrawHero() {
+    static constexpr int kSource[4][2] = {{0, 64}, {64, 64}, {64, 96}, {0, 96}};
+    const int dir = m_nDir >= 0 && m_nDir < 4 ? m_nDir : 0;
+    ++g_nHeroAnim;
+    const int step = g_nHeroAnim >= 41 ? kCell : 0;
+    if (g_nHeroAnim >= 80) g_nHeroAnim = 0;
+    DDBlt(&g_BackBufferSD, g_WorldMapLayout.heroX, g_WorldMapLayout.heroY, kCell, kCell, &Picture(kSysBmpAccessory),
+          kSource[dir][0] + step, kSource[dir][1], DDBLT_KEYED);
+}
+
+void cWorldMapScene::RenderMap(DDSURFACEDATA* surface) {
+    DrawBackground(surface);
+    DrawTiles(surface);
+    DrawPoints(surface);
+    m_nRenderedX = m_nCameraX;
+    m_nRenderedY = m_nCameraY;
+}
+
+void cWorldMapScene::DrawBackground(DDSURFACEDATA* surface) {
+    DDFillRect(surface, 0, 0, 640, 480, static_cast<uint32_t>(g_WorldMap.m_nBgColor));
+    if (!g_WorldMap.m_nShowBg) return;
+    // A camera left of or above the map shifts the picture right or down.
+    const int dx = m_nCameraX < 0 ? -kCell * m_nCameraX : 0;
+    const int dy = m_nCameraY < 0 ? -kCell * m_nCameraY : 0;
+    const int sx = m_nCameraX >= 0 ? kCell * m_nCameraX : 0;
+    const int sy = m_nCameraY >= 0 ? kCell * m_nCameraY : 0;
+    DDBlt(surface, dx, dy, 640, 480, &Picture(kSysBmpWorldBack), sx, sy, DDBLT_OPAQUE);
+}
+
+void cWorldMapScene::DrawTiles(DDSURFACEDATA* surface) {
+    const cWorldMap& map = g_WorldMap;
+    DDBeginLayer(0);
+    for (int row = 0; row < kScreenRows; ++row) {
+        const int y = m_nCameraY + row;
+        if (y < 0 || y >= map.m_nHeight) continue;
+        for (int column = 0; column < kScreenColumns; ++column) {
+            const int x = m_nCameraX + column;
+            if (x < 0 || x >= map.m_nWidth) continue;
+            const int index = WorldCellIndex(map, x, y);
+            if (index < 0 || index >= map.m_vCell.Size()) continue;
+            const int tile = map.m_vCell[static_cast<size_t>(index)];
+            if (tile < 0 || tile >= map.m_vTile.Size()) continue;
+            const int chip = map.m_vTile[static_cast<size_t>(tile)].m_nChip;
+            if (chip < 0) continue;
+            DDBlt(surface, kCell * column, kCell * row, kCell, kCell, &Picture(kSysBmpWorldMapChip), kCell * (chip % 5),
+                  kCell * (chip / 5), DDBLT_KEYED);
+        }
+    }
+    DDEndLayer();
+}
+
+void cWorldMapScene::DrawPoints(DDSURFACEDATA* surface) {
+    DDBeginLayer(0);
+    for (const cWorldPoint& point : g_WorldMap.m_vPoint) {
+        const int column = point.m_nX - m_nCameraX;
+        const int row = point.m_nY - m_nCameraY;
+        if (column < 0 || column >= kScreenColumns || row < 0 || row >= kScreenRows) continue;
+        const cWorldLink* link = FindLink(&point);
+        if (!link) continue;
+        DDBlt(surface, kCell * column, kCell * row, kCell, kCell, &Picture(kSysBmpWorldEvent),
+              IsLinkCleared(link) ? kCell : 0, kCell * link->m_nIcon, DDBLT_KEYED);
+    }
+    DDEndLayer();
+}
+
+void cWorldMapScene::CreateRankingSurface() {
+    DDSURFACEDATA* surface = MakeMenuSurface(272, 352);
+    if (!surface) {
+        PostMainWindowClose();
+        return;
+    }
+    DrawRanking(surface);
+}
+
+void cWorldMapScene::DrawRanking(DDSURFACEDATA* surface) {
+    g_RankingDb.DrawTable(surface, 0, 0, g_PlayData.m_nRankType, -1);
+}
+
+void cWorldMapScene::RedrawRanking() {
+    if (!g_MenuSurfaces.empty()) DrawRanking(&g_MenuSurfaces.front());
 }
 
 void RegisterWorldMapScene() {
     RegisterSceneMaker(kSceneWorldMap, []() -> std::unique_ptr<cScene> { return std::make_unique<cWorldMapScene>(); });
-}
-
-namespace {
-
-// Gives the screen back to the title on its first frame.
-class cPendingScene : public cScene {
-public:
-    explicit cPendingScene(int type) : m_nType(type) {
-        m_apState = {[this] {
-            g_SceneMgr.m_nPrevScene = m_nType;
-            g_SceneMgr.m_nScene = kSceneTitle;
-        }};
-        m_nState = -1;
-    }
-
-private:
-    int m_nType;
-};
-
-template <int Type>
-std::unique_ptr<cScene> MakePending() {
-    return std::make_unique<cPendingScene>(Type);
-}
-
-}  // namespace
-
-void RegisterPendingScenes() {
-    RegisterSceneMaker(kSceneMapMenu, MakePending<kSceneMapMenu>);
-    RegisterSceneMaker(kSceneStageSelect, MakePending<kSceneStageSelect>);
 }

@@ -140,6 +140,10 @@ enum SysValue : int {
     kSysD3DFullScreenDepth = kSysScreenMode1,      // 0 32 bits, 1 16 bits
     kSysDDFullScreenDepth = kSysScreenMode2,       // 0 32, 1 16, 2 8 bits
     kSysStartStageThenTitle = kSysIgnoreFreeStage,
+    kSysMapBestScore = kSysWorldMapLayout,         // the world map shows a stage's best score
+    kSysChallengeAllOpen = kSysStageCountFromProject,  // every challenge stage is offered
+    kSysChallengeBestScores = kSysStageSelectLine1,  // the stage select shows best scores
+    kSysChallengeBestTotal = kSysStageSelectLine2,   // and their total
 
     // Switches by the version below which older projects have them on.
     kSysSwitch214 = kSysPlayRule1,

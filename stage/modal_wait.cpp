@@ -27,8 +27,6 @@ namespace {
 // A window closing during a wait asks the loop to end; should that request
 // never come, the loop ends itself this long after it saw the quit flag.
 constexpr uint32_t kQuitFallbackMs = 2000;
-// The button that turns the ranking table to its next type.
-constexpr int kButtonRankType = 8;
 
 // The decide button pressed this frame, not held from the one before.
 bool FreshDecide(const cInputState& input) {

@@ -14,9 +14,11 @@
 #include "app/input_state.h"
 #include "app/requests.h"
 #include "audio/sound_slots.h"
+#include "frontend/map_menu_scene.h"
 #include "frontend/menu.h"
 #include "frontend/play_data.h"
 #include "frontend/program_objects.h"
+#include "frontend/stage_select_scene.h"
 #include "frontend/world_map_scene.h"
 #include "gfx/system_bitmaps.h"
 #include "platform/testing.h"
@@ -334,6 +336,8 @@ class WorldMapTest : public TitleTest {
 protected:
     void SetUp() override {
         TitleTest::SetUp();
+        orvtest::WriteLayerBmp("bmp/WorldMapChip.bmp", 160, 64, [](int, int) { return 60; });
+        orvtest::WriteLayerBmp("bmp/WorldEvent.bmp", 64, 64, [](int, int) { return 70; });
         orvtest::SaveStageFile("data\\stg4\\first.stg4_000", "first");
         g_WorldMap.SetDefault();
         cWorldPoint point;
@@ -384,7 +388,7 @@ TEST_F(WorldMapTest, AStoryBeginsWithTheStageItMayNotPassAndSavesOnItsReturn) {
         Run(scene);
         EXPECT_EQ(SentParams(WM_REQ_BGM), (std::vector<uintptr_t>{1}));
         EXPECT_EQ(orvtest::HostFileExists("user_data/story/Story05.dat"), c.prevScene == kSceneStage);
-        EXPECT_EQ(g_SceneMgr.m_nNextScene, c.starts ? kSceneStage : kSceneTitle);
+        EXPECT_EQ(g_SceneMgr.m_nNextScene, c.starts ? kSceneStage : -1);
         if (!c.starts) continue;
         EXPECT_EQ(g_PlayData.m_nStageNo, 1);
         EXPECT_EQ(g_PlayData.m_nStartLives, c.startLives);
@@ -394,11 +398,36 @@ TEST_F(WorldMapTest, AStoryBeginsWithTheStageItMayNotPassAndSavesOnItsReturn) {
     }
 }
 
+TEST_F(WorldMapTest, AStoryLeftFromAStageComesBackWhereTheHeroStoodBefore) {
+    // The pause menu's way to the map: the stage stays uncleared, so the
+    // hero stands on the cell he came from and nothing starts.
+    struct Case {
+        int cleared, wantX;
+    } cases[] = {{0, 2}, {1, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cleared);
+        g_PlayData.m_vProgress[1] = c.cleared;
+        g_PlayData.m_bRetreat = 1;
+        g_PlayData.m_nRetreatX = 2;
+        g_PlayData.m_nRetreatY = 4;
+        g_SceneMgr.m_nPrevScene = kSceneStage;
+        g_SceneMgr.m_nNextScene = -1;
+        cWorldMapScene scene;
+        Open(scene);
+        Step(scene);
+        EXPECT_EQ(g_PlayData.m_bRetreat, 0);
+        EXPECT_EQ(g_CursorStack.Current().column, c.wantX);
+        EXPECT_EQ(g_CursorStack.Current().row, 4);
+        EXPECT_EQ(scene.m_nState, cWorldMapScene::kStateMove);
+        EXPECT_EQ(scene.m_nCameraX, c.wantX - 9);
+    }
+}
+
 TEST_F(WorldMapTest, AStartThatFailsSaysSoOnce) {
     std::filesystem::remove("data/stg4/first.stg4_000");
     plat::testing::ClearDialogTranscript();
     cWorldMapScene scene;
-    for (int i = 0; i < 6; ++i) Step(scene);
+    for (int i = 0; i < 30; ++i) Step(scene);
     EXPECT_TRUE(ClosePosted());
     int told = 0;
     for (const plat::testing::DialogRecord& r : plat::testing::DialogTranscript())
@@ -434,6 +463,235 @@ TEST_F(WorldMapTest, ALinkCountsWhenItsConditionsHold) {
         EXPECT_EQ(cWorldMapScene::FindLink(&point) != nullptr, c.holds);
     }
     EXPECT_EQ(cWorldMapScene::FindLink(nullptr), nullptr);
+}
+
+TEST_F(WorldMapTest, LinkOperatorsComputeInSixtyFourBitsAndNeverDivideByZero) {
+    struct Case {
+        int op;
+        int32_t v, d;
+        bool holds;
+    } cases[] = {
+        {6, INT32_MIN, -1, true},  {7, INT32_MIN, -1, false}, {6, INT32_MIN, 0, true},
+        {7, INT32_MIN, 0, false},  {6, INT32_MIN, 3, false},  {7, INT32_MIN, 3, true},
+        {6, INT32_MIN, INT32_MIN, true}, {4, INT32_MAX, INT32_MIN, true}, {5, INT32_MIN, INT32_MAX, true},
+        {-1, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.op << " " << c.v << " " << c.d);
+        EXPECT_EQ(CompareLinkValue(c.op, c.v, c.d), c.holds);
+    }
+}
+
+TEST_F(WorldMapTest, APlaceOffTheMapIsBroughtOntoIt) {
+    g_WorldMap.SetSize(8, 6);
+    struct Case {
+        int x, y, wantX, wantY;
+    } cases[] = {{500, -3, 7, 0}, {-1, 9, 0, 5}, {3, 4, 3, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        g_PlayData.m_nMapX = c.x;
+        g_PlayData.m_nMapY = c.y;
+        g_SceneMgr.m_nPrevScene = kSceneMapMenu;
+        cWorldMapScene scene;
+        Step(scene);
+        EXPECT_EQ(g_CursorStack.Current().column, c.wantX);
+        EXPECT_EQ(g_CursorStack.Current().row, c.wantY);
+        EXPECT_EQ(g_PlayData.m_nMapX, c.wantX);
+        EXPECT_EQ(g_PlayData.m_nMapY, c.wantY);
+    }
+    // A row above the map reads the first row; one below it, the last.
+    EXPECT_EQ(WorldCellIndex(g_WorldMap, 9, -2), 7);
+    EXPECT_EQ(WorldCellIndex(g_WorldMap, -4, 99), 5 << g_WorldMap.m_nShift);
+}
+
+TEST_F(WorldMapTest, WallsAndBlockingTilesKeepTheHeroButTurnHim) {
+    // Cell (4, 4) is water; the point at (3, 5) is a wall.
+    g_WorldMap.m_vTile.resize(2);
+    g_WorldMap.m_vTile[1].m_nImpassable = 1;
+    g_WorldMap.Cell(4, 4) = 1;
+    cWorldPoint wall;
+    wall.SetDefault();
+    wall.m_nX = 3;
+    wall.m_nY = 5;
+    wall.m_vLink[0].m_nKind = kLinkWall;
+    g_WorldMap.m_vPoint.push_back(wall);
+    g_WorldMap.m_vPoint[0].m_vLink[0].m_nPass = 1;  // the hero may leave the stage's cell
+    g_SceneMgr.m_nPrevScene = kSceneMapMenu;
+    cWorldMapScene scene;
+    Open(scene);
+    struct Case {
+        int16_t dir;
+        int column, row, facing;
+    } cases[] = {{kDirRight, 3, 4, 3}, {kDirDown, 3, 4, 0}, {kDirLeft, 2, 4, 2}, {kDirRight, 3, 4, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dir);
+        g_PlayData.m_nRetreatX = -1;
+        const int fromX = g_CursorStack.Current().column;
+        Press(scene, c.dir);
+        EXPECT_EQ(g_CursorStack.Current().column, c.column);
+        EXPECT_EQ(g_CursorStack.Current().row, c.row);
+        EXPECT_EQ(scene.m_nDir, c.facing);
+        EXPECT_EQ(g_PlayData.m_nRetreatX, fromX);
+        EXPECT_EQ(scene.m_nCameraX, c.column - 9);
+    }
+}
+
+TEST_F(WorldMapTest, TheRankingButtonsActOnThePressNotWhileHeld) {
+    g_SystemData.m_vPlayMode.At(kModeStory).m_nEnabled = 1;
+    g_SystemData.m_vPlayMode.At(kModeStory).m_vRankFlag = cVector<uint8_t>{1, 1, 0, 0, 0};
+    g_WorldMap.m_vPoint[0].m_vLink[0].m_nPass = 1;
+    g_SceneMgr.m_nPrevScene = kSceneMapMenu;
+    g_PlayData.m_bRankView = 0;
+    g_PlayData.m_nRankType = 0;
+    cWorldMapScene scene;
+    Open(scene);
+    for (int i = 0; i < 5; ++i) Step(scene, 0, kButtonRankView);
+    EXPECT_EQ(g_PlayData.m_bRankView, 1);
+    Step(scene);
+    Step(scene, 0, kButtonRankView);
+    EXPECT_EQ(g_PlayData.m_bRankView, 0);
+    for (int i = 0; i < 4; ++i) Step(scene, 0, kButtonRankType);
+    EXPECT_EQ(g_PlayData.m_nRankType, 1);
+
+    cButtonPress press;
+    EXPECT_EQ(press.Update(4 | 1, 12), 4);
+    EXPECT_EQ(press.Update(4 | 8, 12), 8);
+    EXPECT_EQ(press.Update(0, 12), 0);
+    EXPECT_EQ(press.Update(4, 12), 4);
+}
+
+TEST_F(WorldMapTest, DecidingAsksAndNoPutsTheHeroBackOnAnImpassableLink) {
+    // The stage two cells right, not cleared and not to be passed.
+    g_WorldMap.m_vPoint[0].m_vLink[0].m_nPass = 1;
+    cWorldPoint next = g_WorldMap.m_vPoint[0];
+    next.m_nX = 5;
+    next.m_vLink[0].m_nPass = 0;
+    next.m_vLink[0].m_nStageNo = 2;
+    g_WorldMap.m_vPoint.push_back(next);
+    g_SceneMgr.m_nPrevScene = kSceneMapMenu;
+    cWorldMapScene scene;
+    Open(scene);
+    Press(scene, kDirRight);
+    EXPECT_EQ(scene.m_nState, cWorldMapScene::kStateMove);
+    Press(scene, kDirRight);
+    ASSERT_EQ(scene.m_nState, cWorldMapScene::kStateConfirmEnter);
+    EXPECT_EQ(g_PlayData.m_nMapX, 5);
+    Step(scene);
+    EXPECT_EQ(g_CursorStack.Current().row, 1);  // on "no"
+    Press(scene, 0, kButtonDecide);
+    EXPECT_EQ(scene.m_nState, cWorldMapScene::kStateMove);
+    EXPECT_EQ(g_CursorStack.Current().column, 4);
+    // Back on the first stage, decide asks; yes starts it.
+    Press(scene, kDirLeft);
+    Press(scene, 0, kButtonDecide);
+    ASSERT_EQ(scene.m_nState, cWorldMapScene::kStateConfirmEnter);
+    Step(scene);
+    Press(scene, kDirUp);
+    Step(scene, 0, kButtonDecide);
+    EXPECT_EQ(scene.m_nState, cWorldMapScene::kStateLeave);
+    EXPECT_EQ(g_SceneMgr.m_nNextScene, kSceneStage);
+    EXPECT_EQ(g_PlayData.m_nStageNo, 1);
+}
+
+
+TEST_F(TitleTest, TheMapMenuSavesToTheSlotChosenAndAutoSaveNeedsOne) {
+    g_PlayData.m_nSlot = -1;
+    g_PlayData.m_bAutoSave = 0;
+    cMapMenuScene menu;
+    Open(menu);
+    // Auto-save without a slot saved to: the notice, which any button closes.
+    Press(menu, kDirDown);
+    Press(menu, 0, kButtonDecide);
+    ASSERT_EQ(menu.m_nState, cMapMenuScene::kStateAutoSave);
+    EXPECT_EQ(menu.m_nSubState, 2);
+    Press(menu, 0, kButtonCancel);
+    EXPECT_EQ(menu.m_nState, cMapMenuScene::kStateMain);
+    // Save: the list opens on row 0; slot 6 (row 5), yes.
+    Press(menu, kDirUp);
+    Press(menu, 0, kButtonDecide);
+    ASSERT_EQ(menu.m_nState, cMapMenuScene::kStateSaveSlots);
+    for (int i = 0; i < 5; ++i) Press(menu, kDirDown);
+    Press(menu, 0, kButtonDecide);
+    EXPECT_EQ(g_CursorStack.Current().row, 1);  // the question starts on no
+    Press(menu, kDirUp);
+    Press(menu, 0, kButtonDecide);
+    EXPECT_EQ(g_PlayData.m_nSlot, 5);
+    EXPECT_TRUE(orvtest::HostFileExists("user_data/story/Story06.dat"));
+    cPlayData saved;
+    ASSERT_EQ(saved.LoadFile("user_data/story/Story06.dat"), 1);
+    EXPECT_EQ(saved.m_nSlot, 5);
+    // Auto-save on now saves to that slot at once.
+    std::filesystem::remove("user_data/story/Story06.dat");
+    Press(menu, 0, kButtonCancel);
+    Press(menu, kDirDown);
+    Press(menu, 0, kButtonDecide);
+    Step(menu);
+    Press(menu, kDirUp);
+    Press(menu, 0, kButtonDecide);
+    EXPECT_EQ(g_PlayData.m_bAutoSave, 1);
+    EXPECT_TRUE(orvtest::HostFileExists("user_data/story/Story06.dat"));
+    // Cancel goes back to the map.
+    Press(menu, 0, kButtonCancel);
+    for (int i = 0; i < 6 && g_SceneMgr.m_nScene != kSceneWorldMap; ++i) Step(menu);
+    EXPECT_EQ(g_SceneMgr.m_nScene, kSceneWorldMap);
+    EXPECT_EQ(g_SceneMgr.m_nPrevScene, kSceneMapMenu);
+}
+
+TEST_F(TitleTest, AMapMenuOfOnlyToTitleAsksFromNo) {
+    for (cCmd& cmd : g_SystemData.m_vMapMenu) cmd.m_nEnabled = 0;
+    g_SystemData.m_vMapMenu.At(kMapMenuTitle).m_nEnabled = 1;
+    cMapMenuScene menu;
+    Open(menu);
+    EXPECT_EQ(menu.m_nCmdCount, 1);
+    Press(menu, 0, kButtonDecide);
+    ASSERT_EQ(menu.m_nState, cMapMenuScene::kStateToTitle);
+    EXPECT_EQ(g_CursorStack.Current().row, 1);
+    Press(menu, kDirUp);
+    Step(menu, 0, kButtonDecide);
+    EXPECT_EQ(menu.m_nState, cMapMenuScene::kStateLeave);
+    EXPECT_EQ(g_SceneMgr.m_nNextScene, kSceneTitle);
+}
+
+TEST_F(TitleTest, TheStageSelectListsTheOpenStagesAndKeepsItsRow) {
+    struct Case {
+        int allOpen, count, open, top, listed, rows;
+    } cases[] = {{0, 25, 3, 0, 3, 3}, {1, 25, 3, 0, 25, 10}, {1, 25, 3, 20, 25, 5}, {0, 3, 0, 0, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.allOpen << " " << c.open << " " << c.top);
+        g_SystemData.Set(kSysChallengeAllOpen, c.allOpen);
+        g_SystemData.Set(kSysStageCount, c.count);
+        g_PlayData.m_nOpenStages = c.open;
+        EXPECT_EQ(CountListedStages(), c.listed);
+        EXPECT_EQ(VisibleStageRows(c.listed, c.top), c.rows);
+    }
+    EXPECT_EQ(ChallengeStageName(1), "data\\stg4\\c01-1.stg4");
+    EXPECT_EQ(ChallengeStageName(10), "data\\stg4\\c10-1.stg4");
+
+    // Stage 2 played: its row is kept for the next visit.
+    orvtest::SaveStageFile("data\\stg4\\c02-1.stg4_000", "second");
+    g_SystemData.Set(kSysChallengeAllOpen, 0);
+    g_PlayData.m_nOpenStages = 2;
+    g_SceneMgr.m_nSelCursor = g_SceneMgr.m_nSelTop = 0;
+    {
+        cStageSelectScene select;
+        Open(select);
+        EXPECT_EQ(select.m_nRows, 2);
+        Press(select, kDirDown);
+        EXPECT_EQ(g_PlayData.m_strStage, "data\\stg4\\c02.");
+        Step(select, 0, kButtonDecide);
+        EXPECT_EQ(select.m_nState, cStageSelectScene::kStateLeave);
+        EXPECT_EQ(g_SceneMgr.m_nNextScene, kSceneStage);
+        EXPECT_EQ(g_PlayData.m_nStageNo, 2);
+        EXPECT_EQ(g_PlayData.m_bSeries, 1);
+    }
+    EXPECT_EQ(g_SceneMgr.m_nSelCursor, 1);
+    cStageSelectScene again;
+    Open(again);
+    EXPECT_EQ(g_CursorStack.Current().row, 1);
+    // Stage 1 has no file: refused, the list stays.
+    Press(again, kDirUp);
+    Step(again, 0, kButtonDecide);
+    EXPECT_EQ(again.m_nState, cStageSelectScene::kStateMain);
 }
 
 }  // namespace

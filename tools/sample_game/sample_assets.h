@@ -152,6 +152,8 @@ constexpr int kCoinVar = 1;
 constexpr int kStages = 7;  // three story stages, the heavy one, the gate, the screen and the heavy one lit
 // File names inside default\stg4\ (program form).
 extern const char* const kStageFiles[kStages];
+// The challenge offers the story's stages, "c01-1" to "c03-1".
+constexpr int kChallengeStages = 3;
 constexpr int kHeavyStage = 3;
 constexpr int kGateStage = 4;
 

@@ -450,6 +450,11 @@ bool WriteStages(const std::string& root, std::string* error) {
         if (i == kCastleStage) WaitForHero(g_Stage, 14, 5, 8);
         std::string path = GamePath(root, (std::string("default\\stg4\\") + kStageFiles[i]).c_str());
         if (!SaveRecord(g_Stage, path, error)) return false;
+        // The story's stages are the challenge's too, one series each.
+        if (i < kChallengeStages) {
+            const std::string name = "default\\stg4\\c0" + std::to_string(i + 1) + "-1.stg4_000";
+            if (!SaveRecord(g_Stage, GamePath(root, name.c_str()), error)) return false;
+        }
     }
     g_Stage.SetDefault();
     cWorldMap map;

@@ -29,6 +29,9 @@ void FillSystemData(cSystemData& sd) {
     // A story has three lives; the other plays keep theirs infinite.
     sd.m_vInfiniteLives.At(kModeStory) = 0;
     sd.m_vLives.At(kModeStory) = 3;
+    // The challenge lists its stages as they are opened, one at a clear.
+    sd.Set(kSysStageCount, kChallengeStages);
+    sd.Set(kSysChallengeAllOpen, 0);
     // The sample starts in a window on the Direct3D path, without asking.
     for (cIniItem& key : sd.m_vIniKey)
         if (key.m_strKey == "WindowMode" || key.m_strKey == "Direct3D") key.m_nDefault = 1;

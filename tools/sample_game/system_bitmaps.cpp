@@ -379,8 +379,10 @@ void Gauges(Canvas& c) {
 // Cursors and marks of the menus: (0, 0) list cursor 32x32, (64, 0) and
 // (80, 0) 16x16 active and inactive cursors, (96, 0) clear mark 32x32,
 // (128, 0) the hero on the world map, (160, 0) the life icon; then the
-// status icons and the gauges; (16, 48) the mark of a place taken in the
-// rankings.
+// status icons and the gauges; (0, 48) the world map's life icon, (16, 48)
+// the mark of a place taken in the rankings; the world map's hero facing
+// down (0, 64), up (64, 64), left (64, 96) and right (0, 96), each with its
+// second step 32 to the right.
 Canvas Accessory() {
     Canvas c(256, 208);
     StatusIcons(c);
@@ -395,6 +397,14 @@ Canvas Accessory() {
     DrawFigure(c, 128, 0, kRowHero, 0, {Cube(4, 0, 0), Cube(0, 1, 4), Cube(2, 3, 5)});
     c.Disc(168, 8, 6, Cube(5, 0, 1));
     for (int row = 0; row < 10; ++row) c.Fill(16 + 3 + row, 48 + 3 + row / 2, 1, 10 - row, Cube(5, 2, 0));
+    c.Fill(3, 54, 10, 8, Cube(5, 4, 3));
+    c.Fill(2, 50, 12, 4, Cube(4, 0, 0));
+    c.Set(5, 57, kBlack);
+    constexpr int kHeroCells[4][2] = {{0, 64}, {64, 64}, {64, 96}, {0, 96}};
+    for (const auto& cell : kHeroCells) {
+        DrawFigure(c, cell[0], cell[1], kRowHero, 0, {Cube(4, 0, 0), Cube(0, 1, 4), Cube(2, 3, 5)});
+        DrawFigure(c, cell[0] + 32, cell[1], kRowHero, 1, {Cube(4, 0, 0), Cube(0, 1, 4), Cube(2, 3, 5)});
+    }
     return c;
 }
 
