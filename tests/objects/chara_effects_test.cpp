@@ -53,7 +53,7 @@ uint32_t RawAt(const cSurfaceLock& lock, int x, int y) {
 
 double Huge() { return std::numeric_limits<double>::infinity(); }
 
-// Effect state that neither the stand-in nor the real frame step ends:
+// Effect state that the frame step does not end:
 // the value stays put far below its end.
 void HoldValue(cCharaEffectState& e, double v) {
     e.m_sEffect = 1;
