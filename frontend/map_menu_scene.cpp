@@ -152,10 +152,7 @@ void cMapMenuScene::SaveSlots() {
             return;
         } else if (input.m_sButton & kButtonCancel) {
             PlaySystemSe(kSeCancel);
-            g_CursorStack.Pop(1);
-            m_nState = kStateMain;
-            m_nSubState = 0;
-            Draw();
+            ReturnToMain();
             return;
         } else {
             DrawSlotList();
@@ -220,10 +217,7 @@ void cMapMenuScene::AutoSave() {
         const int buttons = input.m_sButton & (kButtonDecide | kButtonCancel);
         if (buttons) {
             PlaySystemSe(buttons & kButtonDecide ? kSeDecide : kSeCancel);
-            g_CursorStack.Pop(1);
-            m_nSubState = 0;
-            m_nState = kStateMain;
-            Draw();
+            ReturnToMain();
             return;
         }
         FillScreen();
@@ -246,14 +240,24 @@ void cMapMenuScene::AutoSave() {
         } else {
             PlaySystemSe(kSeCancel);
         }
-        g_CursorStack.Pop(1);
-        m_nSubState = 0;
-        m_nState = kStateMain;
-        Draw();
+        ReturnToMain();
         return;
     }
+    DrawQuestion(x, g_MapMenuLayout.autoSaveY, 14);
+}
+
+// Closes a question or list and shows the menu again.
+void cMapMenuScene::ReturnToMain() {
+    g_CursorStack.Pop(1);
+    m_nSubState = 0;
+    m_nState = kStateMain;
+    Draw();
+}
+
+// A yes/no question of system text `text` alone on the screen.
+void cMapMenuScene::DrawQuestion(int x, int y, int text) {
     FillScreen();
-    DrawTextList(x, g_MapMenuLayout.autoSaveY, 14, 2, 1);
+    DrawTextList(x, y, text, 2, 1);
     const CURSORDATA& c = g_CursorStack.Current();
     DrawCursor(c.x, c.y, true);
 }
@@ -284,24 +288,15 @@ void cMapMenuScene::ToTitle() {
             FillScreen();
             return;
         }
-        g_CursorStack.Pop(1);
-        m_nSubState = 0;
-        m_nState = kStateMain;
-        Draw();
+        ReturnToMain();
         return;
     }
     if (input.m_sButton & kButtonCancel) {
         PlaySystemSe(kSeCancel);
-        g_CursorStack.Pop(1);
-        m_nSubState = 0;
-        m_nState = kStateMain;
-        Draw();
+        ReturnToMain();
         return;
     }
-    FillScreen();
-    DrawTextList(x, g_MapMenuLayout.titleY, 17, 2, 1);
-    const CURSORDATA& c = g_CursorStack.Current();
-    DrawCursor(c.x, c.y, true);
+    DrawQuestion(x, g_MapMenuLayout.titleY, 17);
 }
 
 void cMapMenuScene::Leave() {

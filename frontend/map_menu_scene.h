@@ -63,6 +63,8 @@ public:
 private:
     void DrawCursor(int x, int y, bool active);
     void DrawSlotList();
+    void ReturnToMain();
+    void DrawQuestion(int x, int y, int text);
 };
 
 void RegisterMapMenuScene();
