@@ -320,22 +320,12 @@ public:
     // the group flags of flows that ended are cleared.
     void FinishFlowUpdate();
 
-    int32_t m_bNoUnlink = 0;
-    cVector<cChara*> m_Targets;     // slots 1 to 4 at index 0 to 3
-    cChara* m_pParent = nullptr;    // the chara that summoned this one
-    cVector<CHARALINK> m_BackRefs;
-    cVector<SHOTLINK> m_ShotLinks;
-    int32_t m_bCreditParent = 0;    // body hits are reported to the parent
-    int8_t m_nParentGroup = 0;      // flow group of those reports
-    cCharaDef m_Def;
-    int32_t m_nNextFlowKey = 0;
+    // What every sub-step reads or writes of every chara comes first,
+    // beside the game object's own such fields: the walks over all
+    // charas touch as few cache lines as they can.
     cVector<cFlowRun> m_FlowRuns;
-    cVector<uint8_t> m_GroupBusy;
-    cVector<uint8_t> m_GroupEnded;
-    cVector<uint8_t> m_GroupStarted;
     int32_t m_bGroupChanged = 0;
     int32_t m_bFlowRemoveReq = 0;
-    double m_dOriginX = 0, m_dOriginY = 0;
     int32_t m_bAnimeReq = 0, m_nAnimeReq = 0, m_nAnimeReqPrio = 0;
     double m_dImpactX = 0, m_dImpactY = 0;
     int32_t m_bImpacted = 0;
@@ -348,35 +338,48 @@ public:
     int32_t m_nAirSteps = 0;
     cPltBlock* m_pFootBlock = nullptr;
     cPltBlock* m_pLastFootBlock = nullptr;
-    cPltBlock* m_pPrevFootBlock = nullptr;
     int32_t m_nTypeChangeWait = 0;
     int32_t m_bFixedX = 0, m_bFixedY = 0;
-    int32_t m_nFixedX = 0, m_nFixedY = 0;
     int32_t m_bDefeated = 0;
-    int32_t m_nDeathWait = 0;
     int32_t m_bHitLeft = 0, m_bHitRight = 0, m_bHitAbove = 0, m_bHitBelow = 0;
-    int32_t m_bLeftRide = 0;
     int32_t m_bRiding = 0;
-    int32_t m_nRiddenId = 0;
-    Extent m_RiddenExtent;
     Extent m_SavedPos;
     int32_t m_nHP = 0;
-    GAUGE m_HPGauge;
-    int32_t m_nSP = 0;
-    GAUGE m_SPGauge;
-    cVector<int32_t> m_Vars;
     int32_t m_nInvincible = 0;
-    cList<InvincibleFrom> m_InvincibleFrom;
-    cList<OVERLAYANIME> m_OverlayAnimes;
-    cCharaEffectState m_Effect;
     int32_t m_bRemoveReq = 0;
     // Taken out of the stage while the play step walks the charas: unlinked
     // and out of its group already, erased once the current chara's step is
     // done. Never copied.
     int32_t m_bRemoved = 0;
     int32_t m_bActing = 0;          // set on the hero by the activity rules
-    int32_t m_nSight = 0;           // dots
     int32_t m_bVanished = 0;
+    int32_t m_bNoUnlink = 0;
+    cVector<cChara*> m_Targets;     // slots 1 to 4 at index 0 to 3
+    cChara* m_pParent = nullptr;    // the chara that summoned this one
+    cVector<CHARALINK> m_BackRefs;
+    cVector<SHOTLINK> m_ShotLinks;
+    int32_t m_bCreditParent = 0;    // body hits are reported to the parent
+    int8_t m_nParentGroup = 0;      // flow group of those reports
+    cCharaDef m_Def;
+    int32_t m_nNextFlowKey = 0;
+    cVector<uint8_t> m_GroupBusy;
+    cVector<uint8_t> m_GroupEnded;
+    cVector<uint8_t> m_GroupStarted;
+    double m_dOriginX = 0, m_dOriginY = 0;
+    cPltBlock* m_pPrevFootBlock = nullptr;
+    int32_t m_nFixedX = 0, m_nFixedY = 0;
+    int32_t m_nDeathWait = 0;
+    int32_t m_bLeftRide = 0;
+    int32_t m_nRiddenId = 0;
+    Extent m_RiddenExtent;
+    GAUGE m_HPGauge;
+    int32_t m_nSP = 0;
+    GAUGE m_SPGauge;
+    cVector<int32_t> m_Vars;
+    cList<InvincibleFrom> m_InvincibleFrom;
+    cList<OVERLAYANIME> m_OverlayAnimes;
+    cCharaEffectState m_Effect;
+    int32_t m_nSight = 0;           // dots
     HITBOX m_BodyBox;               // against charas
     HITBOX m_ShotBox;               // against shots
 

@@ -177,33 +177,36 @@ public:
     // rule for charas out of view; null when none.
     cChara* GetNearestChara(const std::list<cChara*>& list) const;
 
-    int32_t m_nId = 0;
-    int32_t m_nLife = 0;       // sub-steps left; INT32_MAX permanent
-    int32_t m_bRight = 0;      // facing right
-    int16_t m_sSpawnIndex = 0; // index in its volley or multi-copy placement
-    int32_t m_nGraphic = 0;
-    int32_t m_nGraphicKind = 0;
-    cFramePattern m_Anime;
-    int32_t m_nScreenL = 0, m_nScreenT = 0, m_nScreenR = 0, m_nScreenB = 0;  // inclusive
-    int32_t m_nOffsetX = 0, m_nOffsetY = 0;  // body box inside the sprite
-    int32_t m_nSpriteW = 0, m_nSpriteH = 0;
-    int32_t m_nBaseOffsetX = 0, m_nBaseOffsetY = 0, m_nBaseSpriteW = 0, m_nBaseSpriteH = 0;
-    int32_t m_nKind = 0;       // 0 the player operates it, 1 the computer
-    int32_t m_nInputNo = 0;
-    int32_t m_nFaction = 0;    // 0..7
+    // The fields every sub-step reads of every object, walked in long lists
+    // (moves, clamps, map tests, activity), come first, next to the vtable
+    // pointer, so that a walk touches as few cache lines as it can.
     double m_dX = 0, m_dY = 0;            // top-left of the body box
     double m_dRight = 0, m_dBottom = 0;   // inclusive
-    int32_t m_nTileL = 0, m_nTileT = 0, m_nTileR = 0, m_nTileB = 0;
     double m_dSpeedX = 0, m_dSpeedY = 0;      // per sub-step
+    int32_t m_nWidth = 0, m_nHeight = 0;
+    int32_t m_nTileL = 0, m_nTileT = 0, m_nTileR = 0, m_nTileB = 0;
+    int32_t m_bActive = 0;
+    int32_t m_bInView = 0;
+    int32_t m_bFly = 0;
+    int8_t m_cFlyMode = 0;     // how the map collides with a flying object
+    int8_t m_bAppeared = 0;
+    int32_t m_nFaction = 0;    // 0..7
+    int32_t m_nKind = 0;       // 0 the player operates it, 1 the computer
+    int32_t m_nLife = 0;       // sub-steps left; INT32_MAX permanent
+    int32_t m_nBaseWidth = 0, m_nBaseHeight = 0;
+    int32_t m_bRight = 0;      // facing right
+    int32_t m_bFollowScroll = 0;
     double m_dInertiaX = 0, m_dInertiaY = 0;  // per sub-step; a shot's acceleration
     double m_dFriction = 0;
     int32_t m_bFrictionX = 0, m_bFrictionY = 0;
-    int32_t m_bFollowScroll = 0;
-    int32_t m_nWidth = 0, m_nHeight = 0;
-    int32_t m_nBaseWidth = 0, m_nBaseHeight = 0;
-    int32_t m_bFly = 0;
-    int8_t m_cFlyMode = 0;     // how the map collides with a flying object
-    int32_t m_bActive = 0;
-    int32_t m_bInView = 0;
-    int8_t m_bAppeared = 0;
+    int32_t m_nScreenL = 0, m_nScreenT = 0, m_nScreenR = 0, m_nScreenB = 0;  // inclusive
+    int32_t m_nOffsetX = 0, m_nOffsetY = 0;  // body box inside the sprite
+    int32_t m_nSpriteW = 0, m_nSpriteH = 0;
+    int32_t m_nId = 0;
+    int16_t m_sSpawnIndex = 0; // index in its volley or multi-copy placement
+    int32_t m_nInputNo = 0;
+    int32_t m_nGraphic = 0;
+    int32_t m_nGraphicKind = 0;
+    int32_t m_nBaseOffsetX = 0, m_nBaseOffsetY = 0, m_nBaseSpriteW = 0, m_nBaseSpriteH = 0;
+    cFramePattern m_Anime;
 };
