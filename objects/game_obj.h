@@ -132,6 +132,13 @@ public:
     static double LimitStep(double v);
     int StepX(int mode);
     int StepY(int mode);
+    // The clamps and steps without the class's hit box update (the box
+    // follows nothing but the position), for a class that updates its own
+    // boxes right after without a virtual call.
+    int ClampBodyX(int mode);
+    int ClampBodyY(int mode);
+    int StepBodyX(int mode);
+    int StepBodyY(int mode);
     void AddGravity();
     // An inertial speed moves towards 0 by the friction, never past it.
     void ApplyFriction(double& v, int enabled);

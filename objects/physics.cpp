@@ -31,6 +31,18 @@ double StartSpeed(double p, double n) {
 double PerSubStep(double v) { return v / g_Stage.m_dSubSteps * (1.0 / 60.0); }
 
 int cGameObj::ClampPosX(int mode) {
+    const int code = ClampBodyX(mode);
+    UpdateHitboxX();
+    return code;
+}
+
+int cGameObj::ClampPosY(int mode) {
+    const int code = ClampBodyY(mode);
+    UpdateHitboxY();
+    return code;
+}
+
+int cGameObj::ClampBodyX(int mode) {
     const cScrollAxis& a = g_pGameScene->m_ScrollX;
     const int32_t w = m_nWidth;
     auto right = [&] { return m_dX + w - 1; };
@@ -64,13 +76,12 @@ int cGameObj::ClampPosX(int mode) {
         break;
     }
     m_dRight = m_dX + w - 1;
-    UpdateHitboxX();
     m_nTileL = TruncDot(m_dX) >> 5;
     m_nTileR = TruncDot(m_dRight) >> 5;
     return code;
 }
 
-int cGameObj::ClampPosY(int mode) {
+int cGameObj::ClampBodyY(int mode) {
     const cScrollAxis& a = g_pGameScene->m_ScrollY;
     const int32_t h = m_nHeight;
     // An object as tall as the margin may stand out of the map at the top
@@ -114,7 +125,6 @@ int cGameObj::ClampPosY(int mode) {
         break;
     }
     m_dBottom = m_dY + h - 1;
-    UpdateHitboxY();
     m_nTileT = TruncDot(m_dY) >> 5;
     m_nTileB = TruncDot(m_dBottom) >> 5;
     return code;
@@ -128,15 +138,27 @@ double cGameObj::LimitStep(double v) {
 }
 
 int cGameObj::StepX(int mode) {
-    m_dSpeedX = LimitStep(m_dSpeedX);
-    m_dX += m_dSpeedX;
-    return ClampPosX(mode);
+    const int code = StepBodyX(mode);
+    UpdateHitboxX();
+    return code;
 }
 
 int cGameObj::StepY(int mode) {
+    const int code = StepBodyY(mode);
+    UpdateHitboxY();
+    return code;
+}
+
+int cGameObj::StepBodyX(int mode) {
+    m_dSpeedX = LimitStep(m_dSpeedX);
+    m_dX += m_dSpeedX;
+    return ClampBodyX(mode);
+}
+
+int cGameObj::StepBodyY(int mode) {
     m_dSpeedY = LimitStep(m_dSpeedY);
     m_dY += m_dSpeedY;
-    return ClampPosY(mode);
+    return ClampBodyY(mode);
 }
 
 void cGameObj::AddGravity() {

@@ -122,8 +122,15 @@ void cStageChara::UpdateHitboxY() {
     PlaceBoxY(m_ShotBox, m_dY);
 }
 
-void cStageChara::CheckBoundsX() { ClampPosX(2); }
-void cStageChara::CheckBoundsY() { ClampPosY(2); }
+void cStageChara::CheckBoundsX() {
+    ClampBodyX(2);
+    UpdateHitboxX();
+}
+
+void cStageChara::CheckBoundsY() {
+    ClampBodyY(2);
+    UpdateHitboxY();
+}
 
 namespace {
 
@@ -180,7 +187,8 @@ int cStageChara::MoveX() {
         ApplyFriction(m_dInertiaX, m_bFrictionX);
         m_dSpeedX += m_dInertiaX;
     }
-    const int code = StepX(2);
+    const int code = StepBodyX(2);
+    UpdateHitboxX();
     // The step's clamp already holds the chara in the map; only a chara it
     // moved (3) can be held again, when it is wider than the map.
     if (code == 3) CheckBoundsX();
@@ -193,7 +201,8 @@ int cStageChara::MoveY() {
         ApplyFriction(m_dInertiaY, m_bFrictionY);
         m_dSpeedY += m_dInertiaY;
     }
-    const int code = StepY(2);
+    const int code = StepBodyY(2);
+    UpdateHitboxY();
     // As on X: only a chara the step's clamp moved (3, 6) is held again.
     if (code == 3 || code == 6) CheckBoundsY();
     if (m_bFly) return code == 3 || code == 6 ? 8 : code;  // flew out of the stage

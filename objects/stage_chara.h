@@ -29,7 +29,7 @@ void SyncCharaScroll(cChara& chara, bool follow);
 // done.
 void ClearFlowContext();
 
-class cStageChara : public cChara {
+class cStageChara final : public cChara {
 public:
     void ScaleHitboxes(int scale) override;
     void UpdateHitboxX() override;
