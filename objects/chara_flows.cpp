@@ -255,20 +255,22 @@ int cChara::RemoveFlows(int8_t group) {
     return first;
 }
 
-void cChara::RaiseEvent(int8_t kind, cChara* other, int8_t group) {
-    cGameScene* scene = g_pGameScene;
-    if (!scene) return;
+namespace {
+
+// The starts of a raise from flow `first` on, the first one it may touch.
+[[gnu::noinline]] void StartRaisedFlows(cChara& chara, cGameScene* scene, int first, int8_t kind, cChara* other,
+                                        int8_t group) {
     // A raise from inside a command (a hit it caused, say) leaves the
     // command's context as it found it.
     cChara* const savedChara = scene->m_pCurChara;
     cFlowRun* const savedFlow = scene->m_pCurFlowRun;
     cCmdRun* const savedCmd = scene->m_pCurCmdRun;
-    scene->m_pCurChara = this;
+    scene->m_pCurChara = &chara;
 
     const bool sw744 = IsSwitchOn(kSysSwitch744), sw525 = IsSwitchOn(kSysSwitch525), sw861 = IsSwitchOn(kSysSwitch861);
     // A flow a start removed or added shifts the list: it is read by index.
-    for (int i = 0; i < m_FlowRuns.Size(); ++i) {
-        cFlowRun& run = m_FlowRuns[static_cast<size_t>(i)];
+    for (int i = first; i < chara.m_FlowRuns.Size(); ++i) {
+        cFlowRun& run = chara.m_FlowRuns[static_cast<size_t>(i)];
         const cFlow* flow = run.m_pFlow;
         if (!flow || flow->m_cTrigger != kind) continue;
         if (sw744 && !sw525) {
@@ -277,7 +279,7 @@ void cChara::RaiseEvent(int8_t kind, cChara* other, int8_t group) {
         }
         if (run.m_bRunning || run.m_bSuspended || run.m_bEnded || run.m_bStarted) continue;
         if (kind == kAlwaysTrigger &&
-            (GroupFlag(m_GroupBusy, flow->m_cGroup) || GroupFlag(m_GroupStarted, flow->m_cGroup)))
+            (GroupFlag(chara.m_GroupBusy, flow->m_cGroup) || GroupFlag(chara.m_GroupStarted, flow->m_cGroup)))
             continue;
         if (group >= 1 && flow->m_cId != group) continue;
         if (!sw744 && !sw525) {
@@ -286,27 +288,48 @@ void cChara::RaiseEvent(int8_t kind, cChara* other, int8_t group) {
         }
 
         const int slot = flow->m_cTargetSlot;
-        if (flow->m_cTakeOther && other && slot >= 0 && slot < m_Targets.Size()) {
-            cChara* const remembered = m_Targets[static_cast<size_t>(slot)];
-            SetTarget(slot, other, 1);
-            if (!scene->CheckFlowConditions(run, *this) || !EvalFlowKeys(run)) {
-                SetTarget(slot, remembered, 1);
+        if (flow->m_cTakeOther && other && slot >= 0 && slot < chara.m_Targets.Size()) {
+            cChara* const remembered = chara.m_Targets[static_cast<size_t>(slot)];
+            chara.SetTarget(slot, other, 1);
+            if (!scene->CheckFlowConditions(run, chara) || !chara.EvalFlowKeys(run)) {
+                chara.SetTarget(slot, remembered, 1);
                 continue;
             }
-        } else if (!scene->CheckFlowConditions(run, *this) || !EvalFlowKeys(run)) {
+        } else if (!scene->CheckFlowConditions(run, chara) || !chara.EvalFlowKeys(run)) {
             continue;
         }
         if (!sw861) run.m_bLatch = 1;
 
         const cVector<cInputState>& inputs = g_InputStates;
-        const int input = m_Def.m_cOperatedBy == 0 ? m_Def.m_cPlayerNo : 0;
+        const int input = chara.m_Def.m_cOperatedBy == 0 ? chara.m_Def.m_cPlayerNo : 0;
         run.m_nInputKey = inputs.empty() ? 0 : GetFirstPressedKey(inputs.At(input));
-        run.Start(*this);
+        run.Start(chara);
     }
 
     scene->m_pCurChara = savedChara;
     scene->m_pCurFlowRun = savedFlow;
     scene->m_pCurCmdRun = savedCmd;
+}
+
+}  // namespace
+
+void cChara::RaiseEvent(int8_t kind, cChara* other, int8_t group) {
+    cGameScene* scene = g_pGameScene;
+    if (!scene) return;
+    // Most raises meet no flow of the trigger, or only flows the starts
+    // pass over untouched (busy, or latched in this frame): those cost no
+    // more than this look.
+    for (int i = 0, n = m_FlowRuns.Size(); i < n; ++i) {
+        const cFlowRun& run = m_FlowRuns[static_cast<size_t>(i)];
+        if (!run.m_pFlow || run.m_pFlow->m_cTrigger != kind) continue;
+        const bool sw744 = IsSwitchOn(kSysSwitch744), sw525 = IsSwitchOn(kSysSwitch525);
+        const bool busy = run.m_bRunning || run.m_bSuspended || run.m_bEnded || run.m_bStarted;
+        const bool passed = sw744 && !sw525 ? run.m_bLatch != 0 : busy || (!sw744 && !sw525 && run.m_bLatch);
+        if (!passed) {
+            StartRaisedFlows(*this, scene, i, kind, other, group);
+            return;
+        }
+    }
 }
 
 void cChara::ResetEventLatches() {

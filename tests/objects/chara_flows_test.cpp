@@ -400,6 +400,28 @@ TEST_F(CharaFlowsTest, TheLatchOfAFailedStartFollowsTheCompatibilitySwitches) {
     }
 }
 
+TEST_F(CharaFlowsTest, ABusyFlowIsLatchedByARaiseOnlyWhenEveryMatchLatches) {
+    // The raise finds its flows all busy: it leaves them alone unless every
+    // match latches, and then a stop later in the frame cannot start the
+    // flow again before the latches open.
+    for (const int sw744 : {0, 1}) {
+        SCOPED_TRACE(sw744);
+        g_SystemData.Set(kSysSwitch744, sw744);
+        g_SystemData.Set(kSysSwitch525, 0);
+        g_SystemData.Set(kSysSwitch861, 0);
+        Build({MakeFlow(3, {Cmd(kWait, 9)}), MakeFlow(4, {Cmd(kWait, 9)})});
+        Frame(3);
+        ASSERT_EQ(Run(0).m_bRunning, 1);
+        chara.ResetEventLatches();
+        chara.RaiseEvent(3);
+        EXPECT_EQ(Run(0).m_bLatch, sw744);
+        EXPECT_EQ(Run(1).m_bLatch, 0);
+        Run(0).Stop(chara);
+        chara.RaiseEvent(3);
+        EXPECT_EQ(Run(0).m_bRunning, 1 - sw744);
+    }
+}
+
 TEST_F(CharaFlowsTest, AnEventAboutAnotherCharaTargetsItOnlyWhenTheFlowStarts) {
     cStageChara held, other;
     held.Reset(nullptr, 0, 0, 0);
