@@ -11,6 +11,10 @@
 #include "gfx/dd_pixel.h"
 #include "gfx/dd_layer.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Truncated square root of a non-negative 64-bit integer, exact for every
@@ -97,16 +101,39 @@ struct LensBlit {
     Pixel Write(Pixel p, Pixel /*d*/) const { return p; }
 };
 
-// Per column distance b = |j| of one row pair: whether the point lies in
-// the disc, whether its height is 0, and the quotients b*D/z and a*D/z.
-struct LensColumn {
-    enum Kind : uint8_t { kOutside, kFlat, kRaised } kind;
-    double qu, qv;
-};
-
 // Offsets beyond this are far outside any source; the test keeps the
 // truncating conversion below inside int64.
 constexpr double kFarOffset = 4503599627370496.0;  // 2^52
+
+// The source place of one mirrored point: centre + (offset + 0.5)
+// truncated toward zero, -1 where it lies outside `size` (or so far that
+// no surface reaches it).
+inline int64_t LensPlace(int64_t centre, double offset, int64_t size) {
+    const double t = offset + 0.5;
+    if (!(t > -kFarOffset && t < kFarOffset)) return -1;
+    const int64_t at = centre + static_cast<int64_t>(t);
+    return at >= 0 && at < size ? at : -1;
+}
+
+// z = sqrt(q), then b * d / z and a * d / z (given as da), for each of n
+// column distances: the square root and the divisions are the costly part,
+// taken two at a time where the machine can.
+void LensQuotients(const double* q, const double* b, double d, double da, int64_t n, double* qu, double* qv) {
+    int64_t k = 0;
+#if defined(__SSE2__)
+    const __m128d vd = _mm_set1_pd(d), vda = _mm_set1_pd(da);
+    for (; k + 2 <= n; k += 2) {
+        const __m128d z = _mm_sqrt_pd(_mm_loadu_pd(q + k));
+        _mm_storeu_pd(qu + k, _mm_div_pd(_mm_mul_pd(_mm_loadu_pd(b + k), vd), z));
+        _mm_storeu_pd(qv + k, _mm_div_pd(vda, z));
+    }
+#endif
+    for (; k < n; ++k) {
+        const double z = std::sqrt(q[k]);
+        qu[k] = b[k] * d / z;
+        qv[k] = da / z;
+    }
+}
 
 template <class Pixel, class Rule>
 void LensPixels(const EffectLocks& locks, const LensGeometry& g, const Rule& rule) {
@@ -124,10 +151,12 @@ void LensPixels(const EffectLocks& locks, const LensGeometry& g, const Rule& rul
     const int64_t j0 = std::max(-g.radius, -g.cx), j1 = std::min(g.radius, int64_t{dest->nWidth} - 1 - g.cx);
     if (i0 > i1 || j0 > j1) return;
 
-    // The offsets of (j, i), (-j, i), (j, -i) and (-j, -i) come from the
-    // same two quotients with their signs changed (a division of a negated
-    // value is the negated division), so each row pair +-a works out one
-    // square root and two divisions per column distance b.
+    // A point at (j, i) from the centre, at height z = sqrt(L^2 - i^2 -
+    // j^2), reads the source at the offsets j*D/z and i*D/z. The four points
+    // (+-j, +-i) share z and the quotients up to their signs (a division of
+    // a negated value is the negated division), so each row pair +-a works
+    // out one square root and two divisions per column distance b = |j|,
+    // and only for the b inside the disc.
     const auto span = [](int64_t lo, int64_t hi, int64_t& min, int64_t& max) {
         min = lo <= 0 && hi >= 0 ? 0 : std::min(std::abs(lo), std::abs(hi));
         max = std::max(std::abs(lo), std::abs(hi));
@@ -135,65 +164,66 @@ void LensPixels(const EffectLocks& locks, const LensGeometry& g, const Rule& rul
     int64_t amin, amax, bmin, bmax;
     span(i0, i1, amin, amax);
     span(j0, j1, bmin, bmax);
-    std::vector<LensColumn> columns(static_cast<size_t>(bmax - bmin + 1));
+    const auto cols = static_cast<size_t>(bmax - bmin + 1);
+    std::vector<double> work(4 * cols);
+    double *const q = work.data(), *const bs = q + cols, *const qu = bs + cols, *const qv = qu + cols;
+    // Per b, the source pixel (its index) of (+b, +a), (-b, +a), (+b, -a)
+    // and (-b, -a); -1 where the point reads nothing.
+    std::vector<ptrdiff_t> reads(4 * cols);
+    ptrdiff_t *const pp = reads.data(), *const np = pp + cols, *const pn = np + cols, *const nn = pn + cols;
 
     for (int64_t a = amin; a <= amax; ++a) {
         const int64_t aa = a * a;
-        const double da = static_cast<double>(a) * d;
-        for (int64_t b = bmin; b <= bmax; ++b) {
-            LensColumn& c = columns[static_cast<size_t>(b - bmin)];
-            const int64_t rr = aa + b * b;
-            if (rr > g.r2) {
-                c.kind = LensColumn::kOutside;
-                continue;
-            }
-            const int64_t q = g.l2 - rr;
-            if (q == 0) {
-                c.kind = LensColumn::kFlat;
-                continue;
-            }
-            const double z = std::sqrt(static_cast<double>(q));
-            c.kind = LensColumn::kRaised;
-            c.qu = static_cast<double>(b) * d / z;
-            c.qv = da / z;
+        // The last b inside the disc (b^2 <= r^2 - a^2).
+        const int64_t inside = aa > g.r2 ? bmin - 1 : std::min(bmax, ISqrt(static_cast<uint64_t>(g.r2 - aa)));
+        const int64_t n = std::max<int64_t>(inside - bmin + 1, 0);
+        for (int64_t k = 0; k < n; ++k) {
+            const int64_t b = bmin + k;
+            q[k] = static_cast<double>(g.l2 - (aa + b * b));
+            bs[k] = static_cast<double>(b);
         }
-        for (const int64_t i : {a, -a}) {
-            if (i < i0 || i > i1 || (i < 0 && a == 0)) continue;
+        LensQuotients(q, bs, d, static_cast<double>(a) * d, n, qu, qv);
+        for (int64_t k = 0; k < n; ++k) {
+            const int64_t b = bmin + k;
+            int64_t uPlus, uMinus, vPlus, vMinus;
+            if (q[k] == 0) {
+                // Height 0 (the rim of a lens at distance 0): the point reads
+                // its own place.
+                const auto at = [](int64_t v, int64_t size) { return v >= 0 && v < size ? v : -1; };
+                uPlus = at(g.scx + b, srcW), uMinus = at(g.scx - b, srcW);
+                vPlus = at(g.scy + a, srcH), vMinus = at(g.scy - a, srcH);
+            } else {
+                uPlus = LensPlace(g.scx, qu[k], srcW), uMinus = LensPlace(g.scx, -qu[k], srcW);
+                vPlus = LensPlace(g.scy, qv[k], srcH), vMinus = LensPlace(g.scy, -qv[k], srcH);
+            }
+            const auto read = [spitch](int64_t u, int64_t v) -> ptrdiff_t {
+                return u < 0 || v < 0 ? -1 : v * spitch + u;
+            };
+            pp[k] = read(uPlus, vPlus), np[k] = read(uMinus, vPlus);
+            pn[k] = read(uPlus, vMinus), nn[k] = read(uMinus, vMinus);
+        }
+        for (size_t k = static_cast<size_t>(n); k < cols; ++k) pp[k] = np[k] = pn[k] = nn[k] = -1;
+
+        // The rows +a and -a (row 0 once), each in its run of negative and
+        // of non-negative j.
+        const auto row = [&](int64_t i, const ptrdiff_t* left, const ptrdiff_t* right) {
+            if (i < i0 || i > i1) return;
             Pixel* const drow = dbase + (g.cy + i) * dpitch + g.cx;
-            for (int64_t j = j0; j <= j1; ++j) {
-                Pixel& out = drow[j];
-                const LensColumn& c = columns[static_cast<size_t>((j < 0 ? -j : j) - bmin)];
-                int64_t su, sv;
-                if (c.kind == LensColumn::kOutside) {
-                    if (rule.clear) out = 0;
-                    continue;
-                }
-                if (c.kind == LensColumn::kFlat) {
-                    su = g.scx + j;
-                    sv = g.scy + i;
-                } else {
-                    // Rounded by adding a half and truncating toward zero.
-                    const double u = (j < 0 ? -c.qu : c.qu) + 0.5;
-                    const double v = (i < 0 ? -c.qv : c.qv) + 0.5;
-                    if (!(u > -kFarOffset && u < kFarOffset && v > -kFarOffset && v < kFarOffset)) {
-                        if (rule.clear) out = 0;
-                        continue;
+            const auto put = [&](Pixel& out, ptrdiff_t at) {
+                if (at >= 0) {
+                    const Pixel p = sbase[at];
+                    if (rule.Drawn(p)) {
+                        out = rule.Write(p, out);
+                        return;
                     }
-                    su = g.scx + static_cast<int64_t>(u);
-                    sv = g.scy + static_cast<int64_t>(v);
                 }
-                if (su < 0 || su >= srcW || sv < 0 || sv >= srcH) {
-                    if (rule.clear) out = 0;
-                    continue;
-                }
-                const Pixel p = sbase[sv * spitch + su];
-                if (!rule.Drawn(p)) {
-                    if (rule.clear) out = 0;
-                    continue;
-                }
-                out = rule.Write(p, out);
-            }
-        }
+                if (rule.clear) out = 0;
+            };
+            for (int64_t j = j0, end = std::min<int64_t>(j1, -1); j <= end; ++j) put(drow[j], left[-j - bmin]);
+            for (int64_t j = std::max<int64_t>(j0, 0); j <= j1; ++j) put(drow[j], right[j - bmin]);
+        };
+        row(a, np, pp);
+        if (a != 0) row(-a, nn, pn);
     }
 }
 
