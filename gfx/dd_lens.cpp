@@ -14,6 +14,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -101,25 +104,40 @@ struct LensBlit {
     Pixel Write(Pixel p, Pixel /*d*/) const { return p; }
 };
 
-// Offsets beyond this are far outside any source; the test keeps the
-// truncating conversion below inside int64.
-constexpr double kFarOffset = 4503599627370496.0;  // 2^52
+// The source places along one axis: centre + (offset + 0.5) truncated
+// toward zero, when it lies inside 0 .. size - 1. The test is made on
+// offset + 0.5 itself, against the bounds of the values that truncate into
+// that range; offsets beyond them (however far, or not numbers) read
+// nothing.
+class LensAxis {
+public:
+    LensAxis(int64_t centre, int64_t size) : m_centre(centre) {
+        const int64_t lo = -centre, hi = size - 1 - centre;  // the truncated values wanted
+        const auto below = [](double v) { return std::nextafter(v, -HUGE_VAL); };
+        const auto above = [](double v) { return std::nextafter(v, HUGE_VAL); };
+        // Truncation toward zero: t >= lo for lo > 0, t > lo - 1 otherwise;
+        // t <= hi for hi < 0, t < hi + 1 otherwise.
+        m_low = lo > 0 ? below(static_cast<double>(lo)) : static_cast<double>(lo - 1);
+        m_high = hi < 0 ? above(static_cast<double>(hi)) : static_cast<double>(hi + 1);
+        if (hi < lo) m_low = HUGE_VAL;
+    }
+    // The place read at `offset`, or -1.
+    int64_t Place(double offset) const {
+        const double t = offset + 0.5;
+        return t > m_low && t < m_high ? m_centre + static_cast<int64_t>(t) : -1;
+    }
 
-// The source place of one mirrored point: centre + (offset + 0.5)
-// truncated toward zero, -1 where it lies outside `size` (or so far that
-// no surface reaches it).
-inline int64_t LensPlace(int64_t centre, double offset, int64_t size) {
-    const double t = offset + 0.5;
-    if (!(t > -kFarOffset && t < kFarOffset)) return -1;
-    const int64_t at = centre + static_cast<int64_t>(t);
-    return at >= 0 && at < size ? at : -1;
-}
+private:
+    int64_t m_centre;
+    double m_low, m_high;
+};
 
 // z = sqrt(q), then b * d / z and a * d / z (given as da), for each of n
 // column distances: the square root and the divisions are the costly part,
-// taken two at a time where the machine can.
-void LensQuotients(const double* q, const double* b, double d, double da, int64_t n, double* qu, double* qv) {
-    int64_t k = 0;
+// taken several at a time where the machine can (each lane rounds exactly
+// as the single operation does).
+void LensQuotientsFrom(int64_t k, const double* q, const double* b, double d, double da, int64_t n, double* qu,
+                       double* qv) {
 #if defined(__SSE2__)
     const __m128d vd = _mm_set1_pd(d), vda = _mm_set1_pd(da);
     for (; k + 2 <= n; k += 2) {
@@ -133,6 +151,31 @@ void LensQuotients(const double* q, const double* b, double d, double da, int64_
         qu[k] = b[k] * d / z;
         qv[k] = da / z;
     }
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx"))) void LensQuotientsAvx(const double* q, const double* b, double d, double da,
+                                                     int64_t n, double* qu, double* qv) {
+    const __m256d vd = _mm256_set1_pd(d), vda = _mm256_set1_pd(da);
+    int64_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const __m256d z = _mm256_sqrt_pd(_mm256_loadu_pd(q + k));
+        _mm256_storeu_pd(qu + k, _mm256_div_pd(_mm256_mul_pd(_mm256_loadu_pd(b + k), vd), z));
+        _mm256_storeu_pd(qv + k, _mm256_div_pd(vda, z));
+    }
+    LensQuotientsFrom(k, q, b, d, da, n, qu, qv);
+}
+#endif
+
+void LensQuotients(const double* q, const double* b, double d, double da, int64_t n, double* qu, double* qv) {
+#if defined(__x86_64__)
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx) {
+        LensQuotientsAvx(q, b, d, da, n, qu, qv);
+        return;
+    }
+#endif
+    LensQuotientsFrom(0, q, b, d, da, n, qu, qv);
 }
 
 template <class Pixel, class Rule>
@@ -172,6 +215,8 @@ void LensPixels(const EffectLocks& locks, const LensGeometry& g, const Rule& rul
     std::vector<ptrdiff_t> reads(4 * cols);
     ptrdiff_t *const pp = reads.data(), *const np = pp + cols, *const pn = np + cols, *const nn = pn + cols;
 
+    const LensAxis across(g.scx, srcW), down(g.scy, srcH);
+
     for (int64_t a = amin; a <= amax; ++a) {
         const int64_t aa = a * a;
         // The last b inside the disc (b^2 <= r^2 - a^2).
@@ -193,8 +238,8 @@ void LensPixels(const EffectLocks& locks, const LensGeometry& g, const Rule& rul
                 uPlus = at(g.scx + b, srcW), uMinus = at(g.scx - b, srcW);
                 vPlus = at(g.scy + a, srcH), vMinus = at(g.scy - a, srcH);
             } else {
-                uPlus = LensPlace(g.scx, qu[k], srcW), uMinus = LensPlace(g.scx, -qu[k], srcW);
-                vPlus = LensPlace(g.scy, qv[k], srcH), vMinus = LensPlace(g.scy, -qv[k], srcH);
+                uPlus = across.Place(qu[k]), uMinus = across.Place(-qu[k]);
+                vPlus = down.Place(qv[k]), vMinus = down.Place(-qv[k]);
             }
             const auto read = [spitch](int64_t u, int64_t v) -> ptrdiff_t {
                 return u < 0 || v < 0 ? -1 : v * spitch + u;
