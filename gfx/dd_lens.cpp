@@ -52,15 +52,15 @@ struct LensGeometry {
     int64_t r2, l2;  // radius^2 and the lens height L^2
 };
 
-// How one variant tests and writes a source pixel.
+// How one variant tests and writes a source pixel; each tests transparency
+// as its variant's OpaqueTest does, written out for the inner loop.
+template <bool kAdd>
 struct Lens32D3D {
-    OpaqueTest opaque;
-    bool add;
     uint32_t addRgb;
     bool clear;
-    bool Drawn(uint32_t p) const { return opaque(p); }
+    bool Drawn(uint32_t p) const { return (p >> 24) != 0; }
     uint32_t Write(uint32_t p, uint32_t d) const {
-        if (!add) return p;
+        if (!kAdd) return p;
         uint32_t out = d & 0xFF000000u;
         for (int shift = 0; shift < 24; shift += 8) {
             const uint32_t c = ((p >> shift) & 0xFF) + ((addRgb >> shift) & 0xFF);
@@ -71,14 +71,13 @@ struct Lens32D3D {
 };
 
 struct Lens16D3D {
-    OpaqueTest opaque;
     bool keyed;
     bool add;
     bool toBackBuffer;
     uint32_t addR, addG, addB;  // the colour add in field units
     PixelFormatTable tf, bf;
     bool clear = false;
-    bool Drawn(uint16_t p) const { return !keyed || opaque(p); }
+    bool Drawn(uint16_t p) const { return !keyed || (p & 0xA000u) != 0; }
     uint16_t Write(uint16_t p, uint16_t /*d*/) const {
         if (!add && !toBackBuffer) return p;
         uint32_t r = (p >> tf.nRedShift) & static_cast<uint32_t>(tf.nRedMask);
@@ -98,9 +97,9 @@ struct Lens16D3D {
 
 template <class Pixel>
 struct LensBlit {
-    OpaqueTest opaque;
+    uint32_t key;
     bool clear = false;
-    bool Drawn(Pixel p) const { return opaque(p); }
+    bool Drawn(Pixel p) const { return static_cast<uint32_t>(p) != key; }
     Pixel Write(Pixel p, Pixel /*d*/) const { return p; }
 };
 
@@ -122,10 +121,13 @@ public:
         if (hi < lo) m_low = HUGE_VAL;
     }
     // The place read at `offset`, or -1.
-    int64_t Place(double offset) const {
+    int32_t Place(double offset) const {
         const double t = offset + 0.5;
-        return t > m_low && t < m_high ? m_centre + static_cast<int64_t>(t) : -1;
+        return t > m_low && t < m_high ? static_cast<int32_t>(m_centre + static_cast<int64_t>(t)) : -1;
     }
+    int64_t Centre() const { return m_centre; }
+    double Low() const { return m_low; }
+    double High() const { return m_high; }
 
 private:
     int64_t m_centre;
@@ -166,6 +168,55 @@ __attribute__((target("avx"))) void LensQuotientsAvx(const double* q, const doub
     LensQuotientsFrom(k, q, b, d, da, n, qu, qv);
 }
 #endif
+
+// The places of n offsets and of their negations along one axis.
+void LensPlacesFrom(int64_t k, const LensAxis& axis, const double* offsets, int64_t n, int32_t* plus,
+                    int32_t* minus) {
+    for (; k < n; ++k) plus[k] = axis.Place(offsets[k]), minus[k] = axis.Place(-offsets[k]);
+}
+
+#if defined(__x86_64__)
+// Four places at t = offset + 0.5 between low and high, or -1.
+__attribute__((target("avx"), always_inline)) inline __m128i LensPlacesFour(__m256d t, __m256d low, __m256d high,
+                                                                           __m128i centre) {
+    const __m256d in = _mm256_and_pd(_mm256_cmp_pd(t, low, _CMP_GT_OQ), _mm256_cmp_pd(t, high, _CMP_LT_OQ));
+    // The low halves of the four 64-bit masks.
+    const __m128i mask = _mm_castps_si128(_mm_shuffle_ps(_mm256_castps256_ps128(_mm256_castpd_ps(in)),
+                                                         _mm256_extractf128_ps(_mm256_castpd_ps(in), 1),
+                                                         _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i at = _mm_add_epi32(_mm256_cvttpd_epi32(t), centre);
+    return _mm_or_si128(_mm_and_si128(mask, at), _mm_andnot_si128(mask, _mm_set1_epi32(-1)));
+}
+
+// The same four at a time, for an axis whose truncated values fit 32 bits.
+__attribute__((target("avx"))) void LensPlacesAvx(const LensAxis& axis, const double* offsets, int64_t n,
+                                                  int32_t* plus, int32_t* minus) {
+    const __m256d low = _mm256_set1_pd(axis.Low()), high = _mm256_set1_pd(axis.High());
+    const __m256d half = _mm256_set1_pd(0.5), sign = _mm256_set1_pd(-0.0);
+    const __m128i centre = _mm_set1_epi32(static_cast<int32_t>(axis.Centre()));
+    int64_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const __m256d o = _mm256_loadu_pd(offsets + k);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(plus + k), LensPlacesFour(_mm256_add_pd(o, half), low, high, centre));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(minus + k),
+                         LensPlacesFour(_mm256_add_pd(_mm256_xor_pd(o, sign), half), low, high, centre));
+    }
+    LensPlacesFrom(k, axis, offsets, n, plus, minus);
+}
+#endif
+
+void LensPlaces(const LensAxis& axis, int64_t size, const double* offsets, int64_t n, int32_t* plus,
+                int32_t* minus) {
+#if defined(__x86_64__)
+    static const bool avx = __builtin_cpu_supports("avx");
+    // Truncated values between -centre and size - 1 - centre.
+    if (avx && std::abs(axis.Centre()) < (int64_t{1} << 30) && size < (int64_t{1} << 30)) {
+        LensPlacesAvx(axis, offsets, n, plus, minus);
+        return;
+    }
+#endif
+    LensPlacesFrom(0, axis, offsets, n, plus, minus);
+}
 
 void LensQuotients(const double* q, const double* b, double d, double da, int64_t n, double* qu, double* qv) {
 #if defined(__x86_64__)
@@ -210,10 +261,11 @@ void LensPixels(const EffectLocks& locks, const LensGeometry& g, const Rule& rul
     const auto cols = static_cast<size_t>(bmax - bmin + 1);
     std::vector<double> work(4 * cols);
     double *const q = work.data(), *const bs = q + cols, *const qu = bs + cols, *const qv = qu + cols;
-    // Per b, the source pixel (its index) of (+b, +a), (-b, +a), (+b, -a)
-    // and (-b, -a); -1 where the point reads nothing.
-    std::vector<ptrdiff_t> reads(4 * cols);
-    ptrdiff_t *const pp = reads.data(), *const np = pp + cols, *const pn = np + cols, *const nn = pn + cols;
+    // Per b, the source columns of +b and -b and the source rows of +a and
+    // -a; -1 where the point reads nothing.
+    std::vector<int32_t> places(4 * cols);
+    int32_t *const uPlus = places.data(), *const uMinus = uPlus + cols, *const vPlus = uMinus + cols,
+                   *const vMinus = vPlus + cols;
 
     const LensAxis across(g.scx, srcW), down(g.scy, srcH);
 
@@ -228,35 +280,29 @@ void LensPixels(const EffectLocks& locks, const LensGeometry& g, const Rule& rul
             bs[k] = static_cast<double>(b);
         }
         LensQuotients(q, bs, d, static_cast<double>(a) * d, n, qu, qv);
-        for (int64_t k = 0; k < n; ++k) {
-            const int64_t b = bmin + k;
-            int64_t uPlus, uMinus, vPlus, vMinus;
-            if (q[k] == 0) {
-                // Height 0 (the rim of a lens at distance 0): the point reads
-                // its own place.
-                const auto at = [](int64_t v, int64_t size) { return v >= 0 && v < size ? v : -1; };
-                uPlus = at(g.scx + b, srcW), uMinus = at(g.scx - b, srcW);
-                vPlus = at(g.scy + a, srcH), vMinus = at(g.scy - a, srcH);
-            } else {
-                uPlus = across.Place(qu[k]), uMinus = across.Place(-qu[k]);
-                vPlus = down.Place(qv[k]), vMinus = down.Place(-qv[k]);
+        LensPlaces(across, srcW, qu, n, uPlus, uMinus);
+        LensPlaces(down, srcH, qv, n, vPlus, vMinus);
+        // Height 0 (the rim of a lens at distance 0, where L = r) reads its
+        // own place.
+        if (g.l2 == g.r2) {
+            const auto at = [](int64_t v, int64_t size) { return v >= 0 && v < size ? static_cast<int32_t>(v) : -1; };
+            for (int64_t k = 0; k < n; ++k) {
+                if (q[k] != 0) continue;
+                const int64_t b = bmin + k;
+                uPlus[k] = at(g.scx + b, srcW), uMinus[k] = at(g.scx - b, srcW);
+                vPlus[k] = at(g.scy + a, srcH), vMinus[k] = at(g.scy - a, srcH);
             }
-            const auto read = [spitch](int64_t u, int64_t v) -> ptrdiff_t {
-                return u < 0 || v < 0 ? -1 : v * spitch + u;
-            };
-            pp[k] = read(uPlus, vPlus), np[k] = read(uMinus, vPlus);
-            pn[k] = read(uPlus, vMinus), nn[k] = read(uMinus, vMinus);
         }
-        for (size_t k = static_cast<size_t>(n); k < cols; ++k) pp[k] = np[k] = pn[k] = nn[k] = -1;
+        for (size_t k = static_cast<size_t>(n); k < cols; ++k) uPlus[k] = uMinus[k] = vPlus[k] = vMinus[k] = -1;
 
         // The rows +a and -a (row 0 once), each in its run of negative and
         // of non-negative j.
-        const auto row = [&](int64_t i, const ptrdiff_t* left, const ptrdiff_t* right) {
+        const auto row = [&](int64_t i, const int32_t* v) {
             if (i < i0 || i > i1) return;
             Pixel* const drow = dbase + (g.cy + i) * dpitch + g.cx;
-            const auto put = [&](Pixel& out, ptrdiff_t at) {
-                if (at >= 0) {
-                    const Pixel p = sbase[at];
+            const auto put = [&](Pixel& out, int32_t u, int32_t w) {
+                if ((u | w) >= 0) {
+                    const Pixel p = sbase[w * spitch + u];
                     if (rule.Drawn(p)) {
                         out = rule.Write(p, out);
                         return;
@@ -264,11 +310,17 @@ void LensPixels(const EffectLocks& locks, const LensGeometry& g, const Rule& rul
                 }
                 if (rule.clear) out = 0;
             };
-            for (int64_t j = j0, end = std::min<int64_t>(j1, -1); j <= end; ++j) put(drow[j], left[-j - bmin]);
-            for (int64_t j = std::max<int64_t>(j0, 0); j <= j1; ++j) put(drow[j], right[j - bmin]);
+            for (int64_t j = j0, end = std::min<int64_t>(j1, -1); j <= end; ++j) {
+                const size_t k = static_cast<size_t>(-j - bmin);
+                put(drow[j], uMinus[k], v[k]);
+            }
+            for (int64_t j = std::max<int64_t>(j0, 0); j <= j1; ++j) {
+                const size_t k = static_cast<size_t>(j - bmin);
+                put(drow[j], uPlus[k], v[k]);
+            }
         };
-        row(a, np, pp);
-        if (a != 0) row(-a, nn, pn);
+        row(a, vPlus);
+        if (a != 0) row(-a, vMinus);
     }
 }
 
@@ -340,13 +392,15 @@ bool DDBltLens(DDSURFACEDATA* dest, int cx, int cy, int radius, int distance, DD
     const OpaqueTest opaque = DDCurrentOpaqueTest();
     switch (opaque.variant) {
         case PixelVariant::D3D32:
-            LensPixels<uint32_t>(locks, g, Lens32D3D{opaque, add, addRgb, clear == 1});
+            if (add)
+                LensPixels<uint32_t>(locks, g, Lens32D3D<true>{addRgb, clear == 1});
+            else
+                LensPixels<uint32_t>(locks, g, Lens32D3D<false>{addRgb, clear == 1});
             break;
         case PixelVariant::D3D16: {
             const PixelFormatTable& tf = g_PixelFormat;
             const auto scale = [](uint32_t byte, int mask) { return byte * static_cast<uint32_t>(mask) / 255; };
-            const Lens16D3D rule{opaque,
-                                 mode == 1,
+            const Lens16D3D rule{mode == 1,
                                  add,
                                  IsFullscreenBackBuffer(locks.Dst().Surface()),
                                  scale((addRgb >> 16) & 0xFF, tf.nRedMask),
@@ -357,9 +411,9 @@ bool DDBltLens(DDSURFACEDATA* dest, int cx, int cy, int radius, int distance, DD
             LensPixels<uint16_t>(locks, g, rule);
             break;
         }
-        case PixelVariant::DD32: LensPixels<uint32_t>(locks, g, LensBlit<uint32_t>{opaque}); break;
-        case PixelVariant::DD16: LensPixels<uint16_t>(locks, g, LensBlit<uint16_t>{opaque}); break;
-        case PixelVariant::DD8: LensPixels<uint8_t>(locks, g, LensBlit<uint8_t>{opaque}); break;
+        case PixelVariant::DD32: LensPixels<uint32_t>(locks, g, LensBlit<uint32_t>{opaque.key}); break;
+        case PixelVariant::DD16: LensPixels<uint16_t>(locks, g, LensBlit<uint16_t>{opaque.key}); break;
+        case PixelVariant::DD8: LensPixels<uint8_t>(locks, g, LensBlit<uint8_t>{opaque.key}); break;
         case PixelVariant::None: break;
     }
     return true;

@@ -226,6 +226,7 @@ TEST_P(LensTest, LensMatchesThePointByPointRuleEverywhere) {
         {"weak magnification", 37, 29, 18, 14, 1000, 100000, 20, 11},
         {"huge radius, near distance", 37, 29, 18, 14, INT_MAX, 3, 20, 11},
         {"huge radius and distance", 37, 29, 18, 14, INT_MAX, INT_MAX, 20, 11},
+        {"source centre far away", 37, 29, 18, 14, INT_MAX, 1, INT_MIN + 40, 11},
         {"one row", 37, 1, 18, 0, 12, 5, 20, 11},
         {"one column", 1, 29, 0, 14, 12, 5, 20, 11},
     };
