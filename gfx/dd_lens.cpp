@@ -197,7 +197,8 @@ __attribute__((target("avx"))) void LensPlacesAvx(const LensAxis& axis, const do
     int64_t k = 0;
     for (; k + 4 <= n; k += 4) {
         const __m256d o = _mm256_loadu_pd(offsets + k);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(plus + k), LensPlacesFour(_mm256_add_pd(o, half), low, high, centre));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(plus + k),
+                         LensPlacesFour(_mm256_add_pd(o, half), low, high, centre));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(minus + k),
                          LensPlacesFour(_mm256_add_pd(_mm256_xor_pd(o, sign), half), low, high, centre));
     }
