@@ -769,10 +769,8 @@ uint32_t InterpolateDiffuse(double wa, double wb, double wc, const Vertex& a, co
     return diffuse;
 }
 
-// The texel at texture coordinates (u, v), as ARGB.
-inline uint32_t FetchTexel(const Image& tex, double u, double v) {
-    if (tex.Empty()) return UnpackToArgb(tex.Format(), 0);  // what reading outside gives
-    int x = WrapTexel(u, tex.Width()), y = WrapTexel(v, tex.Height());
+// Texel (x, y), inside the texture, as ARGB.
+inline uint32_t TexelAt(const Image& tex, int x, int y) {
     const uint8_t* row = tex.Row(y);
     switch (tex.Format()) {
     case PixelFormat::A8R8G8B8:
@@ -783,6 +781,72 @@ inline uint32_t FetchTexel(const Image& tex, double u, double v) {
         return ReadTexel(tex, x, y);
     }
 }
+
+// The texel at texture coordinates (u, v), as ARGB.
+inline uint32_t FetchTexel(const Image& tex, double u, double v) {
+    if (tex.Empty()) return UnpackToArgb(tex.Format(), 0);  // what reading outside gives
+    return TexelAt(tex, WrapTexel(u, tex.Width()), WrapTexel(v, tex.Height()));
+}
+
+// |row term| + |dy| (|x| + |sx|) for the largest |x| of pixels lo .. lo + n
+// - 1: no term of the edge's value at those pixels is larger.
+inline double EdgeReach(const EdgeStepper& e, double rowTerm, int lo, int n) {
+    const double xm = std::max(std::fabs(double(lo)), std::fabs(double(lo) + n));
+    return std::fabs(rowTerm) + std::fabs(e.dy) * (xm + std::fabs(e.sx));
+}
+
+// The texel index along one texture axis for the pixels of a triangle's
+// row, without a division a pixel. The rule takes floor(t * size) of the
+// coordinate t that the three edge values, each divided by the area,
+// weight together: an affine function of x, rounded a few times on the
+// way. Here that function is followed in 32.32 fixed point, one addition a
+// pixel, with a bound on how far the rule's rounded value can stray from
+// it. Where the bound leaves no doubt which texel the rule takes (nearly
+// always), that texel is taken; the few pixels that lie closer than the
+// bound to a texel edge or to the texture's border are left to the rule.
+struct TexelSteps {
+    int64_t at = 0, step = 0;  // the index in 32.32 fixed point
+    uint32_t margin = 0;       // the bound, in units of 2^-32, rounded up
+    uint32_t size = 0;
+
+    // For pixels lo .. lo + n - 1 of the row whose edge row terms are
+    // rows[k], edge k weighting coordinate t[k], reach[k] bounding the terms
+    // of edge k's values there (EdgeReach). False when the numbers are too
+    // large for the bound to be of use.
+    bool Start(const EdgeStepper* edges, const double* rows, const double* reach, const double* t, double area,
+               int texSize, int lo, int n) {
+        // Each operation of the rule and of the sums below is off by at most
+        // 2^-53 of its result, and no result is larger than the sum of the
+        // magnitudes of its terms (`bound`). The rule and the sums take some
+        // 40 such roundings together; 64 leaves room.
+        double k0 = 0, k1 = 0, bound = 0;
+        for (int k = 0; k < 3; ++k) {
+            const EdgeStepper& e = edges[k];
+            k0 += t[k] * e.sign * (rows[k] + e.dy * e.sx);
+            k1 += t[k] * e.sign * e.dy;
+            bound += std::fabs(t[k]) * reach[k];
+        }
+        const double start = texSize * ((k0 - k1 * lo) / area), per = -texSize * (k1 / area);
+        // Fixed point adds up to 2^-32 at the start and at each step.
+        const double slack = 64 * 0x1p-53 * texSize * (bound / area) + (n + 2) * 0x1p-32;
+        if (!(std::fabs(start) < 0x1p30 && std::fabs(per) * n < 0x1p30 && slack < 0x1p-3)) return false;
+        at = static_cast<int64_t>(start * 0x1p32);
+        step = static_cast<int64_t>(per * 0x1p32);
+        margin = static_cast<uint32_t>(slack * 0x1p32) + 1;
+        size = static_cast<uint32_t>(texSize);
+        return true;
+    }
+
+    // The texel at the current pixel into *index; false when in doubt.
+    bool Index(uint32_t* index) const {
+        // Sure when the fraction lies at least `margin` from both edges.
+        const bool sure = static_cast<uint32_t>(static_cast<uint32_t>(at) - margin) < 0u - 2 * margin;
+        const auto i = static_cast<uint64_t>(at >> 32);
+        *index = static_cast<uint32_t>(i);
+        return sure && i < size;
+    }
+    void Next() { at += step; }
+};
 
 // ---------------------------------------------------------------------------
 
@@ -1390,6 +1454,24 @@ private:
         double* vs = us + span;
         uint32_t* line = line_.data();
 
+        const auto writeLine = [&](int py, int lo, int n) {
+            if (writer) {
+                writer(target.Row(py) + static_cast<size_t>(lo) * bppOut, reinterpret_cast<const uint8_t*>(line), n,
+                       blend_);
+            } else {
+                for (int i = 0; i < n; ++i) WritePixel(target, lo + i, py, line[i], blend_);
+            }
+        };
+        // A picture drawn turned, with one colour, from another surface:
+        // its texels are found without the divisions.
+        const bool stepped = tex && !self && flat && !tex->Empty();
+        const EdgeStepper edges[3] = {ea, eb, ec};
+        // No term of the area's computation is larger.
+        const double sides = std::fabs(double{b.x} - a.x) + std::fabs(double{b.y} - a.y) +
+                             std::fabs(double{c.x} - a.x) + std::fabs(double{c.y} - a.y) +
+                             std::fabs(double{c.x} - b.x) + std::fabs(double{c.y} - b.y);
+        const double areaTerms = sides * sides;
+
         const double au = a.u, bu = b.u, cu = c.u, av = a.v, bv = b.v, cv = c.v;
         for (int py = y0; py < y1; ++py) {
             const double ra = ea.RowTerm(py), rb = eb.RowTerm(py), rc = ec.RowTerm(py);
@@ -1399,6 +1481,14 @@ private:
             if (lo < hi) ec.Clip(rc, &lo, &hi);
             if (lo >= hi) continue;
             const int n = hi - lo;
+
+            if (stepped) {
+                const double rows[3] = {ra, rb, rc};
+                if (StepRow(edges, rows, area, areaTerms, a, b, c, *tex, fast, lo, n, line)) {
+                    writeLine(py, lo, n);
+                    continue;
+                }
+            }
 
             // Weights and texture coordinates of the run, free of branches
             // (local copies of the edges: nothing the loop stores can alias
@@ -1417,14 +1507,7 @@ private:
             for (int i = 0; i < n; ++i) {
                 uint32_t texel = 0xFFFFFFFF;
                 if (tex) texel = FetchTexel(*tex, us[i], vs[i]);
-                uint32_t value;
-                if (flat && std::fabs(wa[i] + wb[i] + wc[i] - 1) <= 0x1p-20) {
-                    // The weights sum to 1 within 2^-20, so each interpolated
-                    // channel rounds back to the corners' common value.
-                    value = fast.general ? stage_.Combine(texel, flatDiffuse) : (texel & fast.keep) | fast.fixed;
-                } else {
-                    value = stage_.Combine(texel, InterpolateDiffuse(wa[i], wb[i], wc[i], a, b, c));
-                }
+                const uint32_t value = Shade(texel, wa[i], wb[i], wc[i], flat, fast, a, b, c);
                 if (self) {
                     // A texture drawn into itself reads each texel just before
                     // the write that may change it.
@@ -1434,13 +1517,74 @@ private:
                 }
             }
             if (self) continue;
-            if (writer) {
-                writer(target.Row(py) + static_cast<size_t>(lo) * bppOut, reinterpret_cast<const uint8_t*>(line), n,
-                       blend_);
+            writeLine(py, lo, n);
+        }
+    }
+
+    // The value of a pixel showing `texel` at weights (pa, pb, pc).
+    uint32_t Shade(uint32_t texel, double pa, double pb, double pc, bool flat, const FastCombine& fast,
+                   const Vertex& a, const Vertex& b, const Vertex& c) const {
+        if (flat && std::fabs(pa + pb + pc - 1) <= 0x1p-20) {
+            // The weights sum to 1 within 2^-20, so each interpolated
+            // channel rounds back to the corners' common value.
+            return fast.general ? stage_.Combine(texel, a.diffuse) : (texel & fast.keep) | fast.fixed;
+        }
+        return stage_.Combine(texel, InterpolateDiffuse(pa, pb, pc, a, b, c));
+    }
+
+    // The pixels lo .. lo + n - 1 of a row of a triangle whose corners share
+    // one diffuse colour, from a texture other than the target, into
+    // `line`: each texel found by TexelSteps, the rule followed only where
+    // those leave a doubt. False, with nothing done, where the row's numbers
+    // are too large for the bounds to be of use.
+    // Kept out of DrawTriangle so that its loop has the registers to itself.
+    __attribute__((noinline)) bool StepRow(const EdgeStepper (&edges)[3], const double (&rows)[3], double area,
+                                           double areaTerms, const Vertex& a, const Vertex& b, const Vertex& c,
+                                           const Image& tex, const FastCombine& fast, int lo, int n,
+                                           uint32_t* line) const {
+        double reach[3];
+        for (int k = 0; k < 3; ++k) reach[k] = EdgeReach(edges[k], rows[k], lo, n);
+        // The weights are off by a few roundings each, the row terms and the
+        // area by a few more: all within 2^-20 of summing to 1 here, so
+        // every pixel takes the corners' common colour.
+        if (!(64 * 0x1p-53 * (reach[0] + reach[1] + reach[2] + areaTerms) / area <= 0x1p-21)) return false;
+        const double us[3] = {a.u, b.u, c.u}, vs[3] = {a.v, b.v, c.v};
+        TexelSteps su, sv;
+        if (!su.Start(edges, rows, reach, us, area, tex.Width(), lo, n) ||
+            !sv.Start(edges, rows, reach, vs, area, tex.Height(), lo, n))
+            return false;
+
+        const auto byRule = [&](int i) {
+            const double x = lo + i;
+            const double pa = edges[0].At(rows[0], x) / area, pb = edges[1].At(rows[1], x) / area,
+                         pc = edges[2].At(rows[2], x) / area;
+            const double u = pa * a.u + pb * b.u + pc * c.u, v = pa * a.v + pb * b.v + pc * c.v;
+            return Shade(FetchTexel(tex, u, v), pa, pb, pc, true, fast, a, b, c);
+        };
+        if (tex.Format() == PixelFormat::A8R8G8B8 && !fast.general) {
+            // The usual case, kept tight.
+            const uint8_t* const base = tex.Row(0);
+            const size_t pitch = static_cast<size_t>(tex.Pitch());
+            const uint32_t keep = fast.keep, fixed = fast.fixed;
+            for (int i = 0; i < n; ++i, su.Next(), sv.Next()) {
+                uint32_t tx, ty;
+                if (su.Index(&tx) & sv.Index(&ty))
+                    line[i] = (Load32(base + ty * pitch + size_t{tx} * 4) & keep) | fixed;
+                else
+                    line[i] = byRule(i);
+            }
+            return true;
+        }
+        for (int i = 0; i < n; ++i, su.Next(), sv.Next()) {
+            uint32_t tx, ty;
+            if (su.Index(&tx) & sv.Index(&ty)) {
+                const uint32_t texel = TexelAt(tex, static_cast<int>(tx), static_cast<int>(ty));
+                line[i] = fast.general ? stage_.Combine(texel, a.diffuse) : (texel & fast.keep) | fast.fixed;
             } else {
-                for (int i = 0; i < n; ++i) WritePixel(target, lo + i, py, line[i], blend_);
+                line[i] = byRule(i);
             }
         }
+        return true;
     }
 
     std::shared_ptr<DeviceShared> shared_;

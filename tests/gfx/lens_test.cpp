@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "effects_fixture.h"
@@ -186,6 +188,95 @@ TEST_P(LensTest, ColourAddOnlyOnTheTextureDevice) {
         FillMark(dest);
         ASSERT_TRUE(DDBltLens(dest, 8, 8, 3, 3, src, 8, 8, 0, 0, blend));
         EXPECT_EQ(Raw(dest, 8, 8), blend == &add ? added : pixel);
+    }
+}
+
+namespace {
+
+// floor(sqrt(n)), exactly.
+uint64_t FloorSqrt(uint64_t n) {
+    uint64_t r = static_cast<uint64_t>(std::sqrt(static_cast<long double>(n)));
+    while (r > 0 && r * r > n) --r;
+    while ((r + 1) * (r + 1) <= n) ++r;
+    return r;
+}
+
+}  // namespace
+
+// Every pixel of the destination against the lens worked out point by
+// point: inside the disc, the point (j, i) from the centre lies at height
+// z = sqrt(L^2 - j^2 - i^2) and reads the source at the offsets j*D/z and
+// i*D/z, each plus a half and truncated (its own place where z is 0);
+// what reads nothing is cleared or left.
+TEST_P(LensTest, LensMatchesThePointByPointRuleEverywhere) {
+    struct Case {
+        const char* name;
+        int destW, destH, cx, cy, radius, distance, scx, scy;
+    };
+    const Case cases[] = {
+        {"centred", 37, 29, 18, 14, 12, 9, 20, 11},
+        {"rim at distance 0", 37, 29, 18, 14, 9, 0, 20, 11},
+        {"radius 1", 37, 29, 18, 14, 1, 0, 20, 11},
+        {"wider than the destination", 37, 29, 17, 13, 60, 25, 20, 11},
+        {"cut at the top left", 37, 29, -5, -3, 15, 4, 20, 11},
+        {"cut at the bottom right", 37, 29, 40, 31, 16, 30, 20, 11},
+        {"centre beyond the left edge", 37, 29, -20, 10, 30, 7, 20, 11},
+        {"source centre near its corner", 31, 33, 15, 16, 14, 6, 2, 21},
+        {"strong magnification", 37, 29, 18, 14, 20, 1, 20, 11},
+        {"weak magnification", 37, 29, 18, 14, 1000, 100000, 20, 11},
+        {"huge radius, near distance", 37, 29, 18, 14, INT_MAX, 3, 20, 11},
+        {"huge radius and distance", 37, 29, 18, 14, INT_MAX, INT_MAX, 20, 11},
+        {"source centre far away", 37, 29, 18, 14, INT_MAX, 1, INT_MIN + 40, 11},
+        {"one row", 37, 1, 18, 0, 12, 5, 20, 11},
+        {"one column", 1, 29, 0, 14, 12, 5, 20, 11},
+    };
+    constexpr int kSrcW = 41, kSrcH = 23;
+    DDSURFACEDATA* src = Blank(kSrcW, kSrcH);
+    // Distinct values, some transparent.
+    const auto source = [&](int x, int y) {
+        return (x * 5 + y * 3) % 11 == 0 ? Transparent() : Opaque((x + 7 * y) % 199);
+    };
+    FillRaw(src, source);
+    const auto before = [&](int x, int y) { return Opaque((3 * x + 5 * y) % 197); };
+    for (const Case& c : cases) {
+        DDSURFACEDATA* dest = Blank(c.destW, c.destH);
+        const int64_t r2 = int64_t{c.radius} * c.radius, d2 = int64_t{c.distance} * c.distance;
+        const auto l = static_cast<int64_t>(FloorSqrt(static_cast<uint64_t>(r2) + static_cast<uint64_t>(d2)));
+        const double d = c.distance;
+        for (int mode : {0, 1})
+            for (int clear : {0, 1}) {
+                SCOPED_TRACE(testing::Message() << c.name << " mode " << mode << " clear " << clear);
+                FillRaw(dest, before);
+                ASSERT_TRUE(DDBltLens(dest, c.cx, c.cy, c.radius, c.distance, src, c.scx, c.scy, mode, clear, nullptr));
+                const uint32_t cleared = V() == Variant::D3D32 && clear == 1 ? 0 : ~0u;
+                const bool keyed = !(V() == Variant::D3D16 && mode == 0);
+                for (int y = 0; y < c.destH; ++y)
+                    for (int x = 0; x < c.destW; ++x) {
+                        const int64_t j = x - int64_t{c.cx}, i = y - int64_t{c.cy};
+                        uint32_t want = before(x, y);
+                        if (std::abs(j) <= c.radius && std::abs(i) <= c.radius) {
+                            uint32_t read = cleared;  // ~0: the point reads nothing
+                            const int64_t q = l * l - (i * i + j * j);
+                            int64_t su = c.scx + j, sv = c.scy + i;
+                            bool far = false;
+                            if (i * i + j * j > r2) {
+                                far = true;
+                            } else if (q != 0) {
+                                const double z = std::sqrt(static_cast<double>(q));
+                                const double u = static_cast<double>(j) * d / z + 0.5;
+                                const double v = static_cast<double>(i) * d / z + 0.5;
+                                far = !(std::fabs(u) < 0x1p52 && std::fabs(v) < 0x1p52);
+                                if (!far) su = c.scx + static_cast<int64_t>(u), sv = c.scy + static_cast<int64_t>(v);
+                            }
+                            if (!far && su >= 0 && su < kSrcW && sv >= 0 && sv < kSrcH) {
+                                const uint32_t p = source(static_cast<int>(su), static_cast<int>(sv));
+                                if (!keyed || p != Transparent()) read = p;
+                            }
+                            if (read != ~0u) want = read;
+                        }
+                        ASSERT_EQ(Raw(dest, x, y), want) << x << "," << y;
+                    }
+            }
     }
 }
 

@@ -884,6 +884,48 @@ TEST_F(RasterTest, TurnedQuadsMatchThePlainPixelRuleExactly) {
     }
 }
 
+// A whole screen turned, as the screen effect turns it, and pictures of odd
+// sizes from the same large texture, some reaching past the target: every
+// pixel compared with the plain rule.
+TEST_F(RasterTest, LargeTurnedPicturesMatchThePlainPixelRuleExactly) {
+    using namespace plat;
+    constexpr int kW = 640, kH = 480, kTexW = 1024, kTexH = 512;
+    auto device = MakeDevice(PixelFormat::X8R8G8B8, kW, kH);
+    // Distinct, and a few transparent.
+    auto texel = [](int x, int y) {
+        return ((x * 7 + y * 3) % 23 == 0 ? 0u : 0xFF000000u) | uint32_t(x) << 10 | uint32_t(y);
+    };
+    auto tex = MakeTexture(*device, kTexW, kTexH, PixelFormat::A8R8G8B8, TexturePool::Managed, texel);
+    device->SetTexture(tex.get());
+    const StageState modulate;
+    device->SetStage(modulate);
+    Image& out = device->RenderTarget()->Pixels();
+    Image before(kW, kH, out.Format());
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) before.Set(x, y, PackArgb(out.Format(), 0xFF000000u | uint32_t(x * 31 + y)));
+    const plain::State state{modulate, 0xFFFFFFFF, true};
+    struct Picture {
+        float cx, cy, w, h;
+    };
+    const Picture pictures[] = {{320, 240, 640, 480}, {200.5f, 170.25f, 333, 251}, {600, 30, 517, 401}};
+    constexpr std::array<uint32_t, 4> kWhite = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+    for (const Picture& p : pictures) {
+        for (int angle : {1, 30, 45, 137, 200, 271, 359}) {
+            const auto quad = TurnedQuad(angle, p.cx, p.cy, p.w, p.h, 0, 0, p.w / kTexW, p.h / kTexH, kWhite);
+            out = before;
+            Image expected = before;
+            plain::Strip(expected, &tex->Level0()->Pixels(), state, quad);
+            Draw(*device, quad);
+            for (int y = 0; y < kH; ++y) {
+                if (std::memcmp(out.Row(y), expected.Row(y), static_cast<size_t>(kW) * 4) == 0) continue;
+                for (int x = 0; x < kW; ++x)
+                    ASSERT_EQ(out.Get(x, y), expected.Get(x, y))
+                        << p.w << "x" << p.h << " angle " << angle << " pixel " << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST_F(RasterTest, TextureDrawnIntoItselfReadsBeforeEachWrite) {
     auto device = MakeDevice();
     auto rt = MakeTexture(*device, 8, 1, PixelFormat::A8R8G8B8, TexturePool::RenderTarget, Texel);
