@@ -427,7 +427,8 @@ uint32_t Written(PixelFormat format, uint32_t argb, uint32_t beforeRaw, bool ble
 // Sprite rows whose texture rows do not simply follow each other (turned
 // upside down, stretched only in height) are looked up row by row; each row
 // must still follow the pixel rule at every vector width.
-// Also mirrored across: each row turned round, a repeated row as well.
+// Also mirrored across: each row turned round, a repeated row as well, and
+// a plain mirrored sprite, whose rows are turned round in the registers.
 TEST_F(RasterTest, SpritesFlippedOrStretchedInHeightKeepThePixelRule) {
     const int w = 45, h = 6;
     auto texel = [](int x, int y) -> uint32_t {
@@ -443,7 +444,8 @@ TEST_F(RasterTest, SpritesFlippedOrStretchedInHeightKeepThePixelRule) {
             return sh > 0 ? sy + k : sy - 1 - k;
         }
     };
-    const Case cases[] = {{6, -6, 6, false}, {0, 6, 16, false}, {6, -6, 6, true}, {0, 6, 16, true}, {6, -6, 16, true}};
+    const Case cases[] = {{6, -6, 6, false}, {0, 6, 16, false}, {6, -6, 6, true},
+                          {0, 6, 16, true},  {6, -6, 16, true}, {0, 6, 6, true}};
     for (bool narrow : {false, true}) {
         plat::testing::UseNarrowVectors(narrow);
         for (const Case& c : cases) {
