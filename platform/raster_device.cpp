@@ -1,6 +1,7 @@
 #include "platform/raster_device.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -591,7 +592,7 @@ void DrawSpriteOverClear32(Image& target, int x, int y, const TexelRows rows, in
 }
 
 // ceil(x) held to 0 .. limit.
-inline int CeilWithin(double x, int limit) {
+inline __attribute__((always_inline)) int CeilWithin(double x, int limit) {
     if (!(x > 0)) return 0;
     if (!(x < limit)) return limit;
     int i = static_cast<int>(x);
@@ -1121,32 +1122,65 @@ private:
             return false;
         const FastCombine& fast = ClassifyCached(diffuse);
         if (fast.general || fast.keep != 0xFFFFFFFF || fast.fixed != 0) return false;
-        const double x0 = q[0].x, y0 = q[0].y;
-        const double ubx = (double{q[2].u} - q[0].u) / (double{q[2].x} - x0);
-        const double vby = (double{q[1].v} - q[0].v) / (double{q[1].y} - y0);
         const int cx0 = CeilWithin(std::min(xa, xb), target.Width()), cx1 = CeilWithin(std::max(xa, xb), target.Width());
         const int cy0 = CeilWithin(std::min(ya, yb), target.Height()), cy1 = CeilWithin(std::max(ya, yb), target.Height());
         if (cx0 >= cx1 || cy0 >= cy1) return false;
-        const int n = cx1 - cx0;
-        // As the general path reckons them, term by term.
-        const double colBase = q[0].u + (ubx * (cx0 - x0) + 0.0 * (cy0 - y0)) - ubx * (cx0 - x0);
-        const double rowBase = q[0].v + (0.0 * (cx0 - x0) + vby * (cy0 - y0)) - vby * (cy0 - y0);
-        int col0 = 0, row0 = 0;
-        if (!TexelRun(rowBase, vby, cy0 - y0, cy1 - cy0, tex->Height(), &row0)) return false;
-        bool mirrored = false;
-        if (!TexelRun(colBase, ubx, cx0 - x0, n, tex->Width(), &col0)) {
-            // Mirrored across: the general path's column table, made the
-            // same way, running back one texel a pixel.
-            if (!(ubx < 0)) return false;
-            if (cols_.size() < static_cast<size_t>(n)) cols_.resize(static_cast<size_t>(n));
-            FillTexelTable(cols_.data(), n, colBase, ubx, cx0 - x0, tex->Width());
-            if (!IsReversedRun(cols_.data(), n)) return false;
-            col0 = cols_[0];
-            mirrored = true;
-        }
-        *out = Sprite{cx0, cy0, n, cy1 - cy0, mirrored,
+        const int n = cx1 - cx0, rowsCount = cy1 - cy0;
+        // As the general path reckons them, term by term; the other axis's
+        // term is 0 times a distance that is never negative.
+        const int row0 = AxisTexels(q[0].v, q[1].v, ya, yb, cy0, rowsCount, tex->Height(), false);
+        if (row0 == kNoRun) return false;
+        const int col = AxisTexels(q[0].u, q[2].u, xa, xb, cx0, n, tex->Width(), true);
+        if (col == kNoRun) return false;
+        // A mirrored run comes back as -1 - its first texel.
+        const bool mirrored = col < 0;
+        const int col0 = mirrored ? -1 - col : col;
+        *out = Sprite{cx0, cy0, n, rowsCount, mirrored,
                       TexelRows{tex->Row(0) + static_cast<size_t>(col0) * 4, tex->Pitch(), nullptr, row0}};
         return true;
+    }
+
+    static constexpr int kNoRun = INT32_MIN;
+
+    // The texels of pixels lo .. lo + n - 1 along one axis of the usual
+    // sprite whose edges a, b carry texture coordinates ta, tb: the first
+    // of a run one texel a pixel, -1 - the first of a run back one texel a
+    // pixel (where `back` allows it), or kNoRun. The general path's
+    // reckoning, kept for the next quad of the same texels: where the
+    // pixels start half a pixel inside the edge and cover the quad, every
+    // operand is a function of ta, tb, n and size alone.
+    int AxisTexels(float ta, float tb, double a, double b, int lo, int n, int size, bool back) {
+        const double offset = lo - a;
+        const bool whole = offset == 0.5 && b - a == n;
+        AxisMemo* memo = nullptr;
+        if (whole) {
+            uint32_t ka, kb;
+            std::memcpy(&ka, &ta, 4);
+            std::memcpy(&kb, &tb, 4);
+            const uint32_t slot = (ka * 0x9E3779B1u ^ kb * 0x85EBCA77u ^ static_cast<uint32_t>(n) * 0xC2B2AE3Du ^
+                                   static_cast<uint32_t>(size) * 0x27D4EB2Fu ^ (back ? 1u : 0u)) >>
+                                  (32 - kAxisMemoBits);
+            memo = &axisMemo_[slot];
+            if (memo->filled && memo->ta == ka && memo->tb == kb && memo->n == n && memo->size == size &&
+                memo->back == back)
+                return memo->result;
+            memo->filled = true;
+            memo->ta = ka, memo->tb = kb, memo->n = n, memo->size = size, memo->back = back;
+        }
+        const double step = (double{tb} - ta) / (b - a);
+        const double base = ta + (step * offset + 0.0) - step * offset;
+        int first = 0, result = kNoRun;
+        if (TexelRun(base, step, offset, n, size, &first)) {
+            result = first;
+        } else if (back && step < 0) {
+            // Mirrored: the general path's column table, made the same
+            // way, running back one texel a pixel.
+            if (cols_.size() < static_cast<size_t>(n)) cols_.resize(static_cast<size_t>(n));
+            FillTexelTable(cols_.data(), n, base, step, offset, size);
+            if (IsReversedRun(cols_.data(), n)) result = -1 - cols_[0];
+        }
+        if (memo) memo->result = result;
+        return result;
     }
 
     // A sprite found by UsualSprite.
@@ -1547,6 +1581,16 @@ private:
     std::vector<double> weights_;  // a triangle row's weights and texture coordinates
     bool classifiedValid_ = false;
     uint32_t classifiedDiffuse_ = 0;
+    // Texel runs of sprite axes lately drawn (see AxisTexels).
+    struct AxisMemo {
+        bool filled = false;
+        bool back = false;
+        uint32_t ta = 0, tb = 0;
+        int n = 0, size = 0;
+        int result = 0;
+    };
+    static constexpr int kAxisMemoBits = 8;
+    std::array<AxisMemo, 1 << kAxisMemoBits> axisMemo_{};
     FastCombine classified_;
 };
 
