@@ -463,9 +463,9 @@ __attribute__((target("avx2"))) void BlendRect32Avx2(uint8_t* d, ptrdiff_t dPitc
 }
 
 // A sprite mirrored across: pixel i of row j takes the texel i places
-// before rows(j). Eight texels at a time are turned round in a register;
-// a group holding an alpha other than 0 and 255 is blended pixel by pixel,
-// which gives what the wider blend would.
+// before rows(j). Sixteen, then eight texels at a time are turned round in
+// registers; a group of eight holding an alpha other than 0 and 255 is
+// blended pixel by pixel, which gives what the wider blend would.
 template <bool kKeepAlpha>
 __attribute__((target("avx2"))) void BlendMirroredRect32Avx2(uint8_t* d, ptrdiff_t dPitch, const TexelRows rows,
                                                              int w, int h) {
@@ -475,6 +475,24 @@ __attribute__((target("avx2"))) void BlendMirroredRect32Avx2(uint8_t* d, ptrdiff
     for (int j = 0; j < h; ++j, d += dPitch) {
         const uint8_t* s = rows(j);
         int i = 0;
+        for (; i + 16 <= w; i += 16) {
+            // Texels i + 15 .. i places back, in the pixels' order, with one
+            // test of all their alphas.
+            const __m256i v0 = _mm256_permutevar8x32_epi32(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s - static_cast<ptrdiff_t>(i + 7) * 4)), turn);
+            const __m256i v1 = _mm256_permutevar8x32_epi32(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s - static_cast<ptrdiff_t>(i + 15) * 4)), turn);
+            const __m256i t0 = _mm256_srai_epi32(v0, 31), t1 = _mm256_srai_epi32(v1, 31);
+            const __m256i same = _mm256_and_si256(_mm256_cmpeq_epi32(t0, _mm256_srai_epi32(v0, 24)),
+                                                  _mm256_cmpeq_epi32(t1, _mm256_srai_epi32(v1, 24)));
+            if (_mm256_movemask_epi8(same) != -1) break;
+            uint8_t* dp = d + 4 * i;
+            const __m256i o0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dp));
+            const __m256i o1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dp + 32));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dp), _mm256_blendv_epi8(o0, _mm256_and_si256(v0, mask), t0));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dp + 32),
+                                _mm256_blendv_epi8(o1, _mm256_and_si256(v1, mask), t1));
+        }
         for (; i + 8 <= w; i += 8) {
             // Texels i + 7 .. i places back, in the pixels' order.
             const __m256i v = _mm256_permutevar8x32_epi32(
