@@ -471,6 +471,41 @@ TEST_F(RasterTest, SpritesFlippedOrStretchedInHeightKeepThePixelRule) {
     }
 }
 
+// A sprite axis once reckoned is kept by its texture coordinates: the same
+// coordinates cut by the target's edge, or on a texture of another size,
+// still take their own texels, plain and mirrored.
+TEST_F(RasterTest, SpritesSharingTextureCoordinatesTakeTheirOwnTexels) {
+    struct Case {
+        int texW, x, sx, sw;
+        int first, step;  // the texel under the quad's pixel i: first + step * i
+    };
+    // 5/45 and 15/135 (and 25/45 and 75/135) are the same floats; the wide
+    // texture puts three texels under each pixel.
+    const Case cases[] = {
+        {45, 2, 5, 20, 5, 1},    {45, -7, 5, 20, 5, 1},    {135, 2, 15, 60, 16, 3},
+        {45, 2, 25, -20, 24, -1}, {45, -7, 25, -20, 24, -1}, {135, 2, 75, -60, 73, -3},
+    };
+    const int w = 20, h = 4;
+    auto device = MakeDevice(PixelFormat::X8R8G8B8, 64, 8);
+    auto narrow = MakeTexture(*device, 45, h, PixelFormat::A8R8G8B8, TexturePool::Managed, Texel);
+    auto wide = MakeTexture(*device, 135, h, PixelFormat::A8R8G8B8, TexturePool::Managed, Texel);
+    Image& bb = device->BackBuffer()->Pixels();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "texture " << c.texW << " from " << c.sx << " by " << c.sw << " at " << c.x);
+        bb.FillRaw(0);
+        device->SetTexture(c.texW == 45 ? narrow.get() : wide.get());
+        Draw(*device, BlitQuad(c.x, 0, w, h, c.sx, 0, c.sw, h, c.texW, h));
+        for (int j = 0; j < h; ++j) {
+            for (int px = 0; px < 64; ++px) {
+                const int i = px - c.x;
+                const uint32_t want =
+                    i >= 0 && i < w ? plat::PackArgb(PixelFormat::X8R8G8B8, Texel(c.first + c.step * i, j)) : 0u;
+                ASSERT_EQ(bb.Get(px, j), want) << px << "," << j;
+            }
+        }
+    }
+}
+
 // A picture drawn at twice its size duplicates texels and rows instead of
 // sampling every pixel: each pixel still takes the texel under its centre
 // and blends with what was under it, also where the quad is cut at an odd
