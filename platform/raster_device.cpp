@@ -1,6 +1,7 @@
 #include "platform/raster_device.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -97,6 +98,7 @@ public:
         if (videoBytes_ > 0) internal::ReleaseVideoMemory(videoBytes_);
     }
     RasterSurface* Level0() override { return &level_; }
+    Image& LevelPixels() { return level_.Pixels(); }
     TexturePool Pool() const override { return pool_; }
     const DeviceShared* Owner() const { return owner_.get(); }
 
@@ -428,28 +430,84 @@ __attribute__((target("avx2"), noinline)) void BlendRowEndAvx2(uint8_t* d, const
 // after a store to an address 4 KiB away waits for the store. The loop holds
 // nothing else, so short sprite rows pay for little besides their pixels.
 template <bool kKeepAlpha>
-__attribute__((target("avx2"))) void BlendRect32Avx2(uint8_t* d, ptrdiff_t dPitch, const TexelRows rows, int w,
-                                                     int h) {
+__attribute__((target("avx2"), always_inline)) inline void BlendRow32Avx2(uint8_t* d, const uint8_t* s, int w) {
     constexpr uint32_t kMask = kKeepAlpha ? 0xFFFFFFFFu : 0x00FFFFFFu;
     const __m256i mask = _mm256_set1_epi32(static_cast<int>(kMask));
+    int i = 0;
+    for (; i + 16 <= w; i += 16) {
+        __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * i));
+        __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * i + 32));
+        __m256i t0 = _mm256_srai_epi32(v0, 31), t1 = _mm256_srai_epi32(v1, 31);
+        __m256i same = _mm256_and_si256(_mm256_cmpeq_epi32(t0, _mm256_srai_epi32(v0, 24)),
+                                        _mm256_cmpeq_epi32(t1, _mm256_srai_epi32(v1, 24)));
+        if (_mm256_movemask_epi8(same) != -1) break;
+        __m256i o0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 4 * i));
+        __m256i o1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 4 * i + 32));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i), _mm256_blendv_epi8(o0, _mm256_and_si256(v0, mask), t0));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i + 32),
+                            _mm256_blendv_epi8(o1, _mm256_and_si256(v1, mask), t1));
+    }
+    if (i < w) BlendRowEndAvx2<kKeepAlpha>(d, s, i, w);
+}
+
+template <bool kKeepAlpha>
+__attribute__((target("avx2"))) void BlendRect32Avx2(uint8_t* d, ptrdiff_t dPitch, const TexelRows rows, int w,
+                                                     int h) {
+    if (!rows.table) {
+        // Rows one pitch apart: no look-up per row.
+        const uint8_t* s = rows(0);
+        for (int j = 0; j < h; ++j, d += dPitch, s += rows.pitch) BlendRow32Avx2<kKeepAlpha>(d, s, w);
+        return;
+    }
+    for (int j = 0; j < h; ++j, d += dPitch) BlendRow32Avx2<kKeepAlpha>(d, rows(j), w);
+}
+
+// A sprite mirrored across: pixel i of row j takes the texel i places
+// before rows(j). Sixteen, then eight texels at a time are turned round in
+// registers; a group of eight holding an alpha other than 0 and 255 is
+// blended pixel by pixel, which gives what the wider blend would.
+template <bool kKeepAlpha>
+__attribute__((target("avx2"))) void BlendMirroredRect32Avx2(uint8_t* d, ptrdiff_t dPitch, const TexelRows rows,
+                                                             int w, int h) {
+    constexpr uint32_t kMask = kKeepAlpha ? 0xFFFFFFFFu : 0x00FFFFFFu;
+    const __m256i mask = _mm256_set1_epi32(static_cast<int>(kMask));
+    const __m256i turn = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
     for (int j = 0; j < h; ++j, d += dPitch) {
         const uint8_t* s = rows(j);
         int i = 0;
         for (; i + 16 <= w; i += 16) {
-            __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * i));
-            __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * i + 32));
-            __m256i t0 = _mm256_srai_epi32(v0, 31), t1 = _mm256_srai_epi32(v1, 31);
-            __m256i same = _mm256_and_si256(_mm256_cmpeq_epi32(t0, _mm256_srai_epi32(v0, 24)),
-                                            _mm256_cmpeq_epi32(t1, _mm256_srai_epi32(v1, 24)));
+            // Texels i + 15 .. i places back, in the pixels' order, with one
+            // test of all their alphas.
+            const __m256i v0 = _mm256_permutevar8x32_epi32(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s - static_cast<ptrdiff_t>(i + 7) * 4)), turn);
+            const __m256i v1 = _mm256_permutevar8x32_epi32(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s - static_cast<ptrdiff_t>(i + 15) * 4)), turn);
+            const __m256i t0 = _mm256_srai_epi32(v0, 31), t1 = _mm256_srai_epi32(v1, 31);
+            const __m256i same = _mm256_and_si256(_mm256_cmpeq_epi32(t0, _mm256_srai_epi32(v0, 24)),
+                                                  _mm256_cmpeq_epi32(t1, _mm256_srai_epi32(v1, 24)));
             if (_mm256_movemask_epi8(same) != -1) break;
-            __m256i o0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 4 * i));
-            __m256i o1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 4 * i + 32));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i),
-                                _mm256_blendv_epi8(o0, _mm256_and_si256(v0, mask), t0));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i + 32),
+            uint8_t* dp = d + 4 * i;
+            const __m256i o0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dp));
+            const __m256i o1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dp + 32));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dp), _mm256_blendv_epi8(o0, _mm256_and_si256(v0, mask), t0));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dp + 32),
                                 _mm256_blendv_epi8(o1, _mm256_and_si256(v1, mask), t1));
         }
-        if (i < w) BlendRowEndAvx2<kKeepAlpha>(d, s, i, w);
+        for (; i + 8 <= w; i += 8) {
+            // Texels i + 7 .. i places back, in the pixels' order.
+            const __m256i v = _mm256_permutevar8x32_epi32(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s - static_cast<ptrdiff_t>(i + 7) * 4)), turn);
+            const __m256i top = _mm256_srai_epi32(v, 31);
+            uint8_t* dp = d + 4 * i;
+            if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(top, _mm256_srai_epi32(v, 24))) == -1) {
+                const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dp));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(dp), _mm256_blendv_epi8(o, _mm256_and_si256(v, mask), top));
+            } else {
+                for (int k = 0; k < 8; ++k)
+                    BlendPixel32(dp + 4 * k, Load32(s - static_cast<ptrdiff_t>(i + k) * 4), kKeepAlpha);
+            }
+        }
+        for (; i < w; ++i) BlendPixel32(d + 4 * i, Load32(s - static_cast<ptrdiff_t>(i) * 4), kKeepAlpha);
     }
 }
 
@@ -552,7 +610,7 @@ void DrawSpriteOverClear32(Image& target, int x, int y, const TexelRows rows, in
 }
 
 // ceil(x) held to 0 .. limit.
-inline int CeilWithin(double x, int limit) {
+inline __attribute__((always_inline)) int CeilWithin(double x, int limit) {
     if (!(x > 0)) return 0;
     if (!(x < limit)) return limit;
     int i = static_cast<int>(x);
@@ -1000,13 +1058,23 @@ public:
         auto* t = texture && typeid(*texture) == typeid(TextureImpl) ? static_cast<TextureImpl*>(texture) : nullptr;
         shared_->texture = (t && t->Owner() == shared_.get()) ? t : nullptr;
     }
-    void SetStage(const StageState& stage) override { stage_.stage = stage; }
+    void SetStage(const StageState& stage) override {
+        const StageState& c = stage_.stage;
+        if (stage.colorOp != c.colorOp || stage.colorArg1 != c.colorArg1 || stage.colorArg2 != c.colorArg2 ||
+            stage.alphaOp != c.alphaOp || stage.alphaArg1 != c.alphaArg1 || stage.alphaArg2 != c.alphaArg2)
+            classifiedValid_ = false;
+        stage_.stage = stage;
+    }
     const StageState& Stage() const override { return stage_.stage; }
-    void SetTextureFactor(uint32_t argb) override { stage_.factor = argb; }
+    void SetTextureFactor(uint32_t argb) override {
+        if (argb != stage_.factor) classifiedValid_ = false;
+        stage_.factor = argb;
+    }
     void SetDefaultStates() override {
         blend_ = true;
         stage_.stage = StageState{};
         stage_.factor = 0xFFFFFFFF;
+        classifiedValid_ = false;
     }
     void SetAlphaBlend(bool on) override { blend_ = on; }
 
@@ -1043,9 +1111,9 @@ public:
 
     DeviceResult DrawStripOverClear(const Vertex* four, const PixelRect& rect, uint32_t argb) override {
         Sprite sprite;
-        if (inScene_ && four && shared_->target && AllFinite(four) && UsualSprite(four, &sprite)) {
+        if (inScene_ && four && shared_->target && AllFinite(four) && UsualSprite(four, &sprite) && !sprite.mirrored) {
             // The clear is cut to the target; the sprite must cover just that.
-            Image& target = shared_->target->Pixels();
+            Image& target = TargetImage();
             const int left = std::max(rect.left, 0), top = std::max(rect.top, 0);
             const int right = std::min(rect.right, target.Width()), bottom = std::min(rect.bottom, target.Height());
             if (sprite.x != left || sprite.y != top || sprite.x + sprite.w != right || sprite.y + sprite.h != bottom)
@@ -1104,14 +1172,22 @@ private:
         return DeviceResult::Ok;
     }
 
-    const Image* TextureImage() { return shared_->texture ? &shared_->texture->Level0()->Pixels() : nullptr; }
+    // SetTexture and SetRenderTarget take only this device's own kinds.
+    const Image* TextureImage() {
+        return shared_->texture ? &static_cast<TextureImpl*>(shared_->texture)->LevelPixels() : nullptr;
+    }
+    Image& TargetImage() { return static_cast<SurfaceImpl*>(shared_->target)->Pixels(); }
 
     // The common sprite: the usual blit (u along x, v along y) of 32-bit
-    // texels, one texel per pixel, into a 32-bit target with blending on.
-    // True with the pixels it covers and its texel rows; the general path
-    // below would draw it the same way.
+    // texels, one texel per pixel and maybe mirrored across, into a 32-bit
+    // target with blending on. True with the pixels it covers and its texel
+    // rows; the general path below would draw it the same way, from the
+    // same texel indices reckoned the same way.
     struct Sprite {
         int x = 0, y = 0, w = 0, h = 0;
+        // Pixel (x + i, y + j) takes texel i of row j, or texel -i when
+        // mirrored.
+        bool mirrored = false;
         TexelRows rows{nullptr, 0, nullptr, 0};
     };
     bool UsualSprite(const Vertex* q, Sprite* out) {
@@ -1121,29 +1197,99 @@ private:
         if (xa == xb || ya == yb) return false;
         const uint32_t diffuse = q[0].diffuse;
         if (q[1].diffuse != diffuse || q[2].diffuse != diffuse || q[3].diffuse != diffuse) return false;
-        Image& target = shared_->target->Pixels();
+        Image& target = TargetImage();
         const Image* tex = TextureImage();
         if (!blend_ || !tex || tex == &target || tex->Format() != PixelFormat::A8R8G8B8 ||
             BytesPerPixel(target.Format()) != 4 || !WriterFor(target.Format()))
             return false;
         const FastCombine& fast = ClassifyCached(diffuse);
         if (fast.general || fast.keep != 0xFFFFFFFF || fast.fixed != 0) return false;
-        const double x0 = q[0].x, y0 = q[0].y;
-        const double ubx = (double{q[2].u} - q[0].u) / (double{q[2].x} - x0);
-        const double vby = (double{q[1].v} - q[0].v) / (double{q[1].y} - y0);
         const int cx0 = CeilWithin(std::min(xa, xb), target.Width()), cx1 = CeilWithin(std::max(xa, xb), target.Width());
         const int cy0 = CeilWithin(std::min(ya, yb), target.Height()), cy1 = CeilWithin(std::max(ya, yb), target.Height());
         if (cx0 >= cx1 || cy0 >= cy1) return false;
-        // As the general path reckons them, term by term.
-        const double colBase = q[0].u + (ubx * (cx0 - x0) + 0.0 * (cy0 - y0)) - ubx * (cx0 - x0);
-        const double rowBase = q[0].v + (0.0 * (cx0 - x0) + vby * (cy0 - y0)) - vby * (cy0 - y0);
-        int col0 = 0, row0 = 0;
-        if (!TexelRun(colBase, ubx, cx0 - x0, cx1 - cx0, tex->Width(), &col0) ||
-            !TexelRun(rowBase, vby, cy0 - y0, cy1 - cy0, tex->Height(), &row0))
-            return false;
-        *out = Sprite{cx0, cy0, cx1 - cx0, cy1 - cy0,
+        const int n = cx1 - cx0, rowsCount = cy1 - cy0;
+        // As the general path reckons them, term by term; the other axis's
+        // term is 0 times a distance that is never negative.
+        const int row0 = AxisTexels(q[0].v, q[1].v, ya, yb, cy0, rowsCount, tex->Height(), false);
+        if (row0 == kNoRun) return false;
+        const int col = AxisTexels(q[0].u, q[2].u, xa, xb, cx0, n, tex->Width(), true);
+        if (col == kNoRun) return false;
+        // A mirrored run comes back as -1 - its first texel.
+        const bool mirrored = col < 0;
+        const int col0 = mirrored ? -1 - col : col;
+        *out = Sprite{cx0, cy0, n, rowsCount, mirrored,
                       TexelRows{tex->Row(0) + static_cast<size_t>(col0) * 4, tex->Pitch(), nullptr, row0}};
         return true;
+    }
+
+    static constexpr int kNoRun = INT32_MIN;
+
+    // The texels of pixels lo .. lo + n - 1 along one axis of the usual
+    // sprite whose edges a, b carry texture coordinates ta, tb: the first
+    // of a run one texel a pixel, -1 - the first of a run back one texel a
+    // pixel (where `back` allows it), or kNoRun. The general path's
+    // reckoning, kept for the next quad of the same texels: where the
+    // pixels start half a pixel inside the edge and cover the quad, every
+    // operand is a function of ta, tb, n and size alone.
+    int AxisTexels(float ta, float tb, double a, double b, int lo, int n, int size, bool back) {
+        const double offset = lo - a;
+        const bool whole = offset == 0.5 && b - a == n;
+        AxisMemo* memo = nullptr;
+        if (whole) {
+            uint32_t ka, kb;
+            std::memcpy(&ka, &ta, 4);
+            std::memcpy(&kb, &tb, 4);
+            const uint32_t slot = (ka * 0x9E3779B1u ^ kb * 0x85EBCA77u ^ static_cast<uint32_t>(n) * 0xC2B2AE3Du ^
+                                   static_cast<uint32_t>(size) * 0x27D4EB2Fu ^ (back ? 1u : 0u)) >>
+                                  (32 - kAxisMemoBits);
+            memo = &axisMemo_[slot];
+            if (memo->filled && memo->ta == ka && memo->tb == kb && memo->n == n && memo->size == size &&
+                memo->back == back)
+                return memo->result;
+            memo->filled = true;
+            memo->ta = ka, memo->tb = kb, memo->n = n, memo->size = size, memo->back = back;
+        }
+        const double step = (double{tb} - ta) / (b - a);
+        const double base = ta + (step * offset + 0.0) - step * offset;
+        int first = 0, result = kNoRun;
+        if (TexelRun(base, step, offset, n, size, &first)) {
+            result = first;
+        } else if (back && step < 0) {
+            // Mirrored: the general path's column table, made the same
+            // way, running back one texel a pixel.
+            if (cols_.size() < static_cast<size_t>(n)) cols_.resize(static_cast<size_t>(n));
+            FillTexelTable(cols_.data(), n, base, step, offset, size);
+            if (IsReversedRun(cols_.data(), n)) result = -1 - cols_[0];
+        }
+        if (memo) memo->result = result;
+        return result;
+    }
+
+    // A sprite found by UsualSprite.
+    void DrawUsualSprite(const Sprite& sprite) {
+        Image& target = TargetImage();
+        if (!sprite.mirrored) {
+            DrawSprite32(target, sprite.x, sprite.y, sprite.rows, sprite.w, sprite.h);
+            return;
+        }
+#if defined(__SSE2__) && defined(__x86_64__)
+        if (HasAvx2()) {
+            uint8_t* d = target.Row(sprite.y) + static_cast<size_t>(sprite.x) * 4;
+            if (target.Format() == PixelFormat::A8R8G8B8)
+                BlendMirroredRect32Avx2<true>(d, target.Pitch(), sprite.rows, sprite.w, sprite.h);
+            else
+                BlendMirroredRect32Avx2<false>(d, target.Pitch(), sprite.rows, sprite.w, sprite.h);
+            return;
+        }
+#endif
+        // Each texel row turned round once, then blended as the usual
+        // sprite is.
+        const size_t w = static_cast<size_t>(sprite.w), h = static_cast<size_t>(sprite.h);
+        if (mirror_.size() < w * h) mirror_.resize(w * h);
+        for (size_t j = 0; j < h; ++j) ReverseTexels32(mirror_.data() + w * j, sprite.rows(static_cast<int>(j)), sprite.w);
+        DrawSprite32(target, sprite.x, sprite.y,
+                     TexelRows{reinterpret_cast<const uint8_t*>(mirror_.data()), static_cast<ptrdiff_t>(w) * 4, nullptr, 0},
+                     sprite.w, sprite.h);
     }
 
     // The exact path: a quad whose corners make an axis-aligned rectangle
@@ -1152,7 +1298,7 @@ private:
     bool DrawAxisAligned(const Vertex* q) {
         Sprite usual;
         if (UsualSprite(q, &usual)) {
-            DrawSprite32(shared_->target->Pixels(), usual.x, usual.y, usual.rows, usual.w, usual.h);
+            DrawUsualSprite(usual);
             return true;
         }
         double xa, xb, ya, yb;
@@ -1386,18 +1532,12 @@ private:
         return true;
     }
 
-    // Most draws in a row use the same stage, factor and colour.
+    // Most draws in a row use the same stage, factor and colour; a change
+    // of stage or factor drops the classification.
     const FastCombine& ClassifyCached(uint32_t diffuse) {
-        const StageState& st = stage_.stage;
-        const StageState& c = classifiedStage_;
-        bool same = classifiedValid_ && classifiedDiffuse_ == diffuse && classifiedFactor_ == stage_.factor &&
-                    st.colorOp == c.colorOp && st.colorArg1 == c.colorArg1 && st.colorArg2 == c.colorArg2 &&
-                    st.alphaOp == c.alphaOp && st.alphaArg1 == c.alphaArg1 && st.alphaArg2 == c.alphaArg2;
-        if (!same) {
+        if (!classifiedValid_ || classifiedDiffuse_ != diffuse) {
             classified_ = Classify(stage_, diffuse);
-            classifiedStage_ = st;
             classifiedDiffuse_ = diffuse;
-            classifiedFactor_ = stage_.factor;
             classifiedValid_ = true;
         }
         return classified_;
@@ -1602,8 +1742,17 @@ private:
     std::vector<uint32_t> mirror_;  // a mirrored sprite's rows, turned round
     std::vector<double> weights_;  // a triangle row's weights and texture coordinates
     bool classifiedValid_ = false;
-    StageState classifiedStage_;
-    uint32_t classifiedDiffuse_ = 0, classifiedFactor_ = 0;
+    uint32_t classifiedDiffuse_ = 0;
+    // Texel runs of sprite axes lately drawn (see AxisTexels).
+    struct AxisMemo {
+        bool filled = false;
+        bool back = false;
+        uint32_t ta = 0, tb = 0;
+        int n = 0, size = 0;
+        int result = 0;
+    };
+    static constexpr int kAxisMemoBits = 8;
+    std::array<AxisMemo, 1 << kAxisMemoBits> axisMemo_{};
     FastCombine classified_;
 };
 

@@ -427,7 +427,8 @@ uint32_t Written(PixelFormat format, uint32_t argb, uint32_t beforeRaw, bool ble
 // Sprite rows whose texture rows do not simply follow each other (turned
 // upside down, stretched only in height) are looked up row by row; each row
 // must still follow the pixel rule at every vector width.
-// Also mirrored across: each row turned round, a repeated row as well.
+// Also mirrored across: each row turned round, a repeated row as well, and
+// a plain mirrored sprite, whose rows are turned round in the registers.
 TEST_F(RasterTest, SpritesFlippedOrStretchedInHeightKeepThePixelRule) {
     const int w = 45, h = 6;
     auto texel = [](int x, int y) -> uint32_t {
@@ -443,7 +444,8 @@ TEST_F(RasterTest, SpritesFlippedOrStretchedInHeightKeepThePixelRule) {
             return sh > 0 ? sy + k : sy - 1 - k;
         }
     };
-    const Case cases[] = {{6, -6, 6, false}, {0, 6, 16, false}, {6, -6, 6, true}, {0, 6, 16, true}, {6, -6, 16, true}};
+    const Case cases[] = {{6, -6, 6, false}, {0, 6, 16, false}, {6, -6, 6, true},
+                          {0, 6, 16, true},  {6, -6, 16, true}, {0, 6, 6, true}};
     for (bool narrow : {false, true}) {
         plat::testing::UseNarrowVectors(narrow);
         for (const Case& c : cases) {
@@ -464,6 +466,41 @@ TEST_F(RasterTest, SpritesFlippedOrStretchedInHeightKeepThePixelRule) {
                                       before.Get(2 + i, 1 + j), true))
                         << i << "," << j;
                 }
+            }
+        }
+    }
+}
+
+// A sprite axis once reckoned is kept by its texture coordinates: the same
+// coordinates cut by the target's edge, or on a texture of another size,
+// still take their own texels, plain and mirrored.
+TEST_F(RasterTest, SpritesSharingTextureCoordinatesTakeTheirOwnTexels) {
+    struct Case {
+        int texW, x, sx, sw;
+        int first, step;  // the texel under the quad's pixel i: first + step * i
+    };
+    // 5/45 and 15/135 (and 25/45 and 75/135) are the same floats; the wide
+    // texture puts three texels under each pixel.
+    const Case cases[] = {
+        {45, 2, 5, 20, 5, 1},    {45, -7, 5, 20, 5, 1},    {135, 2, 15, 60, 16, 3},
+        {45, 2, 25, -20, 24, -1}, {45, -7, 25, -20, 24, -1}, {135, 2, 75, -60, 73, -3},
+    };
+    const int w = 20, h = 4;
+    auto device = MakeDevice(PixelFormat::X8R8G8B8, 64, 8);
+    auto narrow = MakeTexture(*device, 45, h, PixelFormat::A8R8G8B8, TexturePool::Managed, Texel);
+    auto wide = MakeTexture(*device, 135, h, PixelFormat::A8R8G8B8, TexturePool::Managed, Texel);
+    Image& bb = device->BackBuffer()->Pixels();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "texture " << c.texW << " from " << c.sx << " by " << c.sw << " at " << c.x);
+        bb.FillRaw(0);
+        device->SetTexture(c.texW == 45 ? narrow.get() : wide.get());
+        Draw(*device, BlitQuad(c.x, 0, w, h, c.sx, 0, c.sw, h, c.texW, h));
+        for (int j = 0; j < h; ++j) {
+            for (int px = 0; px < 64; ++px) {
+                const int i = px - c.x;
+                const uint32_t want =
+                    i >= 0 && i < w ? plat::PackArgb(PixelFormat::X8R8G8B8, Texel(c.first + c.step * i, j)) : 0u;
+                ASSERT_EQ(bb.Get(px, j), want) << px << "," << j;
             }
         }
     }
