@@ -140,7 +140,7 @@ void VanishShot(cShot* shot) {
         shot->m_bRemove = 1;
         return;
     }
-    auto it = std::find_if(scene.m_lShots.begin(), scene.m_lShots.end(), [shot](const cShot& s) { return &s == shot; });
+    auto it = scene.m_lShots.find(shot);
     if (it != scene.m_lShots.end()) RemoveShot(scene.m_lShots, it);
 }
 

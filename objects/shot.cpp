@@ -42,6 +42,38 @@ constexpr int kAlternativeRows = 18;
 // Wide shots test the block map at points this far apart.
 constexpr int kProbeStep = 32;
 
+// cGameObj::LimitStep with the stage's limit read once a walk.
+double StepLimited(double v, double limit) {
+    if (v > limit) return limit;
+    if (v < -limit) return -limit;
+    return v;
+}
+
+// One axis of a shot's clamp into the map: the near edge `pos` of a body
+// `size` long is held inside [0, range), unless the body is as long as the
+// margin; then come the far edge, the hit box's edges (the box's own
+// truncation shared) and the tile span. True when the body was held.
+bool ClampSpan(double& pos, double& far, double& boxLow, double& boxHigh, int32_t boxOffset, int32_t boxSize,
+               int32_t& tileLow, int32_t& tileHigh, int32_t size, int32_t margin, int32_t range) {
+    bool held = false;
+    if (size < margin) {
+        if (pos < 0) {
+            pos = 0;
+            held = true;
+        } else if (pos + size - 1 >= range) {
+            pos = range - size;
+            held = true;
+        }
+    }
+    far = pos + size - 1;
+    const int32_t low = TruncDot(pos);
+    boxLow = low + boxOffset;
+    boxHigh = boxLow + boxSize - 1;
+    tileLow = low >> 5;
+    tileHigh = TruncDot(far) >> 5;
+    return held;
+}
+
 // The auto-scroll speed of an axis, 0 while it stands.
 double ScrollOf(const cScrollAxis& axis) { return axis.AutoScrolls() ? axis.m_dAutoSpeed : 0; }
 
@@ -148,7 +180,7 @@ void cShot::Init(int id, cChara& shooter, int kind, cEdShot& p, const SPAWNSLOT&
     m_dX = s.X;
     ClampX();
     m_dY = s.Y;
-    ClampPosY(2);
+    ClampY();
 
     const double n = g_Stage.m_dSubSteps;
     m_dBaseVX = s.vX / n;
@@ -223,13 +255,13 @@ void cShot::ScaleHitboxes(int scale) {
     m_Box.width = scale * m_Box.baseWidth;
     m_Box.height = scale * m_Box.baseHeight;
     ClampX();
-    ClampPosY(2);
+    ClampY();
 }
 
 void cShot::OnScaleChange(int newScale, int oldScale, int) {
     if (newScale == oldScale) return;
     m_dY -= (newScale - oldScale) * (m_nBaseHeight / 2);
-    ClampPosY(2);
+    ClampY();
 }
 
 void cShot::UpdateHitboxX() {
@@ -242,41 +274,66 @@ void cShot::UpdateHitboxY() {
     m_Box.bottom = m_Box.top + m_Box.height - 1;
 }
 
-int cShot::ClampX() {
-    const cScrollAxis& a = g_pGameScene->m_ScrollX;
-    const int32_t w = m_nWidth;
-    // A shot as wide as the margin may stand out of the map.
-    const bool wide = w >= a.m_nMargin * 32;
-    int code = 0;
-    if (!wide && m_dX < 0) {
-        m_dX = 0;
-        code = 3;
-    } else if (!wide && m_dX + w - 1 >= a.m_nRange) {
-        m_dX = a.m_nRange - w;
-        code = 3;
+SHOTSTEPENV SHOTSTEPENV::Now() {
+    const cGameScene& scene = *g_pGameScene;
+    SHOTSTEPENV e;
+    if (!IsSwitchOn(kSysSwitch214)) {
+        e.followX = ScrollOf(scene.m_ScrollX);
+        e.followY = ScrollOf(scene.m_ScrollY);
     }
-    m_dRight = m_dX + w - 1;
-    UpdateHitboxX();
-    m_nTileL = TruncDot(m_dX) >> 5;
-    m_nTileR = TruncDot(m_dRight) >> 5;
-    return code;
+    e.gravity = g_Stage.m_dGravityStep;
+    e.stepLimit = g_Stage.m_dStepLimit;
+    e.marginX = scene.m_ScrollX.m_nMargin * 32;
+    e.marginY = scene.m_ScrollY.m_nMargin * 32;
+    e.rangeX = scene.m_ScrollX.m_nRange;
+    e.rangeY = scene.m_ScrollY.m_nRange;
+    return e;
+}
+
+int cShot::ClampX() { return ClampXIn(SHOTSTEPENV::Now()); }
+void cShot::ClampY() { ClampYIn(SHOTSTEPENV::Now()); }
+
+inline int cShot::ClampXIn(const SHOTSTEPENV& env) {
+    return ClampSpan(m_dX, m_dRight, m_Box.left, m_Box.right, m_Box.offsetX, m_Box.width, m_nTileL, m_nTileR,
+                     m_nWidth, env.marginX, env.rangeX)
+               ? 3
+               : 0;
+}
+
+inline void cShot::ClampYIn(const SHOTSTEPENV& env) {
+    ClampSpan(m_dY, m_dBottom, m_Box.top, m_Box.bottom, m_Box.offsetY, m_Box.height, m_nTileT, m_nTileB, m_nHeight,
+              env.marginY, env.rangeY);
 }
 
 // ---------------------------------------------------------------------------
 // One sub-step
 
-void cShot::ScrollSpeeds() {
-    const cGameScene& scene = *g_pGameScene;
-    const bool follows = m_bFollowScroll && !IsSwitchOn(kSysSwitch214);
-    m_dSpeedX = follows ? ScrollOf(scene.m_ScrollX) : 0;
+inline void cShot::ScrollSpeeds(const SHOTSTEPENV& env) {
+    m_dSpeedX = m_bFollowScroll ? env.followX : 0;
     // A falling shot keeps the speed its gravity gathers.
-    if (m_bFly) m_dSpeedY = follows ? ScrollOf(scene.m_ScrollY) : 0;
+    if (m_bFly) m_dSpeedY = m_bFollowScroll ? env.followY : 0;
 }
 
-int cShot::Move() {
+int cShot::Step(const SHOTSTEPENV& env, bool firstSubStep) {
+    if (MoveIn(env)) return 1;
+    if (!m_bFly) m_dSpeedY += env.gravity;
+    MoveYIn(env);
+    MoveXIn(env);
+    if (firstSubStep && m_bIsShot &&
+        IsOutOfRange(g_Stage.m_OutRange[m_nKind == 0 ? kOutRangeHeroShot : kOutRangeShot]))
+        return 1;
+    return HitsBlock() ? 1 : 0;
+}
+
+int cShot::Move() { return MoveIn(SHOTSTEPENV::Now()); }
+void cShot::MoveX() { MoveXIn(SHOTSTEPENV::Now()); }
+void cShot::MoveY() { MoveYIn(SHOTSTEPENV::Now()); }
+
+inline int cShot::MoveIn(const SHOTSTEPENV& env) {
     if (!m_bIsShot) return FollowWielder();
-    ScrollSpeeds();
-    StepCourse();
+    ScrollSpeeds(env);
+    // Straight shots, the most, have no course to steer.
+    if (m_Param.m_cMoveKind != 0) StepCourse();
     if (m_bAccel) {
         m_dBaseVX += m_dInertiaX;
         if (m_bFly)
@@ -299,26 +356,28 @@ int cShot::Move() {
             // It stays where its range ended, as a straight shot.
             m_dBaseVX = m_dBaseVY = 0;
             m_Param.m_cMoveKind = 0;
-            ScrollSpeeds();
+            ScrollSpeeds(env);
         }
     }
     return 0;
 }
 
-void cShot::MoveX() {
+inline void cShot::MoveXIn(const SHOTSTEPENV& env) {
     if (m_dInertiaX != 0) m_dSpeedX += m_dInertiaX;
     if (m_dSpeedX == 0) return;
-    m_dSpeedX = LimitStep(m_dSpeedX);
+    m_dSpeedX = StepLimited(m_dSpeedX, env.stepLimit);
     m_dX += m_dSpeedX;
-    ClampX();
+    ClampXIn(env);
 }
 
-void cShot::MoveY() {
+inline void cShot::MoveYIn(const SHOTSTEPENV& env) {
     if (m_dInertiaY != 0) m_dSpeedY += m_dInertiaY;
     if (m_dSpeedY == 0) return;
     // The step clamps into the map; clamping once more would find nothing
     // left to change.
-    StepY(2);
+    m_dSpeedY = StepLimited(m_dSpeedY, env.stepLimit);
+    m_dY += m_dSpeedY;
+    ClampYIn(env);
 }
 
 bool cShot::HitsBlock() {
@@ -391,7 +450,7 @@ int cShot::FollowWielder() {
     m_dX += right && part->m_nMirrorX ? -ox : ox;
     m_dY += right && part->m_nMirrorY ? -oy : oy;
     ClampX();
-    ClampPosY(2);
+    ClampY();
 
     if (m_nStep < INT_MAX) ++m_nStep;
     if (m_nStep <= int64_t{part->m_nTime} * g_Stage.SubSteps() * 6) return 0;
@@ -460,7 +519,7 @@ void cShot::Draw(DDSURFACEDATA* surface, int paused) {
 // ---------------------------------------------------------------------------
 // The scene's lists
 
-cShot& AddShot(std::list<cShot>& shots, const cShot& shot) {
+cShot& AddShot(cShotList& shots, const cShot& shot) {
     cShot& added = shots.emplace_back(shot);
     std::vector<std::list<cShot*>>& groups = g_pGameScene->m_vShotGroups;
     int faction = added.m_Param.m_cFaction;
@@ -474,22 +533,25 @@ cShot& AddShot(std::list<cShot>& shots, const cShot& shot) {
     return added;
 }
 
-std::list<cShot>::iterator RemoveShot(std::list<cShot>& shots, std::list<cShot>::iterator node) {
-    cShot* shot = &*node;
-    if (g_pGameScene) {
-        std::vector<std::list<cShot*>>& groups = g_pGameScene->m_vShotGroups;
-        // Its own faction's list first, where AddShot put it.
-        const size_t own = static_cast<uint8_t>(shot->m_Param.m_cFaction);
-        auto eraseFrom = [shot](std::list<cShot*>& group) {
-            auto it = std::find(group.begin(), group.end(), shot);
-            if (it == group.end()) return false;
-            group.erase(it);
-            return true;
-        };
-        if (own >= groups.size() || !eraseFrom(groups[own]))
-            for (std::list<cShot*>& group : groups)
-                if (eraseFrom(group)) break;
-    }
+void UnfileShot(cShot& shot) {
+    if (!g_pGameScene) return;
+    std::vector<std::list<cShot*>>& groups = g_pGameScene->m_vShotGroups;
+    cShot* self = &shot;
+    // Its own faction's list first, where AddShot put it.
+    const size_t own = static_cast<uint8_t>(shot.m_Param.m_cFaction);
+    auto eraseFrom = [self](std::list<cShot*>& group) {
+        auto it = std::find(group.begin(), group.end(), self);
+        if (it == group.end()) return false;
+        group.erase(it);
+        return true;
+    };
+    if (own >= groups.size() || !eraseFrom(groups[own]))
+        for (std::list<cShot*>& group : groups)
+            if (eraseFrom(group)) break;
+}
+
+cShotList::iterator RemoveShot(cShotList& shots, cShotList::iterator node) {
+    UnfileShot(*node);
     // Its destructor takes it out of its target's and its owner's links.
     return shots.erase(node);
 }

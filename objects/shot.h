@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <list>
 
+#include "core/ordered_list.h"
 #include "gfx/dd.h"
 #include "objects/game_obj.h"
 #include "project/move_shot.h"
@@ -71,6 +72,18 @@ int DirAngle(int code);
 // The velocity of `speed` at `degrees`: 0 leftwards, 90 upwards.
 void VelocityAt(double degrees, double speed, double& vx, double& vy);
 
+// What the sub-step of a shot reads of the stage and the view. Nothing a
+// shot does while it moves changes it, so a walk over the shots reads it
+// once.
+struct SHOTSTEPENV {
+    double followX = 0, followY = 0;  // the speeds of a shot that moves with the view
+    double gravity = 0;
+    double stepLimit = 0;
+    int32_t marginX = 0, marginY = 0;  // dots
+    int32_t rangeX = 0, rangeY = 0;    // the map's size in dots
+    static SHOTSTEPENV Now();
+};
+
 class cShot final : public cGameObj {
 public:
     cShot() = default;
@@ -90,6 +103,10 @@ public:
     // a sword, any other kind a shot. A giant scale below 1 becomes 1 in
     // `p` itself.
     void Init(int id, cChara& shooter, int kind, cEdShot& p, const SPAWNSLOT& s);
+    // One sub-step of the shot in play: its course, gravity and the moves
+    // down and across; 1 when it ends there, or leaves the out-of-range
+    // bounds (tested on the frame's first sub-step), or meets a block.
+    int Step(const SHOTSTEPENV& env, bool firstSubStep);
     // One sub-step of the shot's own course: 1 when it ends (its lifetime
     // or its range is over, a sword's last part, a vanished wielder).
     int Move();
@@ -106,6 +123,9 @@ public:
     // Holds the shot inside the map across, unless it is as wide as the
     // margin; the code of cGameObj::ClampPosX.
     int ClampX();
+    // ClampPosY into the map (mode 2) with the same rule for a shot as tall
+    // as the margin; it moves the shot as ClampPosY would.
+    void ClampY();
     // The inertial speeds: the acceleration along (vx, vy).
     void SplitAccel(double vx, double vy);
 
@@ -157,8 +177,17 @@ private:
     void Home(Whom whom, int faction);
     // The speeds a sub-step starts from: the view's own scroll for a shot
     // that moves with it, else 0.
-    void ScrollSpeeds();
+    void ScrollSpeeds(const SHOTSTEPENV& env);
+    // Move, MoveX, MoveY and the clamps with the walk's reading of the stage.
+    int MoveIn(const SHOTSTEPENV& env);
+    void MoveXIn(const SHOTSTEPENV& env);
+    void MoveYIn(const SHOTSTEPENV& env);
+    int ClampXIn(const SHOTSTEPENV& env);
+    void ClampYIn(const SHOTSTEPENV& env);
 };
+
+// The scene's shots and swords in the order they were fired.
+using cShotList = cOrderedList<cShot>;
 
 // Records the shot in the chara's shot links (kind 0 target, 4 owner),
 // once.
@@ -166,28 +195,30 @@ void LinkShot(cChara& chara, cShot& shot, int kind);
 
 // Copies the shot into the list and into the list of its faction; the
 // copy in the list.
-cShot& AddShot(std::list<cShot>& shots, const cShot& shot);
+cShot& AddShot(cShotList& shots, const cShot& shot);
+// Takes the shot out of its faction list, where it may stay in the list.
+void UnfileShot(cShot& shot);
 // Takes the shot out of its faction list and the list; the next node.
-std::list<cShot>::iterator RemoveShot(std::list<cShot>& shots, std::list<cShot>::iterator node);
+cShotList::iterator RemoveShot(cShotList& shots, cShotList::iterator node);
 
 // The shot command: one volley of shots (count + 1 runs of the formation).
-void FireShots(std::list<cShot>& shots, cChara& shooter, cCmdRun& run, cEdShot& p);
+void FireShots(cShotList& shots, cChara& shooter, cCmdRun& run, cEdShot& p);
 // The summon commands: one formation of summoned objects.
 void SummonCharas(cChara& summoner, cCmdRun& run, cEdShot& p);
 void SummonItems(cChara& summoner, cCmdRun& run, cEdShot& p);
 void SummonBlocks(cChara& summoner, cCmdRun& run, cEdShot& p);
 // One object of a volley, by the kind of the running command.
-void SpawnObject(std::list<cShot>& shots, SPAWNSLOT& s, cChara& shooter, cCmdRun& run, cEdShot& p);
+void SpawnObject(cShotList& shots, SPAWNSLOT& s, cChara& shooter, cCmdRun& run, cEdShot& p);
 // The formations (index: the parameters' formation kind).
-using ShotFormFunc = void (*)(std::list<cShot>& shots, cChara& shooter, cCmdRun& run, cEdShot& p, SPAWNSLOT& s);
+using ShotFormFunc = void (*)(cShotList& shots, cChara& shooter, cCmdRun& run, cEdShot& p, SPAWNSLOT& s);
 constexpr int kShotForms = 6;
 extern const ShotFormFunc g_ShotFormFuncs[kShotForms];
-void FormStraightA(std::list<cShot>& shots, cChara& shooter, cCmdRun& run, cEdShot& p, SPAWNSLOT& s);
-void FormStraightB(std::list<cShot>& shots, cChara& shooter, cCmdRun& run, cEdShot& p, SPAWNSLOT& s);
-void FormSpread(std::list<cShot>& shots, cChara& shooter, cCmdRun& run, cEdShot& p, SPAWNSLOT& s);
-void FormLightning(std::list<cShot>& shots, cChara& shooter, cCmdRun& run, cEdShot& p, SPAWNSLOT& s);
-void FormExplosion(std::list<cShot>& shots, cChara& shooter, cCmdRun& run, cEdShot& p, SPAWNSLOT& s);
-void FormEncircle(std::list<cShot>& shots, cChara& shooter, cCmdRun& run, cEdShot& p, SPAWNSLOT& s);
+void FormStraightA(cShotList& shots, cChara& shooter, cCmdRun& run, cEdShot& p, SPAWNSLOT& s);
+void FormStraightB(cShotList& shots, cChara& shooter, cCmdRun& run, cEdShot& p, SPAWNSLOT& s);
+void FormSpread(cShotList& shots, cChara& shooter, cCmdRun& run, cEdShot& p, SPAWNSLOT& s);
+void FormLightning(cShotList& shots, cChara& shooter, cCmdRun& run, cEdShot& p, SPAWNSLOT& s);
+void FormExplosion(cShotList& shots, cChara& shooter, cCmdRun& run, cEdShot& p, SPAWNSLOT& s);
+void FormEncircle(cShotList& shots, cChara& shooter, cCmdRun& run, cEdShot& p, SPAWNSLOT& s);
 // The angle from (x, y) to the chara in the shooter's formation target
 // slot; may set the slot's speed to intercept a chara that moves with the
 // view.

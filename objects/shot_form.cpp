@@ -152,7 +152,7 @@ void Rotated(const Rect& r, const View& v, int sw, int sh, double c, int& x0, in
 }
 
 // n objects from the row's first one, the step added after each.
-void SpawnRow(std::list<cShot>& shots, cChara& shooter, cCmdRun& run, cEdShot& p, SPAWNSLOT& s, const Layout& l,
+void SpawnRow(cShotList& shots, cChara& shooter, cCmdRun& run, cEdShot& p, SPAWNSLOT& s, const Layout& l,
               int n) {
     s.rowX = l.x0, s.rowY = l.y0;
     s.stepX = l.stepX, s.stepY = l.stepY;
@@ -166,7 +166,7 @@ void SpawnRow(std::list<cShot>& shots, cChara& shooter, cCmdRun& run, cEdShot& p
 }
 
 // n objects at (x0, y0), flying at angles first, first + step, ...
-void SpawnFan(std::list<cShot>& shots, cChara& shooter, cCmdRun& run, cEdShot& p, SPAWNSLOT& s, int x0, int y0,
+void SpawnFan(cShotList& shots, cChara& shooter, cCmdRun& run, cEdShot& p, SPAWNSLOT& s, int x0, int y0,
               double first, double step, int n) {
     for (int i = 0; i < n; ++i) {
         s.X = x0, s.Y = y0;
@@ -201,7 +201,7 @@ Volley VolleyOf(const cChara& around, const cEdShot& p, const SPAWNSLOT& s) {
     return {p.m_cCount, RectOf(around), CurrentView(), p.m_sFormParam[0], s.objW, s.objH};
 }
 
-void RunFormation(std::list<cShot>& shots, cChara& shooter, cCmdRun& run, cEdShot& p, SPAWNSLOT& s) {
+void RunFormation(cShotList& shots, cChara& shooter, cCmdRun& run, cEdShot& p, SPAWNSLOT& s) {
     const int form = p.m_cFormation;
     if (form >= 0 && form < kShotForms) g_ShotFormFuncs[form](shots, shooter, run, p, s);
 }
@@ -261,7 +261,7 @@ int CalcAimAngle(int x, int y, cChara& shooter, cEdShot& p, SPAWNSLOT& s) {
 // ---------------------------------------------------------------------------
 // Formations
 
-void FormStraightA(std::list<cShot>& shots, cChara& shooter, cCmdRun& run, cEdShot& p, SPAWNSLOT& s) {
+void FormStraightA(cShotList& shots, cChara& shooter, cCmdRun& run, cEdShot& p, SPAWNSLOT& s) {
     const auto [n, r, v, g, sw, sh] = VolleyOf(shooter, p, s);
     if (n < 1) return;
     Layout l;
@@ -301,7 +301,7 @@ void FormStraightA(std::list<cShot>& shots, cChara& shooter, cCmdRun& run, cEdSh
     SpawnRow(shots, shooter, run, p, s, l, n);
 }
 
-void FormStraightB(std::list<cShot>& shots, cChara& shooter, cCmdRun& run, cEdShot& p, SPAWNSLOT& s) {
+void FormStraightB(cShotList& shots, cChara& shooter, cCmdRun& run, cEdShot& p, SPAWNSLOT& s) {
     const auto [n, r, v, g, sw, sh] = VolleyOf(shooter, p, s);
     if (n < 1) return;
     Layout l = LayoutOf(s);
@@ -331,7 +331,7 @@ void FormStraightB(std::list<cShot>& shots, cChara& shooter, cCmdRun& run, cEdSh
     SpawnRow(shots, shooter, run, p, s, l, n);
 }
 
-void FormSpread(std::list<cShot>& shots, cChara& shooter, cCmdRun& run, cEdShot& p, SPAWNSLOT& s) {
+void FormSpread(cShotList& shots, cChara& shooter, cCmdRun& run, cEdShot& p, SPAWNSLOT& s) {
     const auto [n, r, v, g, sw, sh] = VolleyOf(shooter, p, s);
     if (n < 1) return;
     int x0 = s.X, y0 = s.Y;
@@ -365,7 +365,7 @@ void FormSpread(std::list<cShot>& shots, cChara& shooter, cCmdRun& run, cEdShot&
     SpawnFan(shots, shooter, run, p, s, x0, y0, static_cast<double>(c) + s.angle - g * half, g, n);
 }
 
-void FormLightning(std::list<cShot>& shots, cChara& shooter, cCmdRun& run, cEdShot& p, SPAWNSLOT& s) {
+void FormLightning(cShotList& shots, cChara& shooter, cCmdRun& run, cEdShot& p, SPAWNSLOT& s) {
     cChara* chosen = ChosenChara(shooter, p);
     if (!chosen) return;
     const auto [n, c, v, g, sw, sh] = VolleyOf(*chosen, p, s);
@@ -446,7 +446,7 @@ void FormLightning(std::list<cShot>& shots, cChara& shooter, cCmdRun& run, cEdSh
     }
 }
 
-void FormExplosion(std::list<cShot>& shots, cChara& shooter, cCmdRun& run, cEdShot& p, SPAWNSLOT& s) {
+void FormExplosion(cShotList& shots, cChara& shooter, cCmdRun& run, cEdShot& p, SPAWNSLOT& s) {
     const auto [n, r, v, g, sw, sh] = VolleyOf(shooter, p, s);
     if (n < 1) return;
     const int x0 = Trunc(r.L + r.SW / 2 + v.camX - sw / 2) + s.offX;
@@ -454,7 +454,7 @@ void FormExplosion(std::list<cShot>& shots, cChara& shooter, cCmdRun& run, cEdSh
     SpawnFan(shots, shooter, run, p, s, x0, y0, static_cast<double>(DirAngle(s.dir)) + s.angle, 360.0 / n, n);
 }
 
-void FormEncircle(std::list<cShot>& shots, cChara& shooter, cCmdRun& run, cEdShot& p, SPAWNSLOT& s) {
+void FormEncircle(cShotList& shots, cChara& shooter, cCmdRun& run, cEdShot& p, SPAWNSLOT& s) {
     cChara* chosen = ChosenChara(shooter, p);
     if (!chosen) return;
     const auto [n, c, v, g, sw, sh] = VolleyOf(*chosen, p, s);
@@ -477,7 +477,7 @@ void FormEncircle(std::list<cShot>& shots, cChara& shooter, cCmdRun& run, cEdSho
 // ---------------------------------------------------------------------------
 // Entry points
 
-void FireShots(std::list<cShot>& shots, cChara& shooter, cCmdRun& run, cEdShot& p) {
+void FireShots(cShotList& shots, cChara& shooter, cCmdRun& run, cEdShot& p) {
     SPAWNSLOT s;
     s.objW = s.objH = 16 * ValidScale(p.m_cGiantScale);
     s.dir = shooter.ResolveMoveDir(p.m_cDirCode, 0, 1, 1);
@@ -532,7 +532,7 @@ void SummonBlocks(cChara& summoner, cCmdRun& run, cEdShot& p) {
     Summon(summoner, run, p, 32, 32);
 }
 
-void SpawnObject(std::list<cShot>& shots, SPAWNSLOT& s, cChara& shooter, cCmdRun& run, cEdShot& p) {
+void SpawnObject(cShotList& shots, SPAWNSLOT& s, cChara& shooter, cCmdRun& run, cEdShot& p) {
     cGameScene& scene = *g_pGameScene;
     const int facing = shooter.m_bRight ? 1 : 0;
     auto palette = [&p](auto& stagePalette, auto& commonPalette) -> auto& {

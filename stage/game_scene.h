@@ -366,7 +366,7 @@ public:
     int m_nStageEnd = 0;  // 0 none, 1 stage clear, 2 hero death
     cScrollAxis m_ScrollX;
     cScrollAxis m_ScrollY;
-    std::list<cShot> m_lShots;
+    cShotList m_lShots;
     std::vector<std::list<cChara*>> m_vCharaGroups = std::vector<std::list<cChara*>>(8);
     std::vector<std::list<cShot*>> m_vShotGroups = std::vector<std::list<cShot*>>(8);
     std::list<cMessageWin> m_lMessages;

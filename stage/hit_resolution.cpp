@@ -122,8 +122,10 @@ int cGameScene::ResolveAttackHits() {
         // Only a shot a flow vanished meanwhile is marked; most sub-steps
         // have none, and the shot list is not walked for them.
         if (m_nMarkedShots > 0) {
-            for (auto it = m_lShots.begin(); it != m_lShots.end();)
-                it = it->m_bRemove ? RemoveShot(m_lShots, it) : std::next(it);
+            m_lShots.Sweep([](cShot& shot) {
+                if (shot.m_bRemove) UnfileShot(shot);
+                return shot.m_bRemove != 0;
+            });
             m_nMarkedShots = 0;
         }
         r = BodiesAgainstBodies();
@@ -136,7 +138,7 @@ int cGameScene::ResolveAttackHits() {
 }
 
 void cGameScene::EraseShot(cShot* shot) {
-    auto it = std::find_if(m_lShots.begin(), m_lShots.end(), [shot](const cShot& s) { return &s == shot; });
+    auto it = m_lShots.find(shot);
     if (it != m_lShots.end()) RemoveShot(m_lShots, it);
 }
 

@@ -351,22 +351,12 @@ int cGameScene::StepChara(cStageChara& chara, bool blockChara) {
 
 void cGameScene::StepShots() {
     const bool first = m_nSubStep == 1;
-    for (auto it = m_lShots.begin(); it != m_lShots.end();) {
-        cShot& shot = *it;
-        if (shot.Move()) {
-            it = RemoveShot(m_lShots, it);
-            continue;
-        }
-        shot.AddGravity();
-        shot.MoveY();
-        shot.MoveX();
-        const int rule = shot.m_nKind == 0 ? kOutRangeHeroShot : kOutRangeShot;
-        if ((first && shot.m_bIsShot && shot.IsOutOfRange(g_Stage.m_OutRange[rule])) || shot.HitsBlock()) {
-            it = RemoveShot(m_lShots, it);
-            continue;
-        }
-        ++it;
-    }
+    const SHOTSTEPENV env = SHOTSTEPENV::Now();
+    m_lShots.Sweep([first, &env](cShot& shot) {
+        const bool ends = shot.Step(env, first) != 0;
+        if (ends) UnfileShot(shot);
+        return ends;
+    });
 }
 
 void cGameScene::RemoveOutOfRange() {
@@ -459,10 +449,15 @@ void cGameScene::UpdateActivity() {
         item.m_bInView = item.m_bActive && item.IsOnScreen();
     }
     const double camX = m_ScrollX.m_dPos, camY = m_ScrollY.m_dPos;
-    for (cShot& shot : m_lShots) {
-        shot.m_bActive = 1;
-        shot.m_bInView = shot.IsOnScreenAt(camX, camY);
-    }
+    m_lShots.ForEach(
+        [camX, camY](cShot& shot) {
+            shot.m_bActive = 1;
+            shot.m_bInView = shot.IsOnScreenAt(camX, camY);
+        },
+        [](const cShot& shot) {
+            __builtin_prefetch(&shot.m_dX);
+            __builtin_prefetch(&shot.m_bInView);
+        });
 }
 
 // ---------------------------------------------------------------------------
