@@ -221,6 +221,17 @@ void BlurRows(const Frame<Pixel>& f, int rx, int ry, const Codec& codec) {
             std::fill(column.begin(), column.end(), Sums{});
             rowLo = rowHi = wantLo;
         }
+        // The usual slide, one row in and one out, in one pass over the
+        // sums (integer sums, so the order of the two changes is free).
+        while (!f.keyed && rowHi < wantHi && rowLo < wantLo) {
+            Sums* c = column.data();
+            const Pixel* in = &f.S(si.lo, rowHi++);
+            const Pixel* out = &f.S(si.lo, rowLo++);
+            for (int k = 0; k < n; ++k) {
+                const Rgb a = codec.Get(in[k]), b = codec.Get(out[k]);
+                c[k].r += Sum(a.r) - Sum(b.r), c[k].g += Sum(a.g) - Sum(b.g), c[k].b += Sum(a.b) - Sum(b.b);
+            }
+        }
         while (rowHi < wantHi) addRow(rowHi++, Sum(1));
         while (rowLo < wantLo) addRow(rowLo++, Sum(0) - Sum(1));
         if (wantLo >= wantHi) continue;
