@@ -19,6 +19,7 @@
 #include "gfx/dd_layer.h"
 #include "gfx/font.h"
 #include "gfx/system_bitmaps.h"
+#include "project/condition.h"
 #include "project/stage_file.h"
 #include "project/stage_info.h"
 #include "project/system_data.h"
@@ -62,23 +63,7 @@ bool TileBlocks(const cWorldMap& map, int x, int y) {
 // ---------------------------------------------------------------------------
 // Link conditions and cells
 
-bool CompareLinkValue(int op, int32_t v, int32_t d) {
-    // 64 bits: the magnitude of the smallest int and the quotient by -1 fit.
-    const int64_t a = v;
-    const int64_t b = d;
-    const int64_t magnitude = a < 0 ? -a : a;
-    switch (op) {
-    case 0: return a == b;
-    case 1: return a != b;
-    case 2: return a >= b;
-    case 3: return a <= b;
-    case 4: return a > b;
-    case 5: return a < b;
-    case 6: return b == 0 || magnitude % b == 0;
-    case 7: return b != 0 && magnitude % b != 0;
-    default: return false;
-    }
-}
+bool CompareLinkValue(int op, int32_t v, int32_t d) { return CompareByOp(v, d, op); }
 
 bool LinkConditionHolds(const cWorldLink& link) {
     const cPlayData& play = g_PlayData;

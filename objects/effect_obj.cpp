@@ -140,6 +140,19 @@ cPicture::cPicture(int picture, int posKind, int unit, int x, int y, int offsetX
       m_bHasId(hasId),
       m_nPictureId(pictureId) {}
 
+void ApplyPin(bool screenKind, int32_t fixed, int32_t& pinned, int32_t& pinX, int32_t& pinY, double camX, double camY,
+              int& x, int& y) {
+    if (screenKind == (fixed != 0)) return;
+    if (!pinned) {
+        pinned = 1;
+        pinX = screenKind ? TruncateToInt(camX + 0.5 + x) : x;
+        pinY = screenKind ? TruncateToInt(camY + 0.5 + y) : y;
+    } else {
+        x = screenKind ? TruncateToInt(pinX - (camX - 0.5)) : pinX;
+        y = screenKind ? TruncateToInt(pinY - (camY - 0.5)) : pinY;
+    }
+}
+
 void cPicture::GetCharaPos(int32_t& x, int32_t& y) {
     if (m_nPosKind != kPicCharaCentre && m_nPosKind != kPicHeroCentre) return;
     if (const cChara* owner = FindCharaById(m_nOwnerId)) {
@@ -199,25 +212,7 @@ bool cPicture::ScreenPoint(int& x, int& y) {
     // kinds) or on the screen (stage kinds).
     const bool screenKind =
         m_nPosKind == kPicScreenCentre || m_nPosKind == kPicScreenTopLeft || m_nPosKind == kPicScreenCentrePoint;
-    if (screenKind && !m_bFixed) {
-        if (!m_bPinned) {
-            m_bPinned = 1;
-            m_nPinX = TruncateToInt(cam.x + 0.5 + x);
-            m_nPinY = TruncateToInt(cam.y + 0.5 + y);
-        } else {
-            x = TruncateToInt(m_nPinX - (cam.x - 0.5));
-            y = TruncateToInt(m_nPinY - (cam.y - 0.5));
-        }
-    } else if (!screenKind && m_bFixed) {
-        if (!m_bPinned) {
-            m_bPinned = 1;
-            m_nPinX = x;
-            m_nPinY = y;
-        } else {
-            x = m_nPinX;
-            y = m_nPinY;
-        }
-    }
+    ApplyPin(screenKind, m_bFixed, m_bPinned, m_nPinX, m_nPinY, cam.x, cam.y, x, y);
     return true;
 }
 

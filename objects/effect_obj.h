@@ -54,6 +54,12 @@ enum : int {
     kPicTimed = 2,
 };
 
+// Pinning keeps a screen-placed thing where it first stood on the stage
+// (screen kinds, unless fixed) or a stage-placed one where it first stood on
+// the screen (stage kinds, when fixed); x and y are screen places.
+void ApplyPin(bool screenKind, int32_t fixed, int32_t& pinned, int32_t& pinX, int32_t& pinY, double camX, double camY,
+              int& x, int& y);
+
 // One image of the Picture database on the screen or in the stage.
 class cPicture {
 public:

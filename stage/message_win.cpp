@@ -15,6 +15,7 @@
 #include "gfx/system_bitmaps.h"
 #include "objects/chara.h"
 #include "objects/chip_src.h"
+#include "objects/effect_obj.h"
 #include "stage/game_scene.h"
 
 namespace {
@@ -334,25 +335,7 @@ int cMessageWin::Update(DDSURFACEDATA* target, int frozen) {
     if (!keepsPin && !PlaceOnScreen(x, y) && m_nType != 0) return End();
 
     const double camX = CameraX(), camY = CameraY();
-    if (screenKind && !m_bFixed) {
-        if (!m_bPinned) {
-            m_bPinned = 1;
-            m_nPinX = TruncateToInt(camX + 0.5 + x);
-            m_nPinY = TruncateToInt(camY + 0.5 + y);
-        } else {
-            x = TruncateToInt(m_nPinX - (camX - 0.5));
-            y = TruncateToInt(m_nPinY - (camY - 0.5));
-        }
-    } else if (!screenKind && m_bFixed) {
-        if (!m_bPinned) {
-            m_bPinned = 1;
-            m_nPinX = x;
-            m_nPinY = y;
-        } else {
-            x = m_nPinX;
-            y = m_nPinY;
-        }
-    }
+    ApplyPin(screenKind, m_bFixed, m_bPinned, m_nPinX, m_nPinY, camX, camY, x, y);
 
     if (m_bKeepOnScreen) {
         // The test stops two dots short of the edge, the correction goes to
