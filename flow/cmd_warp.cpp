@@ -157,8 +157,11 @@ List& FactionList(std::vector<List>& lists, int f) {
 // Shots the chara owns go (or are marked, see VanishShot).
 void RemoveOwnedShots(cChara& c) {
     std::vector<cShot*> owned;
-    for (const SHOTLINK& link : c.m_ShotLinks)
-        if (link.kind == kShotOwnerLink && link.shot && link.shot->m_bActive) owned.push_back(link.shot);
+    for (const SHOTLINK& link : c.m_ShotLinks) {
+        if (link.kind != kShotOwnerLink || !link.shot) continue;
+        link.shot->TakeActivity();
+        if (link.shot->m_bActive) owned.push_back(link.shot);
+    }
     for (cShot* shot : owned) VanishShot(shot);
 }
 
@@ -358,8 +361,11 @@ int CmdVanish(cChara& chara, cFlowCmd& cmd) {
     }
     case 1: {
         const std::list<cShot*> group = FactionList(g_pGameScene->m_vShotGroups, p[1]);
-        for (cShot* shot : group)
-            if (shot && shot->m_bActive && (everywhere || shot->m_bInView)) VanishShot(shot);
+        for (cShot* shot : group) {
+            if (!shot) continue;
+            shot->TakeActivity();
+            if (shot->m_bActive && (everywhere || shot->m_bInView)) VanishShot(shot);
+        }
         break;
     }
     case 2: VanishChildrenRec(chara, 0, 0); break;

@@ -292,6 +292,9 @@ SHOTSTEPENV SHOTSTEPENV::Now() {
     e.rangeX = scene.m_ScrollX.m_nRange;
     e.rangeY = scene.m_ScrollY.m_nRange;
     e.pairMoves = e.stepLimit >= 0;
+    e.activity = scene.m_nShotActivity;
+    e.viewX = scene.m_dShotViewX;
+    e.viewY = scene.m_dShotViewY;
     return e;
 }
 
@@ -319,7 +322,25 @@ inline void cShot::ScrollSpeeds(const SHOTSTEPENV& env) {
     if (m_bFly) m_dSpeedY = m_bFollowScroll ? env.followY : 0;
 }
 
+void cShot::TakeActivity() {
+    const cGameScene* scene = g_pGameScene;
+    if (!scene) return;
+    SHOTSTEPENV env;
+    env.activity = scene->m_nShotActivity;
+    env.viewX = scene->m_dShotViewX;
+    env.viewY = scene->m_dShotViewY;
+    TakeActivityIn(env);
+}
+
+inline void cShot::TakeActivityIn(const SHOTSTEPENV& env) {
+    if (m_nActivity == env.activity) return;
+    m_nActivity = env.activity;
+    m_bActive = 1;
+    m_bInView = IsOnScreenAt(env.viewX, env.viewY);
+}
+
 int cShot::Step(const SHOTSTEPENV& env, bool firstSubStep) {
+    TakeActivityIn(env);
     if (FliesPlain()) {
         if (FlyPlainIn(env)) return 1;
     } else {
@@ -644,6 +665,8 @@ void cShot::Draw(DDSURFACEDATA* surface, int paused) {
 
 cShot& AddShot(cShotList& shots, const cShot& shot) {
     cShot& added = shots.emplace_back(shot);
+    // Its flags stay as they came until the next activity update.
+    added.m_nActivity = g_pGameScene->m_nShotActivity;
     std::vector<std::list<cShot*>>& groups = g_pGameScene->m_vShotGroups;
     int faction = added.m_Param.m_cFaction;
     if (faction < 0 || faction >= static_cast<int>(groups.size())) {

@@ -85,6 +85,8 @@ struct SHOTSTEPENV {
     // first (it is neither negative nor NaN), so both axes can be held in
     // one go.
     bool pairMoves = false;
+    uint64_t activity = 0;             // the scene's last activity update
+    double viewX = 0, viewY = 0;       // and its camera
     static SHOTSTEPENV Now();
 };
 
@@ -118,6 +120,13 @@ public:
     void MoveY();
     // The shot stands in a block its faction does not pass.
     bool HitsBlock();
+    // Brings m_bActive and m_bInView up to the scene's last activity update:
+    // active, and in view where the camera of that update saw it. Nothing
+    // but a step moves a shot in the list, and each step takes it first, so
+    // the position it reads is the one the update saw. Every reader of the
+    // two flags of a shot in the list takes it first.
+    void TakeActivity();
+    void TakeActivityIn(const SHOTSTEPENV& env);
     // At the screen rectangle; nothing for a hidden shot.
     void Draw(DDSURFACEDATA* surface, int paused);
     // One sub-step of a sword: placed by its wielder; 1 when it ends.
@@ -147,6 +156,7 @@ public:
 
     // What every sub-step of every shot reads, together, right after the
     // base's own (see ShotStepAhead).
+    uint64_t m_nActivity = 0;       // the activity update its flags belong to
     int32_t m_bIsShot = 1;          // a shot; 0 a sword
     int32_t m_nRangeSteps = 0;      // sub-steps until the range is used up
     int32_t m_nLifeSteps = 0;

@@ -367,6 +367,11 @@ public:
     cScrollAxis m_ScrollX;
     cScrollAxis m_ScrollY;
     cShotList m_lShots;
+    // A shot takes its activity of a sub-step (cShot::TakeActivity) when it
+    // is next read or moved, rather than in a walk over all the shots: the
+    // count of activity updates and the camera of the last one.
+    uint64_t m_nShotActivity = 0;
+    double m_dShotViewX = 0, m_dShotViewY = 0;
     std::vector<std::list<cChara*>> m_vCharaGroups = std::vector<std::list<cChara*>>(8);
     std::vector<std::list<cShot*>> m_vShotGroups = std::vector<std::list<cShot*>>(8);
     std::list<cMessageWin> m_lMessages;

@@ -191,6 +191,7 @@ int cGameScene::ShotsAgainstCharas() {
                 if (reach.stale) reach.Take(charas);
                 if (reach.Misses(shot.m_Box)) continue;
                 bool usedUp = false;
+                shot.TakeActivity();
                 for (cChara* target : charas) {
                     cChara& chara = *target;
                     if (shot.m_bRemove || !TakesPart(shot)) break;

@@ -450,16 +450,9 @@ void cGameScene::UpdateActivity() {
         item.m_bActive = CheckItemConditions(item);
         item.m_bInView = item.m_bActive && item.IsOnScreen();
     }
-    const double camX = m_ScrollX.m_dPos, camY = m_ScrollY.m_dPos;
-    m_lShots.ForEach(
-        [camX, camY](cShot& shot) {
-            shot.m_bActive = 1;
-            shot.m_bInView = shot.IsOnScreenAt(camX, camY);
-        },
-        [](const cShot& shot) {
-            __builtin_prefetch(&shot.m_dX);
-            __builtin_prefetch(&shot.m_bInView);
-        });
+    ++m_nShotActivity;
+    m_dShotViewX = m_ScrollX.m_dPos;
+    m_dShotViewY = m_ScrollY.m_dPos;
 }
 
 // ---------------------------------------------------------------------------

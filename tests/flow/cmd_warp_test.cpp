@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "flow/cmd_handlers.h"
 #include "flow/flow_run.h"
@@ -255,6 +256,36 @@ TEST_F(CmdWarpTest, VanishTakesCharasDescendantsAndShots) {
     EXPECT_TRUE(scene.m_vShotGroups[1].empty());
     EXPECT_TRUE(self.m_ShotLinks.empty());
     EXPECT_TRUE(child.m_ShotLinks.empty());
+}
+
+// A shot's flags are those of the last activity update: in view where the
+// camera of that update saw it, though the camera has moved since, and a
+// shot fired after the update keeps its own until the next one.
+TEST_F(CmdWarpTest, VanishingShotsInViewSeesThemAsTheLastActivityUpdateDid) {
+    cStageChara& self = Make(1000, 700, 1);
+    auto place = [](cShot& s, int id, double x, double y) {
+        s.m_nId = id;
+        s.m_dX = x, s.m_dY = y, s.m_dRight = x + 15, s.m_dBottom = y + 15;
+    };
+    place(AddShot(self, 2), 1, 700, 450);    // in the view at (640, 400)
+    place(AddShot(self, 2), 2, 3000, 2500);  // in the view at (2900, 2400)
+    scene.UpdateActivity();
+    scene.m_ScrollX.m_dPos = 2900;
+    scene.m_ScrollY.m_dPos = 2400;
+    cShot fresh;
+    place(fresh, 3, 3000, 2500);
+    fresh.m_nFaction = fresh.m_Param.m_cFaction = 2;
+    ::AddShot(scene.m_lShots, fresh);
+    cFlowCmd inView = Params(24, {1, 2, 0});
+    CmdVanish(self, inView);
+    std::vector<int> left;
+    for (const cShot& s : scene.m_lShots) left.push_back(s.m_nId);
+    EXPECT_EQ(left, (std::vector<int>{2, 3}));
+
+    // The next update sees them with its own camera; the fresh shot too.
+    scene.UpdateActivity();
+    CmdVanish(self, inView);
+    EXPECT_TRUE(scene.m_lShots.empty());
 }
 
 }  // namespace

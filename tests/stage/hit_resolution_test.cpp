@@ -81,7 +81,9 @@ protected:
     cShot& AddShot(int group, Rect r, int power = 1) {
         cShot shot;
         shot.m_nFaction = group;
+        // The flags as the scene's last activity update left them.
         shot.m_bActive = shot.m_bInView = 1;
+        shot.m_nActivity = scene.m_nShotActivity;
         shot.m_Box.left = r.left, shot.m_Box.top = r.top, shot.m_Box.right = r.right, shot.m_Box.bottom = r.bottom;
         shot.m_dX = r.left, shot.m_dY = r.top, shot.m_dRight = r.right, shot.m_dBottom = r.bottom;
         shot.m_Param.m_nPower = power;
