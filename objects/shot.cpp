@@ -372,6 +372,10 @@ inline int cShot::MoveIn(const SHOTSTEPENV& env) {
     }
     m_dSpeedX += m_dBaseVX;
     if (m_bFly) m_dSpeedY += m_dBaseVY;
+    return CountFlight(env);
+}
+
+inline int cShot::CountFlight(const SHOTSTEPENV& env) {
     if (m_Param.m_cLifetimeOn) {
         if (m_nLifeSteps <= 0) return 1;
         --m_nLifeSteps;
@@ -400,22 +404,7 @@ inline bool cShot::FliesPlain() const {
 inline int cShot::FlyPlainIn(const SHOTSTEPENV& env) {
     m_dSpeedX = 0.0 + m_dBaseVX;
     m_dSpeedY = 0.0 + m_dBaseVY;
-    if (m_Param.m_cLifetimeOn) {
-        if (m_nLifeSteps <= 0) return 1;
-        --m_nLifeSteps;
-    }
-    if (m_dSpeedX != 0) m_bRight = m_dSpeedX >= 0;
-    if (m_Param.m_cRangeOn) {
-        if (m_nRangeSteps > 0) {
-            --m_nRangeSteps;
-        } else {
-            if (!m_Param.m_cStopAtRangeEnd) return 1;
-            m_dBaseVX = m_dBaseVY = 0;
-            m_Param.m_cMoveKind = 0;
-            ScrollSpeeds(env);
-        }
-    }
-    return 0;
+    return CountFlight(env);
 }
 
 inline void cShot::MoveXIn(const SHOTSTEPENV& env) {

@@ -196,6 +196,9 @@ private:
     void ScrollSpeeds(const SHOTSTEPENV& env);
     // Move, MoveX, MoveY and the clamps with the walk's reading of the stage.
     int MoveIn(const SHOTSTEPENV& env);
+    // The end of MoveIn: the lifetime, the facing and the range; 1 when
+    // the shot ends.
+    int CountFlight(const SHOTSTEPENV& env);
     void MoveXIn(const SHOTSTEPENV& env);
     void MoveYIn(const SHOTSTEPENV& env);
     int ClampXIn(const SHOTSTEPENV& env);
