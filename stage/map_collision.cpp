@@ -255,6 +255,13 @@ int cGameScene::CornerToMapIndex(int colL, int rowT, int colR, int rowB, int fac
         row = ClampDot(int64_t{row}, lastRow);
         return col + (row << g.shift);
     };
+    // One cell asked (a ledge test): its four corners are the same cell,
+    // which wins whatever its kind. A cell with conditions is judged four
+    // times below, as ever.
+    if (colL == colR && rowT == rowB) {
+        const int only = cell(colL, rowT);
+        if (static_cast<size_t>(only) < g.count && g.cells[only].m_vCond.empty()) return only;
+    }
     const int corners[4] = {cell(colL, rowT), cell(colR, rowT), cell(colL, rowB), cell(colR, rowB)};
     int best = corners[0], bestKind = g.Kind(corners[0], faction);
     for (int i = 1; i < 4; ++i) {
