@@ -270,7 +270,7 @@ int cGameScene::WalkCharas(bool blockCharas) {
     // while nothing steps.
     if (blockCharas && BlockCharas().empty()) return 0;
     ++m_nCharaWalk;
-    if (m_nMapGridHeld++ == 0) m_MapGrid = TakeMapGrid();
+    if (m_nMapGridHeld++ == 0) HoldMapGrid();
     m_FloorCeilingMiss.chara = nullptr;
     m_SidesMiss.chara = nullptr;
     int end = 0;
