@@ -318,17 +318,18 @@ void cChara::RaiseEvent(int8_t kind, cChara* other, int8_t group) {
     if (!scene) return;
     // Most raises meet no flow of the trigger, or only flows the starts
     // pass over untouched (busy, or latched in this frame): those cost no
-    // more than this look.
+    // more than this look, which reads a flow's trigger only for a run the
+    // starts would not pass over.
+    const bool sw744 = IsSwitchOn(kSysSwitch744), sw525 = IsSwitchOn(kSysSwitch525);
+    const bool latchOnly = sw744 && !sw525;
+    const bool latchToo = !sw744 && !sw525;
     for (int i = 0, n = m_FlowRuns.Size(); i < n; ++i) {
         const cFlowRun& run = m_FlowRuns[static_cast<size_t>(i)];
-        if (!run.m_pFlow || run.m_pFlow->m_cTrigger != kind) continue;
-        const bool sw744 = IsSwitchOn(kSysSwitch744), sw525 = IsSwitchOn(kSysSwitch525);
         const bool busy = run.m_bRunning || run.m_bSuspended || run.m_bEnded || run.m_bStarted;
-        const bool passed = sw744 && !sw525 ? run.m_bLatch != 0 : busy || (!sw744 && !sw525 && run.m_bLatch);
-        if (!passed) {
-            StartRaisedFlows(*this, scene, i, kind, other, group);
-            return;
-        }
+        const bool passed = latchOnly ? run.m_bLatch != 0 : busy || (latchToo && run.m_bLatch);
+        if (passed || !run.m_pFlow || run.m_pFlow->m_cTrigger != kind) continue;
+        StartRaisedFlows(*this, scene, i, kind, other, group);
+        return;
     }
 }
 

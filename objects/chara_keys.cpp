@@ -47,7 +47,18 @@ KeyEdge GetKeyRun(const cInputState* input, int key, int k) {
 KeyCursor MakeKeyCursor(const cInputState* input) {
     KeyCursor cursor;
     cursor.input = input;
-    for (int j = 0; j < kSeqKeys; ++j) cursor.l[j] = RunLength(input, j, 0);
+    if (!input) return cursor;
+    // The newest run of every key, as RunLength(input, j, 0) reads it, a
+    // sequence at a time: every start test of a hero's flow does this.
+    auto newest = [&cursor](const std::vector<KeySequence>& seqs, int from, int count) {
+        const int have = static_cast<int>(std::min(seqs.size(), static_cast<size_t>(count)));
+        for (int i = 0; i < have; ++i) {
+            const KeySequence& seq = seqs[static_cast<size_t>(i)];
+            cursor.l[from + i] = seq.empty() ? 0 : seq[0].m_nRun;
+        }
+    };
+    newest(input->m_DirSeq, 0, cInputState::kDirSequences);
+    newest(input->m_ButtonSeq, cInputState::kDirSequences, kSeqKeys - cInputState::kDirSequences);
     return cursor;
 }
 

@@ -78,31 +78,13 @@ void cGameObj::RecenterXForScale(int newScale, int oldScale) {
     ClampPosX(2);
 }
 
-void cGameObj::UpdateScreenRect() {
+cGameObj::ScreenCam cGameObj::CurrentScreenCam() {
     const cScrollAxis& ax = g_pGameScene->m_ScrollX;
     const cScrollAxis& ay = g_pGameScene->m_ScrollY;
-    const double camX = ax.m_dPos;
-    const double camY = ay.m_dPos;
-    // The rounding differs by walking or flying and by whether the axis
-    // scrolls by itself; a flying object in a view scrolling down sits one
-    // dot lower. Pictures of recorded plays depend on each rule.
-    if (!m_bFly || (!m_bFollowScroll && ax.AutoScrolls()))
-        m_nScreenL = TruncDot(m_dX - m_nOffsetX - TruncDot(camX));
-    else if (!ax.AutoScrolls())
-        m_nScreenL = TruncDot(m_dX) - TruncDot(camX) - m_nOffsetX;
-    else
-        m_nScreenL = TruncDot(m_dX - camX) - m_nOffsetX;
-
-    if (!m_bFly)
-        m_nScreenT = TruncDot(m_dY - m_nOffsetY - TruncDot(camY));
-    else if (!ay.AutoScrolls())
-        m_nScreenT = TruncDot(m_dY) - TruncDot(camY) - m_nOffsetY;
-    else
-        m_nScreenT = TruncDot(m_dY - camY) - m_nOffsetY + 1;
-
-    m_nScreenR = m_nScreenL + m_nSpriteW - 1;
-    m_nScreenB = m_nScreenT + m_nSpriteH - 1;
+    return {ax.m_dPos, ay.m_dPos, TruncDot(ax.m_dPos), TruncDot(ay.m_dPos), ax.AutoScrolls(), ay.AutoScrolls()};
 }
+
+void cGameObj::UpdateScreenRect() { UpdateScreenRectAt(CurrentScreenCam()); }
 
 bool cGameObj::IntersectsRect(double left, double top, double right, double bottom) const {
     return m_dX <= right && m_dRight >= left && m_dY <= bottom && m_dBottom >= top;

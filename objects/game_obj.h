@@ -119,6 +119,33 @@ public:
     // centre (left + sprite width / 2) and the on-screen tests read it, so
     // callers refresh it first.
     void UpdateScreenRect();
+    // The camera as the screen rectangle reads it, taken once for a walk of
+    // many objects under one camera.
+    struct ScreenCam {
+        double x = 0, y = 0;
+        int32_t truncX = 0, truncY = 0;
+        bool autoX = false, autoY = false;
+    };
+    static ScreenCam CurrentScreenCam();
+    void UpdateScreenRectAt(const ScreenCam& cam) {
+        // The rounding differs by walking or flying and by whether the axis
+        // scrolls by itself; a flying object in a view scrolling down sits
+        // one dot lower. Pictures of recorded plays depend on each rule.
+        if (!m_bFly || (!m_bFollowScroll && cam.autoX))
+            m_nScreenL = TruncDot(m_dX - m_nOffsetX - cam.truncX);
+        else if (!cam.autoX)
+            m_nScreenL = TruncDot(m_dX) - cam.truncX - m_nOffsetX;
+        else
+            m_nScreenL = TruncDot(m_dX - cam.x) - m_nOffsetX;
+        if (!m_bFly)
+            m_nScreenT = TruncDot(m_dY - m_nOffsetY - cam.truncY);
+        else if (!cam.autoY)
+            m_nScreenT = TruncDot(m_dY) - cam.truncY - m_nOffsetY;
+        else
+            m_nScreenT = TruncDot(m_dY - cam.y) - m_nOffsetY + 1;
+        m_nScreenR = m_nScreenL + m_nSpriteW - 1;
+        m_nScreenB = m_nScreenT + m_nSpriteH - 1;
+    }
 
     // Physics of one sub-step. Clamps and steps give a code: X 0 inside,
     // 1 outside the scroll limits, 2 outside the stage, 3 clamped at the
@@ -156,6 +183,11 @@ public:
         return m_dRight >= camX && camX + 640 > m_dX && m_dBottom >= camY && camY + 480 > m_dY;
     }
     bool IsInView(int ignoreX, int ignoreY) const;
+    bool IsInViewAt(double camX, double camY, int ignoreX, int ignoreY) const {
+        if (!ignoreX && !(m_dRight >= camX && camX + 640 > m_dX)) return false;
+        if (!ignoreY && !(m_dBottom >= camY && camY + 480 > m_dY)) return false;
+        return true;
+    }
     bool IsInStage(int wholeMap) const;
     bool IsOutOfRange(const cOutRange& range) const;
     // A corner cell of the body is a block for the object's faction.

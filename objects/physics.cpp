@@ -210,11 +210,7 @@ bool cGameObj::IsOnScreen() const {
 }
 
 bool cGameObj::IsInView(int ignoreX, int ignoreY) const {
-    const double camX = g_pGameScene->m_ScrollX.m_dPos;
-    const double camY = g_pGameScene->m_ScrollY.m_dPos;
-    if (!ignoreX && !(m_dRight >= camX && camX + 640 > m_dX)) return false;
-    if (!ignoreY && !(m_dBottom >= camY && camY + 480 > m_dY)) return false;
-    return true;
+    return IsInViewAt(g_pGameScene->m_ScrollX.m_dPos, g_pGameScene->m_ScrollY.m_dPos, ignoreX, ignoreY);
 }
 
 bool cGameObj::IsInStage(int wholeMap) const {

@@ -142,21 +142,27 @@ char* AppearanceFlag(std::vector<char>& flags, int no) {
     return nullptr;
 }
 
+bool AnyFlowRunning(const cChara& chara) {
+    for (const cFlowRun& run : chara.m_FlowRuns)
+        if (run.m_bRunning) return true;
+    return false;
+}
+
 // The carried-item icon shows for the last 33 of every 96 calls.
 constexpr int kIconShowFrom = 64;
 constexpr int kIconCycle = 96;
 
 }  // namespace
 
-bool cStageChara::CheckInView(std::vector<char>& flags) {
-    m_bInViewTest = IsInView(m_bIgnoreViewX, m_bIgnoreViewY);
+bool cStageChara::CheckInView(std::vector<char>& flags, const ScreenCam& cam) {
+    m_bInViewTest = IsInViewAt(cam.x, cam.y, m_bIgnoreViewX, m_bIgnoreViewY);
     if (m_bInViewTest && m_Def.m_cFlagAppear) {
         if (char* flag = AppearanceFlag(flags, m_Def.m_sFlagNo)) *flag = 1;
     }
     return m_bInViewTest != 0;
 }
 
-bool cStageChara::CheckActivate(std::vector<char>& flags) {
+bool cStageChara::CheckActivate(std::vector<char>& flags, const ScreenCam& cam) {
     bool acts = m_bInViewTest || (!m_bFly && m_bJumpRising) || (m_bActivated && m_bAirborne);
     if (!acts && m_Def.m_cFlagAppear) {
         const char* flag = AppearanceFlag(flags, m_Def.m_sFlagNo);
@@ -165,17 +171,21 @@ bool cStageChara::CheckActivate(std::vector<char>& flags) {
     if (!acts) return false;
     m_bActivated = 1;
     if (m_Def.m_cActivationMode == 1) m_bIgnoreViewX = m_bIgnoreViewY = 1;
-    UpdateScreenRect();
+    UpdateScreenRectAt(cam);
     return true;
 }
 
 int cStageChara::Update(bool deathFlowsOnly) {
     StartCharaUpdate(*this);
     SyncCharaScroll(*this, !IsSwitchOn(kSysSwitch214) && m_bFollowScroll);
-    StartFlowAnimes();
-    if (StepFlowRuns(deathFlowsOnly, true)) return 1;
+    // Flows that are not running start no anime and take no step: most
+    // charas wait for their next start most of the time.
+    if (AnyFlowRunning(*this)) {
+        StartFlowAnimes();
+        if (StepFlowRuns(deathFlowsOnly, true)) return 1;
+    }
     ClearFlowContext();
-    FinishFlowUpdate();
+    if (m_bFlowRemoveReq || m_bGroupChanged) FinishFlowUpdate();
     ChooseBasicAnime();
     return m_nHP <= 0 ? 1 : 0;
 }

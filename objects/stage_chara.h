@@ -47,8 +47,11 @@ public:
     void PlaceAtTile(int tx, int ty);
     // Activity: in view (which marks the chara's appearance flag as seen),
     // then whether it acts.
-    bool CheckInView(std::vector<char>& flags);
-    bool CheckActivate(std::vector<char>& flags);
+    bool CheckInView(std::vector<char>& flags) { return CheckInView(flags, CurrentScreenCam()); }
+    bool CheckActivate(std::vector<char>& flags) { return CheckActivate(flags, CurrentScreenCam()); }
+    // The same under the camera `cam`, for the walk over every chara.
+    bool CheckInView(std::vector<char>& flags, const ScreenCam& cam);
+    bool CheckActivate(std::vector<char>& flags, const ScreenCam& cam);
 
     int MoveX() override;
     int MoveY() override;

@@ -200,7 +200,7 @@ public:
     // out.
     int CountTimeLimit(int step);
     // Activity of every object for this sub-step.
-    void UpdateActivity();
+    void UpdateActivity() { UpdateActivity(false, false); }
     // The ground effects of the block under the hero, and item blocks:
     // 0 go on, 1 stage clear, 2 hero death.
     int BlockUnderHero(cHero& hero);
@@ -445,9 +445,12 @@ private:
     // ends. The frame's input: false when a replay ran out and starts again.
     bool ReadPlayInput();
     int PlaySubStep();
-    // Lifetimes of charas and items (when `count`), and the start of the
-    // sub-step of every chara that stays: invincibility, contacts, place.
-    void CountLifetimes(bool count);
+    // Activity as UpdateActivity; with `subStep` the same walk starts the
+    // sub-step: the lifetimes of charas and items (when `countLives`) and,
+    // for every chara that stays, invincibility, contacts and place.
+    void UpdateActivity(bool subStep, bool countLives);
+    // Charas whose life ran out in that walk, taken out after it.
+    std::vector<cStageChara*> m_vLivesOut;
     int StepHero(cHero& hero);
     // The frame counted for the run's figures of live play.
     void TallyLivePlay(const cHero& hero);

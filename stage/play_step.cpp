@@ -174,8 +174,7 @@ int cGameScene::CountTimeLimit(int step) {
 
 int cGameScene::PlaySubStep() {
     cHero& hero = g_Heroes.At(0);
-    UpdateActivity();
-    CountLifetimes(!hero.m_bDefeated);
+    UpdateActivity(true, !hero.m_bDefeated);
     hero.TickInvincible();
     hero.ClearBlockContacts();
     hero.SavePos();
@@ -197,28 +196,6 @@ int cGameScene::PlaySubStep() {
     if (r == 1) return EndStageNow();
     if (r == 2) return HeroDies(hero, nullptr);
     return 0;
-}
-
-void cGameScene::CountLifetimes(bool count) {
-    // Charas taken out here are swept in one pass at the end. The start of
-    // the sub-step of the others shares the walk: it touches nothing but
-    // the chara itself.
-    ++m_nCharaWalk;
-    for (auto it = g_Charas.begin(); it != g_Charas.end();) {
-        cStageChara& chara = *it++;
-        if (count && !chara.m_bDefeated && LifeRunsOut(chara.m_nLife)) {
-            RemoveChara(&chara);
-            continue;
-        }
-        chara.TickInvincible();
-        chara.ClearBlockContacts();
-        chara.SavePos();
-    }
-    --m_nCharaWalk;
-    SweepRemovedCharas();
-    if (!count) return;
-    for (auto it = g_Items.begin(); it != g_Items.end();)
-        it = LifeRunsOut(it->m_nLife) ? RemoveItem(it) : std::next(it);
 }
 
 int cGameScene::StepHero(cHero& hero) {
@@ -276,8 +253,8 @@ int cGameScene::WalkCharas(bool blockCharas) {
     int end = 0;
     for (auto it = g_Charas.begin(); it != g_Charas.end();) {
         cStageChara& chara = *it;
-        if (!chara.m_bRemoved && (chara.m_Def.m_cBlockChara != 0) == blockCharas && !chara.m_bDefeated &&
-            chara.m_bActive && chara.m_bActing)
+        if (!chara.m_bRemoved && !chara.m_bDefeated && chara.m_bActive && chara.m_bActing &&
+            (chara.m_Def.m_cBlockChara != 0) == blockCharas)
             end = StepChara(chara, blockCharas);
         // The next chara still in the stage, then what this step took out.
         for (++it; it != g_Charas.end() && it->m_bRemoved; ++it) {
@@ -428,24 +405,39 @@ cList<cItem>::iterator cGameScene::RemoveItem(cList<cItem>::iterator item) {
 // ---------------------------------------------------------------------------
 // Activity
 
-void cGameScene::UpdateActivity() {
+void cGameScene::UpdateActivity(bool subStep, bool countLives) {
     if (!g_Heroes.empty()) {
         cHero& hero = g_Heroes.At(0);
         hero.m_bActive = hero.m_bInView = hero.m_bActing = 1;
     }
     std::fill(m_vStepFlags.begin(), m_vStepFlags.end(), 0);
+    const cGameObj::ScreenCam cam = cGameObj::CurrentScreenCam();
     for (cStageChara& chara : g_Charas) {
         if (CheckCharaConditions(chara)) {
             chara.m_bActive = 1;
-            chara.m_bInView = chara.IsOnScreen();
-            chara.CheckInView(m_vStepFlags);
+            chara.m_bInView = chara.IsOnScreenAt(cam.x, cam.y);
+            chara.CheckInView(m_vStepFlags, cam);
         } else {
             chara.m_bActive = chara.m_bInView = 0;
         }
     }
     // Second pass: a chara activated by the appearance flag of one later in
-    // the list acts in this same sub-step.
-    for (cStageChara& chara : g_Charas) chara.m_bActing = chara.m_bActive && chara.CheckActivate(m_vStepFlags);
+    // the list acts in this same sub-step. The start of the sub-step shares
+    // the walk: it touches nothing but the chara itself. A chara whose life
+    // runs out is taken out once the items and shots had their activity, as
+    // if by a walk of its own after them.
+    m_vLivesOut.clear();
+    for (cStageChara& chara : g_Charas) {
+        chara.m_bActing = chara.m_bActive && chara.CheckActivate(m_vStepFlags, cam);
+        if (!subStep) continue;
+        if (countLives && !chara.m_bDefeated && LifeRunsOut(chara.m_nLife)) {
+            m_vLivesOut.push_back(&chara);
+            continue;
+        }
+        chara.TickInvincible();
+        chara.ClearBlockContacts();
+        chara.SavePos();
+    }
     for (cItem& item : g_Items) {
         item.m_bActive = CheckItemConditions(item);
         item.m_bInView = item.m_bActive && item.IsOnScreen();
@@ -453,6 +445,14 @@ void cGameScene::UpdateActivity() {
     ++m_nShotActivity;
     m_dShotViewX = m_ScrollX.m_dPos;
     m_dShotViewY = m_ScrollY.m_dPos;
+    if (!subStep) return;
+    ++m_nCharaWalk;
+    for (cStageChara* chara : m_vLivesOut) RemoveChara(chara);
+    --m_nCharaWalk;
+    SweepRemovedCharas();
+    if (!countLives) return;
+    for (auto it = g_Items.begin(); it != g_Items.end();)
+        it = LifeRunsOut(it->m_nLife) ? RemoveItem(it) : std::next(it);
 }
 
 // ---------------------------------------------------------------------------

@@ -166,6 +166,35 @@ TEST_F(PlayStep, LifetimesCountSubStepsAndRemoveBelowZero) {
     EXPECT_EQ(g_Charas.Size(), 1);
 }
 
+// A life that runs out in the walk that starts the sub-step takes the chara
+// out after that walk: the charas after it in the list still start their
+// sub-step, and nothing keeps pointing at it.
+TEST_F(PlayStep, ALifeRunningOutMidWalkLeavesTheOthersStartedAndUnlinked) {
+    Start();
+    AddChara(5, 2);
+    AddChara(6, 2);
+    AddChara(7, 2);
+    g_Stage.SetHitLevel(4);
+    SetUpStage();
+    ASSERT_EQ(g_Charas.Size(), 3);
+    std::vector<cStageChara*> c;
+    for (cStageChara& chara : g_Charas) c.push_back(&chara);
+    c[0]->m_nInvincible = 9;
+    c[1]->m_nLife = 0;
+    c[2]->m_nInvincible = 9;
+    c[2]->SetTarget(1, c[1], 1);
+    c[0]->SetTarget(2, c[1], 1);
+    Frames(1);
+    ASSERT_EQ(g_Charas.Size(), 2);
+    EXPECT_EQ(&g_Charas.front(), c[0]);
+    EXPECT_EQ(&g_Charas.back(), c[2]);
+    // Four sub-steps, each ticking both the one before and the one after.
+    EXPECT_EQ(c[0]->m_nInvincible, 5);
+    EXPECT_EQ(c[2]->m_nInvincible, 5);
+    EXPECT_EQ(c[0]->m_Targets[2], nullptr);
+    EXPECT_EQ(c[2]->m_Targets[1], nullptr);
+}
+
 // A chara whose HP is gone is taken out in the middle of the walk over the
 // charas; the walk goes on with the next one, and a chara taken out by
 // another's step is neither stepped nor left in the list.
