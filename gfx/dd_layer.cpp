@@ -69,8 +69,11 @@ bool QueueBlit(DDSURFACEDATA* dest, int x, int y, int width, int height, DDSURFA
     if (lpDTCon->bCopying) return false;
     DDLAYER& layer = state->layer;
 
-    DDLAYERENTRY e;
-    e.nIndex = static_cast<int>(layer.entries.size());
+    // Filled where it stays: an entry built aside and then copied in is
+    // read back in wide loads right after its narrow stores, which stalls.
+    const int index = static_cast<int>(layer.entries.size());
+    DDLAYERENTRY& e = layer.entries.emplace_back();
+    e.nIndex = index;
     e.lpDest = dest;
     e.lpSrc = src;
     e.nX = x;
@@ -130,7 +133,6 @@ bool QueueBlit(DDSURFACEDATA* dest, int x, int y, int width, int height, DDSURFA
         state->lastSource = src;
         state->lastFirst = &first->second;
     }
-    layer.entries.push_back(e);
     return true;
 }
 
