@@ -76,6 +76,19 @@ struct Extent {
     double x = 0, y = 0, right = 0, bottom = 0;
 };
 
+// A stretch of the map around a chara that the collision found free of
+// blocks for it (stage/map_collision.cpp), for the faction and base sizes
+// it was found for; an epoch other than the map's means none. In dots:
+// the first inside, and the bounds that the right and bottom edges, and
+// the probes a base size less a dot from the left and top, stay below.
+struct MapFreeBox {
+    double x0 = 0, y0 = 0;
+    double xEnd = 0, yEnd = 0;
+    double xProbe = 0, yProbe = 0;
+    uint32_t epoch = 0;
+    int32_t faction = 0, baseW = 0, baseH = 0;
+};
+
 // Attacker key and frames left of a per-attacker invincibility.
 struct InvincibleFrom {
     int32_t attacker = 0;
@@ -344,6 +357,7 @@ public:
     int32_t m_bHitLeft = 0, m_bHitRight = 0, m_bHitAbove = 0, m_bHitBelow = 0;
     int32_t m_bRiding = 0;
     Extent m_SavedPos;
+    MapFreeBox m_FreeBox;
     int32_t m_nHP = 0;
     int32_t m_nInvincible = 0;
     int32_t m_bRemoveReq = 0;

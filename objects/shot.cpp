@@ -5,7 +5,11 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <memory>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/containers.h"
 #include "core/numeric.h"
@@ -287,6 +291,7 @@ SHOTSTEPENV SHOTSTEPENV::Now() {
     e.marginY = scene.m_ScrollY.m_nMargin * 32;
     e.rangeX = scene.m_ScrollX.m_nRange;
     e.rangeY = scene.m_ScrollY.m_nRange;
+    e.pairMoves = e.stepLimit >= 0;
     return e;
 }
 
@@ -315,10 +320,13 @@ inline void cShot::ScrollSpeeds(const SHOTSTEPENV& env) {
 }
 
 int cShot::Step(const SHOTSTEPENV& env, bool firstSubStep) {
-    if (MoveIn(env)) return 1;
-    if (!m_bFly) m_dSpeedY += env.gravity;
-    MoveYIn(env);
-    MoveXIn(env);
+    if (FliesPlain()) {
+        if (FlyPlainIn(env)) return 1;
+    } else {
+        if (MoveIn(env)) return 1;
+        if (!m_bFly) m_dSpeedY += env.gravity;
+    }
+    MoveAxesIn(env);
     if (firstSubStep && m_bIsShot &&
         IsOutOfRange(g_Stage.m_OutRange[m_nKind == 0 ? kOutRangeHeroShot : kOutRangeShot]))
         return 1;
@@ -362,6 +370,33 @@ inline int cShot::MoveIn(const SHOTSTEPENV& env) {
     return 0;
 }
 
+inline bool cShot::FliesPlain() const {
+    return m_bIsShot && m_bFly && !m_bFollowScroll && !m_bAccel && m_Param.m_cMoveKind == 0;
+}
+
+// MoveIn for such a shot: the same writes, in the same order, with what
+// its flags make constant left out.
+inline int cShot::FlyPlainIn(const SHOTSTEPENV& env) {
+    m_dSpeedX = 0.0 + m_dBaseVX;
+    m_dSpeedY = 0.0 + m_dBaseVY;
+    if (m_Param.m_cLifetimeOn) {
+        if (m_nLifeSteps <= 0) return 1;
+        --m_nLifeSteps;
+    }
+    if (m_dSpeedX != 0) m_bRight = m_dSpeedX >= 0;
+    if (m_Param.m_cRangeOn) {
+        if (m_nRangeSteps > 0) {
+            --m_nRangeSteps;
+        } else {
+            if (!m_Param.m_cStopAtRangeEnd) return 1;
+            m_dBaseVX = m_dBaseVY = 0;
+            m_Param.m_cMoveKind = 0;
+            ScrollSpeeds(env);
+        }
+    }
+    return 0;
+}
+
 inline void cShot::MoveXIn(const SHOTSTEPENV& env) {
     if (m_dInertiaX != 0) m_dSpeedX += m_dInertiaX;
     if (m_dSpeedX == 0) return;
@@ -379,6 +414,94 @@ inline void cShot::MoveYIn(const SHOTSTEPENV& env) {
     m_dY += m_dSpeedY;
     ClampYIn(env);
 }
+
+inline void cShot::MoveAxesIn(const SHOTSTEPENV& env) {
+    // Neither axis reads what the other one writes.
+    if (m_dInertiaY != 0) m_dSpeedY += m_dInertiaY;
+    if (m_dInertiaX != 0) m_dSpeedX += m_dInertiaX;
+    if (env.pairMoves && m_dSpeedX != 0 && m_dSpeedY != 0) {
+        if (!MovePairIn(env)) {
+            ClampYIn(env);
+            ClampXIn(env);
+        }
+        return;
+    }
+    if (m_dSpeedY != 0) {
+        m_dSpeedY = StepLimited(m_dSpeedY, env.stepLimit);
+        m_dY += m_dSpeedY;
+        ClampYIn(env);
+    }
+    if (m_dSpeedX != 0) {
+        m_dSpeedX = StepLimited(m_dSpeedX, env.stepLimit);
+        m_dX += m_dSpeedX;
+        ClampXIn(env);
+    }
+}
+
+#if defined(__SSE2__)
+// The pair move reads and writes each X field with its Y field beside it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+#define ORV_PAIRED(a, b) static_assert(offsetof(cShot, b) == offsetof(cShot, a) + sizeof(cShot::a))
+ORV_PAIRED(m_dX, m_dY);
+ORV_PAIRED(m_dRight, m_dBottom);
+ORV_PAIRED(m_dSpeedX, m_dSpeedY);
+ORV_PAIRED(m_nWidth, m_nHeight);
+ORV_PAIRED(m_nTileL, m_nTileT);
+ORV_PAIRED(m_nTileR, m_nTileB);
+#undef ORV_PAIRED
+#pragma GCC diagnostic pop
+static_assert(offsetof(HITBOX, top) == offsetof(HITBOX, left) + sizeof(double));
+static_assert(offsetof(HITBOX, bottom) == offsetof(HITBOX, right) + sizeof(double));
+static_assert(offsetof(HITBOX, offsetY) == offsetof(HITBOX, offsetX) + sizeof(int32_t));
+static_assert(offsetof(HITBOX, height) == offsetof(HITBOX, width) + sizeof(int32_t));
+static_assert(offsetof(SHOTSTEPENV, marginY) == offsetof(SHOTSTEPENV, marginX) + sizeof(int32_t));
+static_assert(offsetof(SHOTSTEPENV, rangeY) == offsetof(SHOTSTEPENV, rangeX) + sizeof(int32_t));
+
+namespace {
+__m128i LoadIntPair(const int32_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
+void StoreIntPair(int32_t* p, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v); }
+}  // namespace
+
+// Lane 0 X, lane 1 Y: the same sums as StepLimited, the move and ClampSpan
+// without a hold, lane by lane.
+inline bool cShot::MovePairIn(const SHOTSTEPENV& env) {
+    const __m128d one = _mm_set1_pd(1.0);
+    // v > limit gives limit, else v < -limit gives -limit (a NaN stays).
+    __m128d speed = _mm_min_pd(_mm_set1_pd(env.stepLimit), _mm_loadu_pd(&m_dSpeedX));
+    speed = _mm_max_pd(_mm_set1_pd(-env.stepLimit), speed);
+    _mm_storeu_pd(&m_dSpeedX, speed);
+    const __m128d pos = _mm_add_pd(_mm_loadu_pd(&m_dX), speed);
+    _mm_storeu_pd(&m_dX, pos);
+    const __m128i size = LoadIntPair(&m_nWidth);
+    const __m128d far = _mm_sub_pd(_mm_add_pd(pos, _mm_cvtepi32_pd(size)), one);
+    // A body that the clamp would hold.
+    const int heldable = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(size, LoadIntPair(&env.marginX)))) & 3;
+    const __m128d outside =
+        _mm_or_pd(_mm_cmplt_pd(pos, _mm_setzero_pd()), _mm_cmpge_pd(far, _mm_cvtepi32_pd(LoadIntPair(&env.rangeX))));
+    if (heldable & _mm_movemask_pd(outside)) return false;
+    // TruncDot's usual case, the machine's truncation inside +-2^29.
+    const __m128i low = _mm_cvttpd_epi32(pos), high = _mm_cvttpd_epi32(far);
+    const __m128i both = _mm_unpacklo_epi64(low, high);
+    const __m128i beyond = _mm_srli_epi32(_mm_add_epi32(both, _mm_set1_epi32(536870912)), 30);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(beyond, _mm_setzero_si128())) != 0xFFFF) return false;
+    _mm_storeu_pd(&m_dRight, far);
+    const __m128d boxLow = _mm_cvtepi32_pd(_mm_add_epi32(low, LoadIntPair(&m_Box.offsetX)));
+    _mm_storeu_pd(&m_Box.left, boxLow);
+    _mm_storeu_pd(&m_Box.right, _mm_sub_pd(_mm_add_pd(boxLow, _mm_cvtepi32_pd(LoadIntPair(&m_Box.width))), one));
+    StoreIntPair(&m_nTileL, _mm_srai_epi32(low, 5));
+    StoreIntPair(&m_nTileR, _mm_srai_epi32(high, 5));
+    return true;
+}
+#else
+inline bool cShot::MovePairIn(const SHOTSTEPENV& env) {
+    m_dSpeedY = StepLimited(m_dSpeedY, env.stepLimit);
+    m_dY += m_dSpeedY;
+    m_dSpeedX = StepLimited(m_dSpeedX, env.stepLimit);
+    m_dX += m_dSpeedX;
+    return false;
+}
+#endif
 
 bool cShot::HitsBlock() {
     if (m_Param.m_cPassBlocks == 1) return false;

@@ -81,6 +81,10 @@ struct SHOTSTEPENV {
     double stepLimit = 0;
     int32_t marginX = 0, marginY = 0;  // dots
     int32_t rangeX = 0, rangeY = 0;    // the map's size in dots
+    // The step limit holds a speed the same way whichever bound it meets
+    // first (it is neither negative nor NaN), so both axes can be held in
+    // one go.
+    bool pairMoves = false;
     static SHOTSTEPENV Now();
 };
 
@@ -141,23 +145,25 @@ public:
     void Wave();
     void Fall();
 
-    int32_t m_nShooterId = 0;
+    // What every sub-step of every shot reads, together, right after the
+    // base's own (see ShotStepAhead).
     int32_t m_bIsShot = 1;          // a shot; 0 a sword
     int32_t m_nRangeSteps = 0;      // sub-steps until the range is used up
     int32_t m_nLifeSteps = 0;
+    int32_t m_bAccel = 0;
+    double m_dBaseVX = 0, m_dBaseVY = 0;  // its own velocity per sub-step
+    HITBOX m_Box;                   // against charas
+    int32_t m_nShooterId = 0;
     int32_t m_nStep = 0;            // sub-steps of the movement kind; a sword's in its part
     int32_t m_nPart = 0;            // a sword's part
     double m_dAccel = 0;
     double m_dSteerSpeed = 0;       // per sub-step, when aiming or homing
-    double m_dBaseVX = 0, m_dBaseVY = 0;  // its own velocity per sub-step
-    int32_t m_bAccel = 0;
     int32_t m_nTurnStep = 0;        // aims, starts homing or falls here
     int32_t m_nEndStep = 0;         // homing ends here
     int32_t m_bCourseDone = 0;
     double m_dWaveAngle = 0;
     double m_dWaveSin = 0, m_dWaveCos = 0;
     int8_t m_cLayer = 0;            // drawing layer 0..7
-    HITBOX m_Box;                   // against charas
     // Object ids of the charas it has hit: never the same chara twice.
     std::list<int32_t> m_HitList;
     cEdShot m_Param;                // its own copy of the command's parameters
@@ -184,10 +190,37 @@ private:
     void MoveYIn(const SHOTSTEPENV& env);
     int ClampXIn(const SHOTSTEPENV& env);
     void ClampYIn(const SHOTSTEPENV& env);
+    // A shot on its own straight course: it flies, neither speeds up nor
+    // steers, and does not move with the view.
+    bool FliesPlain() const;
+    int FlyPlainIn(const SHOTSTEPENV& env);
+    // MoveYIn then MoveXIn; a shot moving on both axes inside the map moves
+    // on both at once, with the same sums.
+    void MoveAxesIn(const SHOTSTEPENV& env);
+    // The move of both axes at once; false, with the speeds and the
+    // position written, where the clamps must do the rest.
+    bool MovePairIn(const SHOTSTEPENV& env);
 };
 
 // The scene's shots and swords in the order they were fired.
 using cShotList = cOrderedList<cShot>;
+
+// A walk of the shot steps asks the memory ahead for the parts of a shot
+// its step reads: the base's moving fields, the shot's own, and the flags
+// of its parameters.
+struct ShotStepAhead {
+    void operator()(const cShot& shot) const {
+        // A span may cross a cache line: its first and last field.
+        __builtin_prefetch(&shot.m_dX);
+        __builtin_prefetch(&shot.m_bFly);
+        __builtin_prefetch(&shot.m_dInertiaY);
+        __builtin_prefetch(&shot.m_bIsShot);
+        __builtin_prefetch(&shot.m_Box.right);
+        __builtin_prefetch(&shot.m_Box.baseHeight);
+        __builtin_prefetch(&shot.m_Param.m_cMoveKind);
+        __builtin_prefetch(&shot.m_Param.m_cPassBlocks);
+    }
+};
 
 // Records the shot in the chara's shot links (kind 0 target, 4 owner),
 // once.

@@ -255,8 +255,13 @@ public:
         int lastX = 0, lastY = 0, shift = 0;
     };
     MapGrid TakeMapGrid() const;
+    // Takes the grid for a walk of the charas.
+    void HoldMapGrid();
     MapGrid m_MapGrid;
     int m_nMapGridHeld = 0;
+    // Every write of the map's cells calls this: it ends the free stretches
+    // the charas keep (see MapFreeBox).
+    static void MapCellsChanged();
     // The chara whose floor and ceiling HitMapY found free, and where it
     // stood: HitMapFloorCeiling, which tests the same edges, has nothing to
     // do while it stands there. Writing the map forgets it.

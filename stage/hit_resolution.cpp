@@ -9,6 +9,7 @@
 // once nothing walks them any more.
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "app/requests.h"
@@ -62,6 +63,35 @@ bool IsEffective(const cShot& shot) {
 bool HasHit(const cShot& shot, const cChara& chara) {
     return std::find(shot.m_HitList.begin(), shot.m_HitList.end(), chara.m_nId) != shot.m_HitList.end();
 }
+
+// The smallest box around the shot boxes of the charas a shot could hit:
+// a shot whose box misses it meets none of them, and its walk over the
+// charas would do nothing. Only a hit changes what the box is made of
+// (flows, damage, knock-back, deaths), so it is built again after one.
+struct HitReach {
+    double left = 0, top = 0, right = 0, bottom = 0;
+    bool stale = true;
+
+    void Take(const std::vector<cChara*>& charas) {
+        constexpr double kInf = std::numeric_limits<double>::infinity();
+        left = top = kInf;
+        right = bottom = -kInf;
+        for (const cChara* c : charas) {
+            if (!CanBeHit(*c) || c->m_Def.m_cInvincible == 2) continue;
+            const HITBOX& b = c->m_ShotBox;
+            if (b.left < left) left = b.left;
+            if (b.top < top) top = b.top;
+            if (b.right > right) right = b.right;
+            if (b.bottom > bottom) bottom = b.bottom;
+        }
+        stale = false;
+    }
+    // Every chara box the shot's box meets lies inside this one, so a box
+    // that misses this one meets none (a box with a NaN meets nothing).
+    bool Misses(const HITBOX& b) const {
+        return !(left <= b.right && right >= b.left && top <= b.bottom && bottom >= b.top);
+    }
+};
 
 // The charas of a group as they stand now. A flow that a hit starts may
 // take charas out of the group lists, so the walks go over a copy and skip
@@ -155,8 +185,11 @@ int cGameScene::ShotsAgainstCharas() {
             std::list<cShot*>& shots = m_vShotGroups[static_cast<size_t>(i)];
             if (j == i || shots.empty() || m_vCharaGroups[static_cast<size_t>(j)].empty()) continue;
             const std::vector<cChara*> charas = Snapshot(m_vCharaGroups[static_cast<size_t>(j)]);
+            HitReach reach;
             for (auto sit = shots.begin(); sit != shots.end();) {
                 cShot& shot = **sit++;
+                if (reach.stale) reach.Take(charas);
+                if (reach.Misses(shot.m_Box)) continue;
                 bool usedUp = false;
                 for (cChara* target : charas) {
                     cChara& chara = *target;
@@ -165,6 +198,7 @@ int cGameScene::ShotsAgainstCharas() {
                     if (!Overlaps(chara.m_ShotBox, shot.m_Box) || HasHit(shot, chara)) continue;
                     const bool effective = IsEffective(shot);
                     if (effective && chara.IsInvincible()) continue;
+                    reach.stale = true;
                     chara.RaiseEvent(kTrigHitByShot, shot.m_pOwner);
                     if (shot.m_pOwner && shot.m_bReportHits)
                         shot.m_pOwner->RaiseEvent(kTrigAttackHit, &chara, shot.m_cReportGroup);

@@ -4,6 +4,7 @@
 // Every test answers 0 (the chara stays, maybe pushed back to a tile line)
 // or 2 (the chara must die). A chara probes only a few points along the
 // edge that moved, so a test costs a handful of cell reads.
+#include <algorithm>
 #include <cstdint>
 
 #include "objects/hero.h"
@@ -191,6 +192,30 @@ cGameScene::MapGrid cGameScene::TakeMapGrid() const {
     return g;
 }
 
+namespace {
+
+// Counts the writes of the map's cells over the whole run, so that a free
+// stretch found on one map never serves another.
+uint32_t g_nMapEpoch = 1;
+
+bool SameGrid(const cGameScene::MapGrid& a, const cGameScene::MapGrid& b) {
+    return a.cells == b.cells && a.count == b.count && a.lastX == b.lastX && a.lastY == b.lastY && a.shift == b.shift;
+}
+
+}  // namespace
+
+void cGameScene::MapCellsChanged() {
+    if (++g_nMapEpoch == 0) g_nMapEpoch = 1;
+}
+
+void cGameScene::HoldMapGrid() {
+    const MapGrid g = TakeMapGrid();
+    // A grid other than the last walk's (a new map, other limits) ends the
+    // stretches found on the old one.
+    if (!SameGrid(g, m_MapGrid)) MapCellsChanged();
+    m_MapGrid = g;
+}
+
 int cGameScene::CellHitKind(int cell, int faction) { return HitKindAt(cell, faction); }
 
 int cGameScene::RectToMapIndex(const cChara& chara, double x1, double y1, double x2, double y2) {
@@ -230,6 +255,13 @@ int cGameScene::CornerToMapIndex(int colL, int rowT, int colR, int rowB, int fac
         row = ClampDot(int64_t{row}, lastRow);
         return col + (row << g.shift);
     };
+    // One cell asked (a ledge test): its four corners are the same cell,
+    // which wins whatever its kind. A cell with conditions is judged four
+    // times below, as ever.
+    if (colL == colR && rowT == rowB) {
+        const int only = cell(colL, rowT);
+        if (static_cast<size_t>(only) < g.count && g.cells[only].m_vCond.empty()) return only;
+    }
     const int corners[4] = {cell(colL, rowT), cell(colR, rowT), cell(colL, rowB), cell(colR, rowB)};
     int best = corners[0], bestKind = g.Kind(corners[0], faction);
     for (int i = 1; i < 4; ++i) {
@@ -311,6 +343,101 @@ struct RowCols {
     return ProbeRow(g, chara, chara.m_dX, chara.m_dRight, y);
 }
 
+// The walkers of a crowd spend most sub-steps in open space: their probes
+// read the same few free cells again and again. A chara therefore keeps a
+// stretch of cells found free for it (MapFreeBox): while every dot its
+// probes read lies inside it, each probe would find kind 0, and a test
+// knows its answer without reading a cell. Only the usual size qualifies
+// (its probes stay inside the body: at the body's edges and one base size
+// less a dot in from the top-left), and only within a walk, on the held
+// grid. A cell qualifies when it has no appearance conditions (whose
+// answer can change with any state) and stops nothing of the faction;
+// such a cell changes only when the map is written, which bumps the epoch.
+
+// Every dot the probes of the floor, ceiling and side tests read lies
+// inside the chara's free stretch.
+[[gnu::always_inline]] inline bool InFreeBox(const cGameScene& scene, const cChara& c) {
+    const MapFreeBox& b = c.m_FreeBox;
+    return b.epoch == g_nMapEpoch && scene.m_nMapGridHeld && b.faction == c.m_nFaction && b.baseW == c.m_nBaseWidth &&
+           b.baseH == c.m_nBaseHeight && c.m_Def.m_cGiantScale == 1 && c.m_dX >= b.x0 && c.m_dY >= b.y0 &&
+           c.m_dRight < b.xEnd && c.m_dBottom < b.yEnd && c.m_dX < b.xProbe && c.m_dY < b.yProbe &&
+           c.m_dRight - c.m_dX >= 1 && c.m_dBottom >= c.m_dY;
+}
+
+// How far a stretch reaches past the body, in cells along each axis.
+constexpr int kFreeReachX = 16;
+constexpr int kFreeReachY = 8;
+
+bool CellFree(const Grid& g, int cell, int faction) {
+    if (static_cast<size_t>(cell) >= g.count) return false;
+    cPltBlock& block = g.cells[cell];
+    return block.m_vCond.empty() && block.GetHitKind(faction) == 0;
+}
+
+bool CellsFree(const Grid& g, int col0, int col1, int row0, int row1, int faction) {
+    for (int row = row0; row <= row1; ++row)
+        for (int col = col0; col <= col1; ++col)
+            if (!CellFree(g, col + (row << g.shift), faction)) return false;
+    return true;
+}
+
+// After a test that read the cells: when the chara has left its stretch,
+// a new one around it, grown over free cells first sideways and then up
+// and down. A chara touching a block keeps its old one.
+[[gnu::noinline]] void RenewFreeBox(const cGameScene& scene, const Grid& g, cChara& c) {
+    if (!scene.m_nMapGridHeld || InFreeBox(scene, c)) return;
+    if (c.m_Def.m_cGiantScale != 1 || c.m_nBaseWidth < 1 || c.m_nBaseHeight < 1 || !(c.m_dRight - c.m_dX >= 1))
+        return;
+    if (!(c.m_dX >= 0 && c.m_dY >= 0 && c.m_dBottom >= c.m_dY)) return;
+    const int ix1 = g.DotX(c.m_dX), ix2 = g.DotX(c.m_dRight);
+    const int xb = ClampDot(ix1 + (int64_t{c.m_nBaseWidth} - 1), g.lastX);
+    const int iy1 = g.DotY(c.m_dY), iy2 = g.DotY(c.m_dBottom);
+    const int yb = ClampDot(iy1 + (int64_t{c.m_nBaseHeight} - 1), g.lastY);
+    int col0 = ix1 >> 5, col1 = (ix2 > xb ? ix2 : xb) >> 5;
+    int row0 = iy1 >> 5, row1 = (iy2 > yb ? iy2 : yb) >> 5;
+    const int faction = c.m_nFaction;
+    if (!CellsFree(g, col0, col1, row0, row1, faction)) return;
+    const int lastCol = g.lastX >> 5, lastRow = g.lastY >> 5;
+    for (int n = 0; n < kFreeReachX && col0 > 0 && CellsFree(g, col0 - 1, col0 - 1, row0, row1, faction); ++n) --col0;
+    for (int n = 0; n < kFreeReachX && col1 < lastCol && CellsFree(g, col1 + 1, col1 + 1, row0, row1, faction); ++n)
+        ++col1;
+    for (int n = 0; n < kFreeReachY && row0 > 0 && CellsFree(g, col0, col1, row0 - 1, row0 - 1, faction); ++n) --row0;
+    for (int n = 0; n < kFreeReachY && row1 < lastRow && CellsFree(g, col0, col1, row1 + 1, row1 + 1, faction); ++n)
+        ++row1;
+    MapFreeBox& b = c.m_FreeBox;
+    b.x0 = col0 * 32.0;
+    b.y0 = row0 * 32.0;
+    // Past the last dot a lookup may use a probe would be held back to it.
+    const int64_t xEnd = std::min(int64_t{col1 + 1} * 32, int64_t{g.lastX} + 1);
+    const int64_t yEnd = std::min(int64_t{row1 + 1} * 32, int64_t{g.lastY} + 1);
+    b.xEnd = static_cast<double>(xEnd);
+    b.yEnd = static_cast<double>(yEnd);
+    // A probe at the whole dot of the left edge plus a base size less one
+    // stays below the end exactly while the edge stays below this.
+    b.xProbe = static_cast<double>(xEnd - (c.m_nBaseWidth - 1));
+    b.yProbe = static_cast<double>(yEnd - (c.m_nBaseHeight - 1));
+    b.epoch = g_nMapEpoch;
+    b.faction = faction;
+    b.baseW = c.m_nBaseWidth;
+    b.baseH = c.m_nBaseHeight;
+}
+
+// A floor test that finds nothing underfoot: the foot block goes, and
+// after eight frames of it the chara counts as in the air, even if it
+// never jumped.
+[[gnu::always_inline]] inline void NoFloor(cChara& chara) {
+    chara.m_pFootBlock = nullptr;
+    if (chara.m_nAirSteps < INT32_MAX) ++chara.m_nAirSteps;
+    if (chara.m_nAirSteps >= g_Stage.m_nSubSteps8) {
+        if (!IsPlayerChara(chara)) {
+            chara.m_bAirborne = 1;
+        } else if (!chara.m_bRiding) {
+            chara.m_bAirborne = 1;
+            chara.m_bJumped = 1;
+        }
+    }
+}
+
 // A wall at the left or right edge pushes the chara back to the tile line
 // it crossed.
 [[gnu::noinline]] int WallHit(cChara& chara, int type, bool right, int kind) {
@@ -377,18 +504,7 @@ cPltBlock* BlockAt(const Grid& g, int cell) {
         chara.OnLand();
         return 0;
     }
-    // Nothing underfoot: after eight frames of it the chara counts as in
-    // the air, even if it never jumped.
-    chara.m_pFootBlock = nullptr;
-    if (chara.m_nAirSteps < INT32_MAX) ++chara.m_nAirSteps;
-    if (chara.m_nAirSteps >= g_Stage.m_nSubSteps8) {
-        if (!IsPlayerChara(chara)) {
-            chara.m_bAirborne = 1;
-        } else if (!chara.m_bRiding) {
-            chara.m_bAirborne = 1;
-            chara.m_bJumped = 1;
-        }
-    }
+    NoFloor(chara);
     return 0;
 }
 
@@ -447,55 +563,56 @@ int cGameScene::HitMapCeiling(cChara& chara) {
     return Ceiling(g, chara, type, ColsOf(g, chara), kind);
 }
 
-int cGameScene::HitMapX(cChara& chara) {
-    const int type = chara.GetMoveType();
-    if (type == kMoveFlyThrough) return 0;
-    const Grid g(*this);
+namespace {
+
+// The tests in full, for a chara outside its free stretch.
+
+[[gnu::noinline]] int SidesInFull(cGameScene& scene, cChara& chara, int type) {
+    const Grid g(scene);
     const SideRows rows = RowsOf(g, chara);
     const bool rightFirst = type == kMoveFlyBlocked || chara.m_dSpeedX > 0;
     int firstCol = 0, secondCol = 0, firstKind = -1, secondKind = -1;
-    m_SidesMiss.chara = nullptr;
+    scene.m_SidesMiss.chara = nullptr;
     if (Side(g, chara, type, rightFirst, rows, firstCol, firstKind) == 2) return 2;
     const int r = Side(g, chara, type, !rightFirst, rows, secondCol, secondKind);
     // Both sides free on the usual size: the cells they read stay free for
-    // the rest of the chara's step in a walk (see HitMapY).
-    if (m_nMapGridHeld && firstKind == 0 && secondKind == 0 && chara.m_Def.m_cGiantScale == 1)
-        m_SidesMiss = SidesOf(chara, type, rows, rightFirst ? secondCol : firstCol, rightFirst ? firstCol : secondCol);
+    // the rest of the chara's step in a walk (see EdgesInFull).
+    if (scene.m_nMapGridHeld && firstKind == 0 && secondKind == 0 && chara.m_Def.m_cGiantScale == 1)
+        scene.m_SidesMiss =
+            SidesOf(chara, type, rows, rightFirst ? secondCol : firstCol, rightFirst ? firstCol : secondCol);
+    RenewFreeBox(scene, g, chara);
     return r;
 }
 
-int cGameScene::HitMapY(cChara& chara) {
-    const int type = chara.GetMoveType();
-    if (type == kMoveFlyThrough) return 0;
-    const Grid g(*this);
+[[gnu::noinline]] int EdgesInFull(cGameScene& scene, cChara& chara, int type) {
+    const Grid g(scene);
     const RowCols cols = ColsOf(g, chara);
     chara.m_pFootBlock = nullptr;
     const bool floorFirst = type == kMoveFlyBlocked || chara.m_dSpeedY > 0;
     int floorKind = -1, ceilingKind = -1, r = 0;
     if (floorFirst) {
-        r = Floor(*this, g, chara, type, cols, floorKind);
+        r = Floor(scene, g, chara, type, cols, floorKind);
         if (r != 2) r = Ceiling(g, chara, type, cols, ceilingKind);
     } else {
         r = Ceiling(g, chara, type, cols, ceilingKind);
-        if (r != 2) r = Floor(*this, g, chara, type, cols, floorKind);
+        if (r != 2) r = Floor(scene, g, chara, type, cols, floorKind);
     }
     // Both edges free, and the chara not moved by either: until it moves,
     // the same edges stay free for the rest of its step in a walk (only
     // flows write the map or change what a block's conditions give, and
     // none run before its HitMapFloorCeiling).
-    m_FloorCeilingMiss.chara = nullptr;
-    if (m_nMapGridHeld && floorKind == 0 && ceilingKind == 0) m_FloorCeilingMiss = EdgesOf(chara, type);
+    scene.m_FloorCeilingMiss.chara = nullptr;
+    if (scene.m_nMapGridHeld && floorKind == 0 && ceilingKind == 0) scene.m_FloorCeilingMiss = EdgesOf(chara, type);
+    RenewFreeBox(scene, g, chara);
     return r;
 }
 
-int cGameScene::HitMapWalls(cChara& chara) {
-    const int type = chara.GetMoveType();
-    if (type == kMoveFlyThrough) return 0;
-    const Grid g(*this);
+[[gnu::noinline]] int WallsInFull(cGameScene& scene, cChara& chara, int type) {
+    const Grid g(scene);
     const SideRows rows = RowsOf(g, chara);
     // Where HitMapX just found both sides free, the same cells miss again.
-    if (m_nMapGridHeld && m_SidesMiss.chara == &chara && chara.m_Def.m_cGiantScale == 1 &&
-        SameSides(m_SidesMiss, SidesOf(chara, type, rows, g.DotX(chara.m_dX) >> 5, g.DotX(chara.m_dRight) >> 5)))
+    if (scene.m_nMapGridHeld && scene.m_SidesMiss.chara == &chara && chara.m_Def.m_cGiantScale == 1 &&
+        SameSides(scene.m_SidesMiss, SidesOf(chara, type, rows, g.DotX(chara.m_dX) >> 5, g.DotX(chara.m_dRight) >> 5)))
         return 0;
     int col = 0, rightKind = 0, leftKind = 0;
     const int right = Side(g, chara, type, true, rows, col, rightKind);
@@ -503,21 +620,15 @@ int cGameScene::HitMapWalls(cChara& chara) {
     return right == 2 || left == 2 ? 2 : 0;
 }
 
-int cGameScene::HitMapFloorCeiling(cChara& chara) {
-    const int type = chara.GetMoveType();
-    if (type == kMoveFlyThrough) return 0;
-    // Where HitMapY just found both edges free, a miss on both does nothing.
-    const bool missed = m_nMapGridHeld && SameEdges(m_FloorCeilingMiss, EdgesOf(chara, type));
-    m_FloorCeilingMiss.chara = nullptr;
-    if (missed) return 0;
-    const Grid g(*this);
+[[gnu::noinline]] int FloorCeilingInFull(cGameScene& scene, cChara& chara, int type) {
+    const Grid g(scene);
     const RowCols cols = ColsOf(g, chara);
     const Probe probe = RowOn(g, chara, cols, chara.m_dBottom);
     const int cell = probe.cell, kind = probe.kind;
     // Unlike the floor test, a miss here leaves the foot block and the count
     // without ground alone: this runs after the pushes of the solid charas.
     auto land = [&] {
-        cPltBlock* foot = BlockAt(g, IsPlayerChara(chara) ? FindLandingCell(chara) : cell);
+        cPltBlock* foot = BlockAt(g, IsPlayerChara(chara) ? scene.FindLandingCell(chara) : cell);
         chara.m_pFootBlock = chara.m_pLastFootBlock = foot;
     };
     if (kind == 1) {
@@ -533,6 +644,48 @@ int cGameScene::HitMapFloorCeiling(cChara& chara) {
     }
     int ceilingKind = 0;
     return Ceiling(g, chara, type, cols, ceilingKind);
+}
+
+}  // namespace
+
+// Inside its free stretch a chara's probes all find kind 0: the sides and
+// the ceiling do nothing, and the floor only counts a step without ground.
+
+int cGameScene::HitMapX(cChara& chara) {
+    const int type = chara.GetMoveType();
+    if (type == kMoveFlyThrough) return 0;
+    if (InFreeBox(*this, chara)) {
+        m_SidesMiss.chara = nullptr;
+        return 0;
+    }
+    return SidesInFull(*this, chara, type);
+}
+
+int cGameScene::HitMapY(cChara& chara) {
+    const int type = chara.GetMoveType();
+    if (type == kMoveFlyThrough) return 0;
+    if (InFreeBox(*this, chara)) {
+        NoFloor(chara);
+        m_FloorCeilingMiss.chara = nullptr;
+        return 0;
+    }
+    return EdgesInFull(*this, chara, type);
+}
+
+int cGameScene::HitMapWalls(cChara& chara) {
+    const int type = chara.GetMoveType();
+    if (type == kMoveFlyThrough || InFreeBox(*this, chara)) return 0;
+    return WallsInFull(*this, chara, type);
+}
+
+int cGameScene::HitMapFloorCeiling(cChara& chara) {
+    const int type = chara.GetMoveType();
+    if (type == kMoveFlyThrough) return 0;
+    // Where HitMapY just found both edges free, a miss on both does nothing.
+    const bool missed = InFreeBox(*this, chara) || (m_nMapGridHeld && SameEdges(m_FloorCeilingMiss, EdgesOf(chara, type)));
+    m_FloorCeilingMiss.chara = nullptr;
+    if (missed) return 0;
+    return FloorCeilingInFull(*this, chara, type);
 }
 
 void cGameScene::KeepHeroInScreenX(cHero& hero) {

@@ -270,7 +270,7 @@ int cGameScene::WalkCharas(bool blockCharas) {
     // while nothing steps.
     if (blockCharas && BlockCharas().empty()) return 0;
     ++m_nCharaWalk;
-    if (m_nMapGridHeld++ == 0) m_MapGrid = TakeMapGrid();
+    if (m_nMapGridHeld++ == 0) HoldMapGrid();
     m_FloorCeilingMiss.chara = nullptr;
     m_SidesMiss.chara = nullptr;
     int end = 0;
@@ -352,11 +352,13 @@ int cGameScene::StepChara(cStageChara& chara, bool blockChara) {
 void cGameScene::StepShots() {
     const bool first = m_nSubStep == 1;
     const SHOTSTEPENV env = SHOTSTEPENV::Now();
-    m_lShots.Sweep([first, &env](cShot& shot) {
-        const bool ends = shot.Step(env, first) != 0;
-        if (ends) UnfileShot(shot);
-        return ends;
-    });
+    m_lShots.Sweep(
+        [first, &env](cShot& shot) {
+            const bool ends = shot.Step(env, first) != 0;
+            if (ends) UnfileShot(shot);
+            return ends;
+        },
+        ShotStepAhead());
 }
 
 void cGameScene::RemoveOutOfRange() {

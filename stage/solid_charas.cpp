@@ -328,20 +328,27 @@ void Unstick(cChara& c, bool pushed, double dx, double dy) {
     }
 }
 
-int ResolveWalker(cGameScene& scene, cChara& c) {
-    const Solids& solids = scene.BlockCharas();
-    // A stage without block charas has nothing to push or carry: only the
-    // contacts of the map tests count.
-    if (solids.empty() && !c.m_bRiding) {
-        if ((c.m_bHitLeft && c.m_bHitRight) || (c.m_bHitAbove && c.m_bHitBelow)) return 2;
-        if (IsSwitchOn(kSysUnstickByContacts)) {
-            Unstick(c, c.m_bHitLeft != 0, -kUnstickStep, 0);
-            Unstick(c, c.m_bHitRight != 0, kUnstickStep, 0);
-            Unstick(c, c.m_bHitAbove != 0, 0, -kUnstickStep);
-            Unstick(c, c.m_bHitBelow != 0, 0, kUnstickStep);
-        }
-        return 0;
+// A stage without block charas has nothing to push or carry: only the
+// contacts of the map tests count.
+[[gnu::noinline]] int UnstickAlone(cChara& c) {
+    if (IsSwitchOn(kSysUnstickByContacts)) {
+        Unstick(c, c.m_bHitLeft != 0, -kUnstickStep, 0);
+        Unstick(c, c.m_bHitRight != 0, kUnstickStep, 0);
+        Unstick(c, c.m_bHitAbove != 0, 0, -kUnstickStep);
+        Unstick(c, c.m_bHitBelow != 0, 0, kUnstickStep);
     }
+    return 0;
+}
+
+[[gnu::always_inline]] inline int ResolveWalkerAlone(cChara& c) {
+    if ((c.m_bHitLeft && c.m_bHitRight) || (c.m_bHitAbove && c.m_bHitBelow)) return 2;
+    if (!(c.m_bHitLeft | c.m_bHitRight | c.m_bHitAbove | c.m_bHitBelow)) return 0;
+    return UnstickAlone(c);
+}
+
+[[gnu::noinline]] int ResolveWalker(cGameScene& scene, cChara& c) {
+    const Solids& solids = scene.BlockCharas();
+    if (solids.empty() && !c.m_bRiding) return ResolveWalkerAlone(c);
     bool touched = false;
     Pushes p;
     if (!solids.empty()) p = CollectWalkerPushes(solids, c, touched);
@@ -426,7 +433,11 @@ int ResolveWalker(cGameScene& scene, cChara& c) {
 
 int cGameScene::MoveHero(cChara& chara) {
     switch (chara.GetMoveType()) {
-    case kMoveWalk: return ResolveWalker(*this, chara);
+    case kMoveWalk:
+        // Most walkers, on most stages: no block charas, and no ride to end.
+        if (!chara.m_bRiding && m_bBlockCharasMade && m_vBlockCharas.empty() && m_nBlockCharasFrom == g_Charas.size())
+            return ResolveWalkerAlone(chara);
+        return ResolveWalker(*this, chara);
     case kMoveFlyThrough: return 0;
     default: return ResolveFlyer(*this, chara);
     }

@@ -237,6 +237,7 @@ bool BuildMap(const cGameScene& scene) {
         PostMainWindowClose();
         return false;
     }
+    cGameScene::MapCellsChanged();
     for (cMapCell& cell : g_Map) {
         cell.m_sChip = 0;
         cell.m_cHit = 0;
@@ -557,6 +558,7 @@ int cGameScene::SpawnBlock(double x, double y, int /*ignored*/, cEdShot& params,
     cMapCell& cell = g_Map[static_cast<size_t>(c)];
     m_FloorCeilingMiss.chara = nullptr;
     m_SidesMiss.chara = nullptr;
+    MapCellsChanged();
 
     if (cell.m_cSummonProof &&
         (g_SystemData.Get(kSysStrictSummonLock) || (cell.m_sChip != 0 && CheckBlockConditions(cell))))

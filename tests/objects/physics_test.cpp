@@ -85,6 +85,30 @@ TEST_F(PhysicsTest, ClampYHoldsTheObjectAndReportsWhereItWas) {
     }
 }
 
+// Scroll limits set past the stage (by tiles beyond its edges) no longer
+// lie inside it: a body inside them can still be in the margin.
+TEST_F(PhysicsTest, ClampIntoTheMapWithScrollLimitsPastTheStage) {
+    struct Case {
+        bool vertical;
+        double pos;
+        int code;
+    };
+    const Case cases[] = {
+        // Stage 320..1599 across, scroll limits 200..1699.
+        {false, 250, 2}, {false, 1590, 2}, {false, 700, 0}, {false, 1584, 0},
+        // Stage 320..1279 down, scroll limits 100..1399.
+        {true, 150, 2}, {true, 1270, 5}, {true, 700, 0}, {true, 1264, 0},
+    };
+    scene.m_ScrollX.m_nLow = 200, scene.m_ScrollX.m_nHigh = 1700;
+    scene.m_ScrollY.m_nLow = 100, scene.m_ScrollY.m_nHigh = 1400;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.vertical ? "y " : "x ") << c.pos);
+        cGameObj o = c.vertical ? Obj(700, c.pos) : Obj(c.pos, 700);
+        EXPECT_EQ(c.vertical ? o.ClampPosY(2) : o.ClampPosX(2), c.code);
+        EXPECT_EQ(c.vertical ? o.m_dY : o.m_dX, c.pos);
+    }
+}
+
 TEST_F(PhysicsTest, AStepStoresTheSpeedCutToTheLimitOfTheHitLevel) {
     struct Case {
         int level;

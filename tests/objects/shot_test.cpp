@@ -6,6 +6,8 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -370,6 +372,58 @@ TEST_F(ShotTest, ShotsEndAtTheirRangeOrLifetimeOrStopThere) {
     EXPECT_EQ(shot.m_nLifeSteps, 12);
     for (int i = 1; i <= 12; ++i) ASSERT_EQ(shot.Move(), 0) << i;
     EXPECT_EQ(shot.Move(), 1);
+}
+
+// The play step moves a shot on its own straight course on both axes at
+// once where it can: every field it writes is what Move, MoveY and MoveX
+// write one after the other, inside the map, held at each edge, for a body
+// the margin does not hold, far outside any map, not a number, and at the
+// end of a range where the shot stops.
+TEST_F(ShotTest, TheStepOfAStraightShotWritesWhatTheMovesAxisByAxisWrite) {
+    P().m_cPassBlocks = 1;
+    P().m_cLifetimeOn = 1;
+    const double rx = scene.m_ScrollX.m_nRange, ry = scene.m_ScrollY.m_nRange;
+    const double nan = std::nan("");
+    struct Case {
+        double x, y, vx, vy;
+        int width;     // 0: the shot's own
+        int rangeEnd;  // at the end of a range it stops at
+    };
+    const Case cases[] = {
+        {800, 600, 3.25, -2.5, 0, 0},
+        {2, 600, -5, 1.5, 0, 0},
+        {800, 3, 2, -7, 0, 0},
+        {rx - 18, ry - 17, 4, 3, 0, 0},
+        {10, 600, -40, 2, 400, 0},
+        {1e12, -1e12, 5, 5, 400, 0},
+        {nan, 600, 1, 1, 0, 0},
+        {800, 600, 1e300, -1e300, 0, 0},
+        {800, 600, 2, 2, 0, 1},
+    };
+    auto same = [](double a, double b) { return a == b || (a != a && b != b); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << " " << c.y << " " << c.vx << " " << c.vy);
+        SPAWNSLOT s = Slot(3);
+        s.X = 800, s.Y = 600, s.vX = c.vx, s.vY = c.vy, s.lifetime = 5;
+        cShot& shot = Fire(s);
+        shot.m_dX = c.x, shot.m_dY = c.y;
+        if (c.width) shot.m_nWidth = c.width;
+        if (c.rangeEnd) shot.m_Param.m_cRangeOn = shot.m_Param.m_cStopAtRangeEnd = 1, shot.m_nRangeSteps = 0;
+        cShot byAxis = shot;
+        EXPECT_EQ(shot.Step(SHOTSTEPENV::Now(), false), 0);
+        Step(byAxis);
+        using Doubles = std::initializer_list<double cShot::*>;
+        using Ints = std::initializer_list<int32_t cShot::*>;
+        for (double cShot::*f : Doubles{&cShot::m_dX, &cShot::m_dY, &cShot::m_dRight, &cShot::m_dBottom,
+                                        &cShot::m_dSpeedX, &cShot::m_dSpeedY, &cShot::m_dBaseVX, &cShot::m_dBaseVY})
+            EXPECT_TRUE(same(shot.*f, byAxis.*f)) << shot.*f << " " << byAxis.*f;
+        for (double HITBOX::*f : {&HITBOX::left, &HITBOX::top, &HITBOX::right, &HITBOX::bottom})
+            EXPECT_TRUE(same(shot.m_Box.*f, byAxis.m_Box.*f)) << shot.m_Box.*f << " " << byAxis.m_Box.*f;
+        for (int32_t cShot::*f : Ints{&cShot::m_nTileL, &cShot::m_nTileT, &cShot::m_nTileR, &cShot::m_nTileB,
+                                      &cShot::m_bRight, &cShot::m_nLifeSteps, &cShot::m_nRangeSteps})
+            EXPECT_EQ(shot.*f, byAxis.*f);
+        Clear();
+    }
 }
 
 // Acceleration adds along the flight both to the base velocity in Move and

@@ -121,6 +121,31 @@ TEST_F(HitResolution, ShotsHitOnlyCharasOfOtherGroupsWhoseBoxesMeetEdgesIncluded
     EXPECT_EQ(scene.m_bResolvingAttacks, 0);
 }
 
+TEST_F(HitResolution, ShotsFindTheirCharasByShotBoxesAtEveryEdgeOfTheGroup) {
+    Start(3);
+    cStageChara& a = Chara(0);
+    cStageChara& b = Chara(1);
+    cStageChara& gone = Chara(2);
+    // A spans the group's left and top, B its right and bottom; the third
+    // cannot be hit. Bodies stand elsewhere: shots meet the shot boxes.
+    SetBoxes(a, {100, 100, 120, 120});
+    SetBoxes(b, {300, 400, 320, 420});
+    SetBoxes(gone, {1000, 1000, 1020, 1020});
+    for (cStageChara* c : {&a, &b, &gone}) c->m_BodyBox = {5000, 5000, 5010, 5010};
+    gone.m_bDefeated = 1;
+    // The first shot ends A; the later ones of the same walk still find B.
+    a.m_nHP = 1;
+    AddShot(0, {90, 90, 100, 100});      // A's top-left corner
+    AddShot(0, {200, 200, 210, 210});    // between them
+    AddShot(0, {321, 100, 330, 110});    // a dot right of the group
+    AddShot(0, {1000, 1000, 1010, 1010});
+    AddShot(0, {320, 420, 330, 430});    // B's bottom-right corner
+    EXPECT_EQ(scene.ResolveAttackHits(), 0);
+    EXPECT_TRUE(a.m_bDefeated || a.m_bRemoved);
+    EXPECT_EQ(b.m_nHP, 4);
+    EXPECT_EQ(scene.m_lShots.size(), 3u);
+}
+
 TEST_F(HitResolution, AShotIsUsedUpUnlessItPiercesAndNeverHitsTheSameCharaTwice) {
     Start(2);
     SetBoxes(Chara(0), {100, 100, 120, 120});

@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "objects/hero.h"
 #include "objects/stage_fixture.h"
+#include "project/move_shot.h"
 #include "project/system_data.h"
 
 namespace {
@@ -428,6 +430,98 @@ TEST_F(MapCollisionTest, EightFramesWithoutGroundMakeTheCharaAirborne) {
             scene.HitMapFloorCeiling(ch);
             EXPECT_EQ(ch.m_nAirSteps, steps);
         }
+    }
+}
+
+// --- Free stretches in a walk --------------------------------------------
+
+// Within a walk of the charas a chara keeps a stretch of cells found free
+// for it and answers its tests from it. Whatever changes between two tests
+// (a block summoned, the chara's faction, how far its probes reach, a
+// block's conditions), the answers and the chara's state stay those of the
+// tests in full, outside any walk.
+TEST_F(MapCollisionTest, FreeStretchAnswersAsTheFullTests) {
+    constexpr int kFloorRow = 26;  // the chara's body sits in tile (25, 25)
+    struct Case {
+        const char* what;
+        void (*setUp)(cGameScene&);
+        void (*changeMap)(cGameScene&);
+        void (*changeChara)(cStageChara&);
+    };
+    auto step = [](cStageChara& c) { c.m_dX += 4, c.CheckBoundsX(); };  // into tile 26 across
+    const Case cases[] = {
+        {"a block summoned beside it", [](cGameScene&) {},
+         [](cGameScene& sc) {
+             cEdShot params;
+             params.m_cBlockMode = 0, params.m_cSpareHero = 0, params.m_cSpareCharas = 0;
+             cPltBlock block;
+             block.m_cHit = 1, block.m_sChip = 1, block.m_vCond.clear();
+             ASSERT_EQ(sc.SpawnBlock(26 * 32, 25 * 32, 0, params, block), 1);
+         },
+         [](cStageChara&) {}},
+        {"its faction no longer passes a block", [](cGameScene&) {
+             Block(26, 25);
+             Cell(26, 25).m_ucPassClass = 0;
+         },
+         [](cGameScene&) {}, [](cStageChara& c) { c.m_nFaction = 1; }},
+        {"its probes reach a row further down", [](cGameScene&) {}, [](cGameScene&) {},
+         [](cStageChara& c) { c.m_nBaseHeight = 40; }},
+        {"the conditions of a block come to hold", [](cGameScene& sc) {
+             Block(26, 25);
+             cCondition cond;
+             cond.m_cKind = 2, cond.m_sVarIndex = 1, cond.m_nValue = 1, cond.m_cOperator = 0;  // stage variable 1 is 1
+             Cell(26, 25).m_vCond = {cond};
+             sc.m_vStageVars.assign(8, 0);
+         },
+         [](cGameScene& sc) { sc.m_vStageVars.At(1) = 1; }, [](cStageChara&) {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearBlocks();
+        for (cMapCell& cell : g_Map) cell.m_vCond.clear();
+        for (int col = 10; col < 40; ++col) Block(col, kFloorRow);
+        c.setUp(scene);
+        cStageChara inWalk, alone;
+        for (cStageChara* ch : {&inWalk, &alone}) {
+            cCharaDef d;
+            d.m_nCarryItem = -1;
+            ch->Init(1, d, nullptr, 800, 800, 0, 0);
+            Shape(*ch, 800, 800, 32, 32);
+            ch->m_nFaction = 0;
+            ch->m_dSpeedX = 1, ch->m_dSpeedY = 0.25;
+        }
+        auto tests = [&](cStageChara& ch, bool walk) {
+            scene.m_nMapGridHeld = walk ? 1 : 0;
+            if (walk) scene.HoldMapGrid();
+            std::vector<int> r = {scene.HitMapX(ch), scene.HitMapY(ch), scene.HitMapWalls(ch),
+                                  scene.HitMapFloorCeiling(ch)};
+            scene.m_nMapGridHeld = 0;
+            return r;
+        };
+        auto same = [](const cStageChara& a, const cStageChara& b) {
+            EXPECT_EQ(a.m_dX, b.m_dX);
+            EXPECT_EQ(a.m_dY, b.m_dY);
+            EXPECT_EQ(a.m_bHitLeft, b.m_bHitLeft);
+            EXPECT_EQ(a.m_bHitRight, b.m_bHitRight);
+            EXPECT_EQ(a.m_bHitAbove, b.m_bHitAbove);
+            EXPECT_EQ(a.m_bHitBelow, b.m_bHitBelow);
+            EXPECT_EQ(a.m_nAirSteps, b.m_nAirSteps);
+            EXPECT_EQ(a.m_pFootBlock, b.m_pFootBlock);
+        };
+        // Open space: the walk finds the stretch and serves it.
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(tests(inWalk, true), tests(alone, false));
+        same(inWalk, alone);
+        EXPECT_NE(inWalk.m_FreeBox.epoch, 0u);
+        c.changeMap(scene);
+        for (cStageChara* ch : {&inWalk, &alone}) {
+            c.changeChara(*ch);
+            step(*ch);
+        }
+        const std::vector<int> full = tests(alone, false);
+        EXPECT_EQ(tests(inWalk, true), full);
+        same(inWalk, alone);
+        // The change is seen at all: something stops the chara now.
+        EXPECT_EQ(alone.m_bHitLeft + alone.m_bHitRight + alone.m_bHitAbove + alone.m_bHitBelow > 0, true);
     }
 }
 
