@@ -21,16 +21,8 @@ void QuadBlit(DDSURFACEDATA* dest, int x, int y, int w, int h, DDSURFACEDATA* sr
     if (LayerQueueHook hook = DDLayerQueue()) {
         if (hook(dest, x, y, w, h, src, sx, sy, sw, sh, flags)) return;
     }
-    const float x0 = static_cast<float>(x) - 0.5f, x1 = static_cast<float>(x + w) - 0.5f;
-    const float y0 = static_cast<float>(y) - 0.5f, y1 = static_cast<float>(y + h) - 0.5f;
-    const float tw = static_cast<float>(src->nTexWidth), th = static_cast<float>(src->nTexHeight);
-    const float u0 = static_cast<float>(sx) / tw, u1 = static_cast<float>(sx + sw) / tw;
-    const float v0 = static_cast<float>(sy) / th, v1 = static_cast<float>(sy + sh) / th;
-    const uint32_t color = lpDTCon->dwVertexColor;
-    const plat::Vertex quad[4] = {{x0, y0, 0.0f, 1.0f, color, u0, v0},
-                                  {x0, y1, 0.0f, 1.0f, color, u0, v1},
-                                  {x1, y0, 0.0f, 1.0f, color, u1, v0},
-                                  {x1, y1, 0.0f, 1.0f, color, u1, v1}};
+    plat::Vertex quad[4];
+    plat::MakeBlitQuad(quad, {x, y, w, h, sx, sy, sw, sh}, src->nTexWidth, src->nTexHeight, lpDTCon->dwVertexColor);
     // Keyed texels are fully transparent; without the clear an opaque copy
     // would let the old picture show through them.
     const plat::PixelRect rect{x, y, x + w, y + h};

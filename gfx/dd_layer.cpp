@@ -6,6 +6,7 @@
 #include <memory>
 #include <tuple>
 #include <unordered_map>
+#include <vector>
 
 #include "core/report_log.h"
 
@@ -68,8 +69,11 @@ bool QueueBlit(DDSURFACEDATA* dest, int x, int y, int width, int height, DDSURFA
     if (lpDTCon->bCopying) return false;
     DDLAYER& layer = state->layer;
 
-    DDLAYERENTRY e;
-    e.nIndex = static_cast<int>(layer.entries.size());
+    // Filled where it stays: an entry built aside and then copied in is
+    // read back in wide loads right after its narrow stores, which stalls.
+    const int index = static_cast<int>(layer.entries.size());
+    DDLAYERENTRY& e = layer.entries.emplace_back();
+    e.nIndex = index;
     e.lpDest = dest;
     e.lpSrc = src;
     e.nX = x;
@@ -129,7 +133,6 @@ bool QueueBlit(DDSURFACEDATA* dest, int x, int y, int width, int height, DDSURFA
         state->lastSource = src;
         state->lastFirst = &first->second;
     }
-    layer.entries.push_back(e);
     return true;
 }
 
@@ -144,19 +147,15 @@ bool SameRun(const DDLAYERENTRY& a, const DDLAYERENTRY& b) {
            a.nFlags == b.nFlags && a.nColorOp == b.nColorOp && a.nAlphaOp == b.nAlphaOp;
 }
 
+// The blit of one entry. Entries are clipped before they are queued, which
+// keeps every edge inside int.
+plat::BlitRect EntryBlit(const DDLAYERENTRY& e) {
+    return {e.nX, e.nY, e.nWidth, e.nHeight, e.nSrcX, e.nSrcY, e.nSrcWidth, e.nSrcHeight};
+}
+
 // The quad of one entry, placed and textured as an immediate blit would be.
-// Entries are clipped before they are queued, which keeps every edge inside
-// int.
 void EntryQuad(plat::Vertex* v, const DDLAYERENTRY& e) {
-    const float x0 = static_cast<float>(e.nX) - 0.5f, x1 = static_cast<float>(e.nX + e.nWidth) - 0.5f;
-    const float y0 = static_cast<float>(e.nY) - 0.5f, y1 = static_cast<float>(e.nY + e.nHeight) - 0.5f;
-    const float tw = static_cast<float>(e.lpSrc->nTexWidth), th = static_cast<float>(e.lpSrc->nTexHeight);
-    const float u0 = static_cast<float>(e.nSrcX) / tw, u1 = static_cast<float>(e.nSrcX + e.nSrcWidth) / tw;
-    const float v0 = static_cast<float>(e.nSrcY) / th, v1 = static_cast<float>(e.nSrcY + e.nSrcHeight) / th;
-    v[0] = {x0, y0, 0.0f, 1.0f, e.dwVertexColor, u0, v0};
-    v[1] = {x0, y1, 0.0f, 1.0f, e.dwVertexColor, u0, v1};
-    v[2] = {x1, y0, 0.0f, 1.0f, e.dwVertexColor, u1, v0};
-    v[3] = {x1, y1, 0.0f, 1.0f, e.dwVertexColor, u1, v1};
+    plat::MakeBlitQuad(v, EntryBlit(e), e.lpSrc->nTexWidth, e.lpSrc->nTexHeight, e.dwVertexColor);
 }
 
 enum class RunResult { Drawn, Retry };
@@ -215,11 +214,15 @@ RunResult DrawRun(const DDLAYERENTRY* first, const DDLAYERENTRY* last) {
     lpDevice->SetStage(DDTexturedStage(first->nColorOp, first->nAlphaOp));
     lpDevice->SetTexture(src->lpDT->lpTexture.get());
     const plat::Vertex* data = buffer->Data();
-    for (int k = 0; k < n; ++k) {
-        if (together)
-            lpDevice->DrawStripOverClear(data + 4 * k, EntryRect(first[k]), value);
-        else
-            lpDevice->DrawStrip(data + 4 * k);
+    if (together) {
+        for (int k = 0; k < n; ++k) lpDevice->DrawStripOverClear(data + 4 * k, EntryRect(first[k]), value);
+    } else {
+        // The same quads, handed over as the blits they were made from:
+        // the device reckons the common sprite from the integers.
+        static std::vector<plat::BlitRect> blits;
+        blits.clear();
+        for (int k = 0; k < n; ++k) blits.push_back(EntryBlit(first[k]));
+        lpDevice->DrawBlits(blits.data(), n, src->nTexWidth, src->nTexHeight, first->dwVertexColor);
     }
     // The run is drawn even when the old target cannot be put back; trying
     // its entries again would draw them twice.

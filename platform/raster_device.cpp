@@ -1097,6 +1097,29 @@ public:
         return DeviceResult::Ok;
     }
 
+    DeviceResult DrawBlits(const BlitRect* blits, int count, int texW, int texH, uint32_t diffuse) override {
+        if (count <= 0) return DeviceResult::Ok;
+        if (!inScene_ || !blits || !shared_->target) return DeviceResult::InvalidCall;
+        // What the sprite test asks of everything but the rectangles, once.
+        SpriteSurfaces surfaces;
+        bool sprites = texW > 0 && texH > 0 && SpriteSurfacesNow(&surfaces);
+        if (sprites) {
+            const FastCombine& fast = ClassifyCached(diffuse);
+            sprites = !fast.general && fast.keep == 0xFFFFFFFF && fast.fixed == 0;
+        }
+        for (int k = 0; k < count; ++k) {
+            Sprite sprite;
+            if (sprites && BlitSprite(blits[k], texW, texH, surfaces, &sprite)) {
+                DrawUsualSprite(sprite);
+                continue;
+            }
+            Vertex quad[4];
+            MakeBlitQuad(quad, blits[k], texW, texH, diffuse);
+            DrawStrip(quad);
+        }
+        return DeviceResult::Ok;
+    }
+
     DeviceResult Present() override {
         int checks = 0;
         if (internal::TakeDeviceLoss(&checks)) {
@@ -1190,18 +1213,40 @@ private:
         bool mirrored = false;
         TexelRows rows{nullptr, 0, nullptr, 0};
     };
-    bool UsualSprite(const Vertex* q, Sprite* out) {
-        if (!(q[0].x == q[1].x && q[2].x == q[3].x && q[0].y == q[2].y && q[1].y == q[3].y)) return false;
-        if (!(q[0].u == q[1].u && q[2].u == q[3].u && q[0].v == q[2].v && q[1].v == q[3].v)) return false;
-        const double xa = q[0].x, xb = q[2].x, ya = q[0].y, yb = q[1].y;
-        if (xa == xb || ya == yb) return false;
-        const uint32_t diffuse = q[0].diffuse;
-        if (q[1].diffuse != diffuse || q[2].diffuse != diffuse || q[3].diffuse != diffuse) return false;
+    // What the usual sprite asks of the target, the texture and the blend;
+    // it holds for every quad until one of them changes.
+    struct SpriteSurfaces {
+        Image* target = nullptr;
+        const Image* tex = nullptr;
+    };
+    bool SpriteSurfacesNow(SpriteSurfaces* out) {
         Image& target = TargetImage();
         const Image* tex = TextureImage();
         if (!blend_ || !tex || tex == &target || tex->Format() != PixelFormat::A8R8G8B8 ||
             BytesPerPixel(target.Format()) != 4 || !WriterFor(target.Format()))
             return false;
+        *out = SpriteSurfaces{&target, tex};
+        return true;
+    }
+    bool UsualSprite(const Vertex* q, Sprite* out) {
+        SpriteSurfaces surfaces;
+        return SpriteSurfacesNow(&surfaces) && SpriteOf(q, surfaces, out);
+    }
+    // The quad's part of UsualSprite. A quad with a corner or texture
+    // coordinate that is not finite is none: DrawStrip draws nothing of it.
+    bool SpriteOf(const Vertex* q, const SpriteSurfaces& surfaces, Sprite* out) {
+        if (!(q[0].x == q[1].x && q[2].x == q[3].x && q[0].y == q[2].y && q[1].y == q[3].y)) return false;
+        if (!(q[0].u == q[1].u && q[2].u == q[3].u && q[0].v == q[2].v && q[1].v == q[3].v)) return false;
+        // The equalities make these eight stand for all sixteen.
+        if (!(std::isfinite(q[0].x) && std::isfinite(q[2].x) && std::isfinite(q[0].y) && std::isfinite(q[1].y) &&
+              std::isfinite(q[0].u) && std::isfinite(q[2].u) && std::isfinite(q[0].v) && std::isfinite(q[1].v)))
+            return false;
+        const double xa = q[0].x, xb = q[2].x, ya = q[0].y, yb = q[1].y;
+        if (xa == xb || ya == yb) return false;
+        const uint32_t diffuse = q[0].diffuse;
+        if (q[1].diffuse != diffuse || q[2].diffuse != diffuse || q[3].diffuse != diffuse) return false;
+        const Image& target = *surfaces.target;
+        const Image* tex = surfaces.tex;
         const FastCombine& fast = ClassifyCached(diffuse);
         if (fast.general || fast.keep != 0xFFFFFFFF || fast.fixed != 0) return false;
         const int cx0 = CeilWithin(std::min(xa, xb), target.Width()), cx1 = CeilWithin(std::max(xa, xb), target.Width());
@@ -1218,6 +1263,35 @@ private:
         const bool mirrored = col < 0;
         const int col0 = mirrored ? -1 - col : col;
         *out = Sprite{cx0, cy0, n, rowsCount, mirrored,
+                      TexelRows{tex->Row(0) + static_cast<size_t>(col0) * 4, tex->Pitch(), nullptr, row0}};
+        return true;
+    }
+
+    // SpriteOf for the quad of a blit of one texel a pixel (maybe running
+    // back across) that lies inside the target, reckoned from the integers:
+    // below 2^22 every corner is exact in float, so the pixels the quad
+    // covers are the blit's rectangle itself; the texel runs are taken as
+    // SpriteOf takes them. False leaves the quad to DrawStrip.
+    bool BlitSprite(const BlitRect& b, int texW, int texH, const SpriteSurfaces& surfaces, Sprite* out) {
+        constexpr int kExact = 1 << 22;
+        const Image& target = *surfaces.target;
+        const int width = target.Width(), height = target.Height();
+        if (b.w <= 0 || b.h <= 0 || b.sh != b.h || (b.sw != b.w && b.sw != -b.w)) return false;
+        if (width >= kExact || height >= kExact || b.x < 0 || b.y < 0 || b.x > width - b.w || b.y > height - b.h)
+            return false;
+        const float tw = static_cast<float>(texW), th = static_cast<float>(texH);
+        const float u0 = static_cast<float>(b.sx) / tw, u1 = static_cast<float>(b.sx + b.sw) / tw;
+        const float v0 = static_cast<float>(b.sy) / th, v1 = static_cast<float>(b.sy + b.sh) / th;
+        const double xa = static_cast<float>(b.x) - 0.5f, xb = static_cast<float>(b.x + b.w) - 0.5f;
+        const double ya = static_cast<float>(b.y) - 0.5f, yb = static_cast<float>(b.y + b.h) - 0.5f;
+        const Image* tex = surfaces.tex;
+        const int row0 = AxisTexels(v0, v1, ya, yb, b.y, b.h, tex->Height(), false);
+        if (row0 == kNoRun) return false;
+        const int col = AxisTexels(u0, u1, xa, xb, b.x, b.w, tex->Width(), true);
+        if (col == kNoRun) return false;
+        const bool mirrored = col < 0;
+        const int col0 = mirrored ? -1 - col : col;
+        *out = Sprite{b.x, b.y, b.w, b.h, mirrored,
                       TexelRows{tex->Row(0) + static_cast<size_t>(col0) * 4, tex->Pitch(), nullptr, row0}};
         return true;
     }

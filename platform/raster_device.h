@@ -39,6 +39,27 @@ enum class DeviceResult {
     Failed,
 };
 
+// A blit of a source rectangle (sx, sy, sw, sh) of a texture onto a
+// destination rectangle (x, y, w, h); a negative source size runs back.
+struct BlitRect {
+    int x, y, w, h;
+    int sx, sy, sw, sh;
+};
+
+// The quad that draws a blit: corners half a pixel up and left, texture
+// coordinates source / texture size.
+inline void MakeBlitQuad(Vertex* v, const BlitRect& b, int texW, int texH, uint32_t diffuse) {
+    const float x0 = static_cast<float>(b.x) - 0.5f, x1 = static_cast<float>(b.x + b.w) - 0.5f;
+    const float y0 = static_cast<float>(b.y) - 0.5f, y1 = static_cast<float>(b.y + b.h) - 0.5f;
+    const float tw = static_cast<float>(texW), th = static_cast<float>(texH);
+    const float u0 = static_cast<float>(b.sx) / tw, u1 = static_cast<float>(b.sx + b.sw) / tw;
+    const float v0 = static_cast<float>(b.sy) / th, v1 = static_cast<float>(b.sy + b.sh) / th;
+    v[0] = {x0, y0, 0.0f, 1.0f, diffuse, u0, v0};
+    v[1] = {x0, y1, 0.0f, 1.0f, diffuse, u0, v1};
+    v[2] = {x1, y0, 0.0f, 1.0f, diffuse, u1, v0};
+    v[3] = {x1, y1, 0.0f, 1.0f, diffuse, u1, v1};
+}
+
 // Where a texture lives: a render target in video memory (gone after a
 // device reset), a dynamic texture in system memory, or a managed texture
 // (kept across resets).
@@ -186,6 +207,19 @@ public:
     // Two triangles from a strip of four vertices into the render target.
     // InvalidCall outside a scene.
     virtual DeviceResult DrawStrip(const Vertex* four) = 0;
+    // DrawStrip of the quad of each blit (MakeBlitQuad with the texture
+    // size texW x texH and the diffuse colour), one after another: the same
+    // pixels. Ok, or InvalidCall (nothing drawn) outside a scene.
+    virtual DeviceResult DrawBlits(const BlitRect* blits, int count, int texW, int texH, uint32_t diffuse) {
+        DeviceResult result = DeviceResult::Ok;
+        for (int k = 0; k < count; ++k) {
+            Vertex quad[4];
+            MakeBlitQuad(quad, blits[k], texW, texH, diffuse);
+            const DeviceResult r = DrawStrip(quad);
+            if (r != DeviceResult::Ok) result = r;
+        }
+        return result;
+    }
     // Clear (rect, argb), then DrawStrip (four): the same pixels, in one
     // pass where the quad copies its texels onto exactly that rectangle.
     virtual DeviceResult DrawStripOverClear(const Vertex* four, const PixelRect& rect, uint32_t argb) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <new>
+#include <vector>
 
 #include "app/input_state.h"
 #include "app/requests.h"
@@ -400,18 +401,35 @@ void cGameScene::Draw(int fromPlay, int frozen, int fromPlay2, int caption) {
     DrawBlockMap(back, 0);
     const bool layered = g_Stage.m_bLayered != 0;
     const int layers = layered ? 8 : 1;
-    // The layers that hold charas and shots; a walk of a layer with none
-    // would only visit every list node for nothing. Drawing adds no chara
-    // or shot and changes no layer.
-    unsigned charaLayers = 0xFF, shotLayers = 0xFF;
+    // The charas and shots of each layer in list order, gathered in one
+    // walk of each list, so that a layer draws its own and not every node
+    // again. Drawing adds no chara or shot and changes no layer; a chara
+    // goes only when drawn, in its own layer.
+    std::vector<cStageChara*> charasOf[8];
+    std::vector<cShot*> shotsOf[8];
     auto takeLayers = [&] {
         if (!layered) return;
-        charaLayers = shotLayers = 0;
-        for (const cStageChara& chara : g_Charas)
-            if (!chara.m_bRemoved) charaLayers |= LayerBit(chara.m_Def.m_cLayer);
-        for (const cShot& shot : m_lShots) shotLayers |= LayerBit(shot.m_cLayer);
+        for (int i = 0; i < 8; ++i) {
+            charasOf[i].clear();
+            shotsOf[i].clear();
+        }
+        for (cStageChara& chara : g_Charas)
+            if (!chara.m_bRemoved && LayerBit(chara.m_Def.m_cLayer)) charasOf[chara.m_Def.m_cLayer].push_back(&chara);
+        for (cShot& shot : m_lShots)
+            if (LayerBit(shot.m_cLayer)) shotsOf[shot.m_cLayer].push_back(&shot);
     };
     takeLayers();
+    // A chara taken out during the charas' step (a modal wait draws from
+    // inside it) is gone already; one whose end is drawn goes now.
+    auto drawChara = [&](cStageChara& chara) {
+        if (chara.m_bRemoved || !DrawStageChara(chara, frozen)) return;
+        RemoveChara(&chara);
+    };
+    auto drawShot = [&](cShot& shot) {
+        if (!shot.IsOnScreen()) return;
+        shot.UpdateScreenRect();
+        shot.Draw(back, frozen);
+    };
     for (int layer = 0; layer < layers; ++layer) {
         // The hero's death end may set the stage up again, which refills
         // every list: nothing below holds an iterator across it.
@@ -421,7 +439,6 @@ void cGameScene::Draw(int fromPlay, int frozen, int fromPlay2, int caption) {
             if (dying) takeLayers();
         }
         if (g_Heroes.empty()) return;
-        const unsigned bit = 1u << layer;
 
         DDBeginLayer(1);
         for (cItem& item : g_Items) {
@@ -439,30 +456,18 @@ void cGameScene::Draw(int fromPlay, int frozen, int fromPlay2, int caption) {
             DDAddLayerKey(&g_SysBmp[kSysBmpItem]);
             DDAddLayerKey(&g_SysBmp[kSysBmpSymbol]);
         }
-        for (auto it = g_Charas.begin(); (charaLayers & bit) && it != g_Charas.end();) {
-            // A chara taken out during the charas' step (a modal wait draws
-            // from inside it) is gone already.
-            if ((layered && it->m_Def.m_cLayer != layer) || it->m_bRemoved) {
-                ++it;
-                continue;
-            }
-            if (DrawStageChara(*it, frozen)) {
-                cStageChara* gone = &*it;
-                ++it;
-                RemoveChara(gone);
-            } else {
-                ++it;
-            }
+        if (layered) {
+            for (cStageChara* chara : charasOf[layer]) drawChara(*chara);
+        } else {
+            for (auto it = g_Charas.begin(); it != g_Charas.end();) drawChara(*it++);
         }
         DDEndLayer();
 
         DDBeginLayer(0);
-        for (cShot& shot : m_lShots) {
-            if (!(shotLayers & bit)) break;
-            if (layered && shot.m_cLayer != layer) continue;
-            if (!shot.IsOnScreen()) continue;
-            shot.UpdateScreenRect();
-            shot.Draw(back, frozen);
+        if (layered) {
+            for (cShot* shot : shotsOf[layer]) drawShot(*shot);
+        } else {
+            for (cShot& shot : m_lShots) drawShot(shot);
         }
         DDEndLayer();
     }

@@ -1281,4 +1281,81 @@ TEST_F(RasterTest, AQuadOverItsClearIsTheClearThenTheQuad) {
     }
 }
 
+// Blits handed over as a run give what their quads drawn one by one give:
+// the run settles the target, texture and stage once and reckons the
+// common sprite from the integers, so a run that mixes sprites with blits
+// of every other kind, overlapping, cut by the target's edges, or with a
+// texture size of nothing, must still draw each as DrawStrip would, in
+// order.
+TEST_F(RasterTest, BlitsDrawnAsOneRunMatchTheirQuadsDrawnOneByOne) {
+    using plat::BlitRect;
+    const std::vector<BlitRect> run = {
+        {3, 4, 16, 12, 0, 0, 16, 12},     // a sprite
+        {10, 8, 16, 12, 16, 4, -16, 12},  // mirrored across it
+        {-6, 30, 16, 16, 8, 8, 16, 16},   // cut at the left
+        {0, 0, 5, 3, 27, 29, 5, 3},       // at the corner, to the texture's edge
+        {20, 20, 32, 24, 0, 0, 16, 12},   // doubled
+        {30, 2, 8, 8, 0, 20, 8, -8},      // flipped
+        {60, 40, 16, 16, 0, 0, 16, 16},   // past the far corner
+        {48, 36, 16, 12, 16, 20, 16, 12}, // just inside it
+        {40, 10, 12, 12, 26, 0, 12, 12},  // running off the texture
+    };
+    const int count = static_cast<int>(run.size());
+    struct Setting {
+        PixelFormat target;
+        PixelFormat texture;
+        bool blend;
+        uint32_t diffuse;
+        int texW, texH;  // as the blits are reckoned
+    };
+    const Setting settings[] = {{PixelFormat::X8R8G8B8, PixelFormat::A8R8G8B8, true, 0xFFFFFFFFu, 32, 32},
+                                {PixelFormat::A8R8G8B8, PixelFormat::A8R8G8B8, true, 0xFFFFFFFFu, 32, 32},
+                                {PixelFormat::X8R8G8B8, PixelFormat::A8R8G8B8, true, 0x80FFFFFFu, 32, 32},
+                                {PixelFormat::X8R8G8B8, PixelFormat::A8R8G8B8, true, 0xFFFFFFFFu, 40, 24},
+                                {PixelFormat::X8R8G8B8, PixelFormat::A8R8G8B8, true, 0xFFFFFFFFu, 0, 32},
+                                {PixelFormat::X8R8G8B8, PixelFormat::A8R8G8B8, false, 0xFFFFFFFFu, 32, 32},
+                                {PixelFormat::X8R8G8B8, PixelFormat::A1R5G5B5, true, 0xFFFFFFFFu, 32, 32},
+                                {PixelFormat::R5G6B5, PixelFormat::A8R8G8B8, true, 0xFFFFFFFFu, 32, 32}};
+    for (const Setting& setting : settings) {
+        SCOPED_TRACE(::testing::Message() << plat::FormatName(setting.target) << " target, "
+                                          << plat::FormatName(setting.texture) << " texture, blend " << setting.blend
+                                          << ", diffuse " << std::hex << setting.diffuse << std::dec << ", reckoned as "
+                                          << setting.texW << "x" << setting.texH);
+        std::vector<uint32_t> pixels[2];
+        for (int batched = 0; batched < 2; ++batched) {
+            const bool backBuffer = setting.target != PixelFormat::A8R8G8B8;
+            auto device = MakeDevice(backBuffer ? setting.target : PixelFormat::X8R8G8B8, 64, 48);
+            auto targetTexture = MakeTexture(*device, 64, 48, PixelFormat::A8R8G8B8, TexturePool::RenderTarget);
+            ASSERT_EQ(device->SetRenderTarget(backBuffer ? device->BackBuffer() : targetTexture->Level0()),
+                      DeviceResult::Ok);
+            Image& out = device->RenderTarget()->Pixels();
+            for (int y = 0; y < out.Height(); ++y)
+                for (int x = 0; x < out.Width(); ++x) out.Set(x, y, 0x10203040u + uint32_t(x * 7 + y));
+            auto tex = MakeTexture(*device, 32, 32, setting.texture, TexturePool::Managed, [](int x, int y) {
+                const uint32_t alpha = (x + y) % 9 == 4 ? 0x80u : (x / 3 + y) % 2 ? 0xFFu : 0x00u;
+                return alpha << 24 | (Texel(x, y) & 0x00FFFFFF);
+            });
+            device->SetTexture(tex.get());
+            device->SetAlphaBlend(setting.blend);
+            ASSERT_EQ(device->BeginScene(), DeviceResult::Ok);
+            if (batched) {
+                EXPECT_EQ(device->DrawBlits(run.data(), count, setting.texW, setting.texH, setting.diffuse),
+                          DeviceResult::Ok);
+            } else {
+                for (const BlitRect& b : run) {
+                    Vertex quad[4];
+                    plat::MakeBlitQuad(quad, b, setting.texW, setting.texH, setting.diffuse);
+                    EXPECT_EQ(device->DrawStrip(quad), DeviceResult::Ok);
+                }
+            }
+            ASSERT_EQ(device->EndScene(), DeviceResult::Ok);
+            EXPECT_EQ(device->DrawBlits(run.data(), count, setting.texW, setting.texH, setting.diffuse),
+                      DeviceResult::InvalidCall);
+            for (int y = 0; y < out.Height(); ++y)
+                for (int x = 0; x < out.Width(); ++x) pixels[batched].push_back(out.Get(x, y));
+        }
+        EXPECT_EQ(pixels[0], pixels[1]);
+    }
+}
+
 }  // namespace
