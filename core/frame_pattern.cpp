@@ -47,11 +47,6 @@ int cFramePattern::SetPattern(int pattern, bool force) {
     return 1;
 }
 
-int cFramePattern::ChangePattern(int pattern, bool force) {
-    if (pattern == m_nPattern) return 1;
-    return SetPattern(pattern, force);
-}
-
 int cFramePattern::Advance() {
     const FramePatterns& patterns = Patterns();
     if (patterns.empty()) return 0;

@@ -39,7 +39,7 @@ public:
     // pattern starts from step 0 and 1 is returned.
     int SetPattern(int pattern, bool force);
     // As SetPattern, but the current pattern is left running (1).
-    int ChangePattern(int pattern, bool force);
+    int ChangePattern(int pattern, bool force) { return pattern == m_nPattern ? 1 : SetPattern(pattern, force); }
     // One tick; the frame to show (0 with no patterns).
     int Advance();
     int GetFrame();

@@ -194,16 +194,19 @@ RunResult DrawRun(const DDLAYERENTRY* first, const DDLAYERENTRY* last) {
     DDFlushFillBatch(dest);
     DDFlushFillBatch(src);
 
-    plat::Vertex* v = nullptr;
-    if (!buffer->Lock(&v)) return RunResult::Drawn;
-    for (int k = 0; k < n; ++k) EntryQuad(v + 4 * k, first[k]);
-    buffer->Unlock();
-    if (!DDBeginScene() || !DDSetRenderTarget(0, dest)) return RunResult::Retry;
     const bool clears = first->nFlags == DDBLT_OPAQUE && src->lpDT->bColorKey;
     // All clears of the run come before its quads; quads apart from each
     // other may each take their clear along (a picture tiled over the
     // screen: one pass instead of two).
     const bool together = clears && RectsApart(first, last);
+    plat::Vertex* v = nullptr;
+    if (!buffer->Lock(&v)) return RunResult::Drawn;
+    // Only the quads drawn with their clears are read from the buffer; the
+    // others go to the device as the blits they were made from.
+    if (together)
+        for (int k = 0; k < n; ++k) EntryQuad(v + 4 * k, first[k]);
+    buffer->Unlock();
+    if (!DDBeginScene() || !DDSetRenderTarget(0, dest)) return RunResult::Retry;
     const uint32_t value = clears ? DDTransparentClearValue(dest) : 0;
     if (clears && !together) {
         for (const DDLAYERENTRY* e = first; e != last; ++e) {
@@ -217,8 +220,7 @@ RunResult DrawRun(const DDLAYERENTRY* first, const DDLAYERENTRY* last) {
     if (together) {
         for (int k = 0; k < n; ++k) lpDevice->DrawStripOverClear(data + 4 * k, EntryRect(first[k]), value);
     } else {
-        // The same quads, handed over as the blits they were made from:
-        // the device reckons the common sprite from the integers.
+        // The device reckons the common sprite from the integers.
         static std::vector<plat::BlitRect> blits;
         blits.clear();
         for (int k = 0; k < n; ++k) blits.push_back(EntryBlit(first[k]));

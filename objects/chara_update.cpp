@@ -58,11 +58,8 @@ int cChara::StepFlowRuns(bool deathFlowsOnly, bool testRemoveReq) {
 }
 
 void cChara::ChooseBasicAnime() {
-    // The pattern already playing goes on as it is.
-    if (m_bAnimeReq) {
-        if (m_Anime.Pattern() != m_nAnimeReq) m_Anime.ChangePattern(m_nAnimeReq, true);
-    } else if (m_dInertiaX == 0 && m_dInertiaY == 0) {
-        const int basic = m_bFly ? 2 : 0;
-        if (m_Anime.Pattern() != basic) m_Anime.ChangePattern(basic, true);
-    }
+    if (m_bAnimeReq)
+        m_Anime.ChangePattern(m_nAnimeReq, true);
+    else if (m_dInertiaX == 0 && m_dInertiaY == 0)
+        m_Anime.ChangePattern(m_bFly ? 2 : 0, true);
 }
