@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <list>
 #include <vector>
 
 #include "core/containers.h"
@@ -145,10 +146,12 @@ void VanishShot(cShot* shot) {
 }
 
 // Faction list `f` of the charas or the shots through the guarded access.
+// The report gives the size of a plain list of the pointers for both.
 template <class List>
 List& FactionList(std::vector<List>& lists, int f) {
     if (f >= 0 && f < static_cast<int>(lists.size())) return lists[static_cast<size_t>(f)];
-    container_detail::ReportBadIndex("err V[%d] ( %d , %d )", f, static_cast<int>(lists.size()), sizeof(List));
+    container_detail::ReportBadIndex("err V[%d] ( %d , %d )", f, static_cast<int>(lists.size()),
+                                     sizeof(std::list<typename List::value_type>));
     return lists.front();
 }
 
@@ -360,7 +363,7 @@ int CmdVanish(cChara& chara, cFlowCmd& cmd) {
         break;
     }
     case 1: {
-        const std::list<cShot*> group = FactionList(g_pGameScene->m_vShotGroups, p[1]);
+        const cShotGroup group = FactionList(g_pGameScene->m_vShotGroups, p[1]);
         for (cShot* shot : group) {
             if (!shot) continue;
             shot->TakeActivity();

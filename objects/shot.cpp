@@ -656,7 +656,7 @@ cShot& AddShot(cShotList& shots, const cShot& shot) {
     cShot& added = shots.emplace_back(shot);
     // Its flags stay as they came until the next activity update.
     added.m_nActivity = g_pGameScene->m_nShotActivity;
-    std::vector<std::list<cShot*>>& groups = g_pGameScene->m_vShotGroups;
+    std::vector<cShotGroup>& groups = g_pGameScene->m_vShotGroups;
     int faction = added.m_Param.m_cFaction;
     if (faction < 0 || faction >= static_cast<int>(groups.size())) {
         // The size an element of the faction lists has in the stored game's
@@ -670,18 +670,18 @@ cShot& AddShot(cShotList& shots, const cShot& shot) {
 
 void UnfileShot(cShot& shot) {
     if (!g_pGameScene) return;
-    std::vector<std::list<cShot*>>& groups = g_pGameScene->m_vShotGroups;
+    std::vector<cShotGroup>& groups = g_pGameScene->m_vShotGroups;
     cShot* self = &shot;
     // Its own faction's list first, where AddShot put it.
     const size_t own = static_cast<uint8_t>(shot.m_Param.m_cFaction);
-    auto eraseFrom = [self](std::list<cShot*>& group) {
+    auto eraseFrom = [self](cShotGroup& group) {
         auto it = std::find(group.begin(), group.end(), self);
         if (it == group.end()) return false;
         group.erase(it);
         return true;
     };
     if (own >= groups.size() || !eraseFrom(groups[own]))
-        for (std::list<cShot*>& group : groups)
+        for (cShotGroup& group : groups)
             if (eraseFrom(group)) break;
 }
 

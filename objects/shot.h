@@ -18,6 +18,7 @@
 #include <list>
 
 #include "core/ordered_list.h"
+#include "core/pointer_list.h"
 #include "gfx/dd.h"
 #include "objects/game_obj.h"
 #include "project/move_shot.h"
@@ -217,6 +218,8 @@ private:
 
 // The scene's shots and swords in the order they were fired.
 using cShotList = cOrderedList<cShot>;
+// The shots of one faction in the order they were filed.
+using cShotGroup = cPointerList<cShot>;
 
 // A walk of the shot steps asks the memory ahead for the parts of a shot
 // its step reads: the base's moving fields, the shot's own, and the flags

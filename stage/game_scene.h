@@ -378,7 +378,7 @@ public:
     uint64_t m_nShotActivity = 0;
     double m_dShotViewX = 0, m_dShotViewY = 0;
     std::vector<std::list<cChara*>> m_vCharaGroups = std::vector<std::list<cChara*>>(8);
-    std::vector<std::list<cShot*>> m_vShotGroups = std::vector<std::list<cShot*>>(8);
+    std::vector<cShotGroup> m_vShotGroups = std::vector<cShotGroup>(8);
     std::list<cMessageWin> m_lMessages;
     std::list<cEffectObj> m_lEffects;
     std::list<cPicture> m_lPictures;

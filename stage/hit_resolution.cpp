@@ -179,64 +179,75 @@ int cGameScene::ShotsAgainstCharas() {
             return 0;
     }
     const bool harmlessPass = g_SystemData.Get(kSysHarmlessShotsPass) != 0;
+    // The shot against the charas of a group; 0, or the answer that ends
+    // the resolution.
+    auto hitCharas = [this, harmlessPass](cShot& shot, const std::vector<cChara*>& charas, HitReach& reach) {
+        bool usedUp = false;
+        shot.TakeActivity();
+        for (cChara* target : charas) {
+            cChara& chara = *target;
+            if (shot.m_bRemove || !TakesPart(shot)) break;
+            if (!CanBeHit(chara) || chara.m_Def.m_cInvincible == 2) continue;
+            if (!Overlaps(chara.m_ShotBox, shot.m_Box) || HasHit(shot, chara)) continue;
+            const bool effective = IsEffective(shot);
+            if (effective && chara.IsInvincible()) continue;
+            reach.stale = true;
+            chara.RaiseEvent(kTrigHitByShot, shot.m_pOwner);
+            if (shot.m_pOwner && shot.m_bReportHits)
+                shot.m_pOwner->RaiseEvent(kTrigAttackHit, &chara, shot.m_cReportGroup);
+            if (!effective && harmlessPass) continue;
+
+            int damage = 0;
+            int impact = 0;
+            const int dead = chara.TakeShotDamage(shot, damage, impact);
+            chara.RaiseShotHitEvents(shot, damage, impact);
+            if (dead) {
+                if (!IsHero(chara)) PlaySystemSe(kSeDefeat);
+                if (const int r = DefeatOutcome(chara)) return r;
+            } else {
+                PlaySystemSe(kSeHit);
+                if (effective) chara.StartInvincible();
+            }
+
+            const int pierce =
+                chara.m_Def.m_cBlockChara ? shot.m_Param.m_cPierceBlockCharas : shot.m_Param.m_cPierceCharas;
+            if (!shot.m_bIsShot || pierce == 1)
+                shot.m_HitList.push_back(chara.m_nId);
+            else
+                usedUp = true;
+
+            if (shot.m_Param.m_cItemSource != 0 && !g_Heroes.empty()) {
+                if (cPltItem* def = FindItemDef(shot.m_Param.m_cItemSource, shot.m_Param.m_sItemIndex)) {
+                    cItem gift;
+                    gift.Init(0, *def, 0);
+                    // A fresh item is inactive, and an inactive item cannot be taken.
+                    gift.m_bActive = 1;
+                    if (const int r = TakeItem(gift, g_Heroes.At(0))) return r;
+                }
+            }
+        }
+        // A used-up shot still meets every chara of the group first.
+        if (usedUp && !shot.m_bRemove) EraseShot(&shot);
+        return 0;
+    };
     const int groups = static_cast<int>(std::min(m_vShotGroups.size(), m_vCharaGroups.size()));
     for (int i = 0; i < groups; ++i) {
+        cShotGroup& shots = m_vShotGroups[static_cast<size_t>(i)];
+        if (shots.empty()) continue;
         for (int j = 0; j < groups; ++j) {
-            std::list<cShot*>& shots = m_vShotGroups[static_cast<size_t>(i)];
             if (j == i || shots.empty() || m_vCharaGroups[static_cast<size_t>(j)].empty()) continue;
             const std::vector<cChara*> charas = Snapshot(m_vCharaGroups[static_cast<size_t>(j)]);
             HitReach reach;
-            for (auto sit = shots.begin(); sit != shots.end();) {
-                cShot& shot = **sit++;
-                if (reach.stale) reach.Take(charas);
-                if (reach.Misses(shot.m_Box)) continue;
-                bool usedUp = false;
-                shot.TakeActivity();
-                for (cChara* target : charas) {
-                    cChara& chara = *target;
-                    if (shot.m_bRemove || !TakesPart(shot)) break;
-                    if (!CanBeHit(chara) || chara.m_Def.m_cInvincible == 2) continue;
-                    if (!Overlaps(chara.m_ShotBox, shot.m_Box) || HasHit(shot, chara)) continue;
-                    const bool effective = IsEffective(shot);
-                    if (effective && chara.IsInvincible()) continue;
-                    reach.stale = true;
-                    chara.RaiseEvent(kTrigHitByShot, shot.m_pOwner);
-                    if (shot.m_pOwner && shot.m_bReportHits)
-                        shot.m_pOwner->RaiseEvent(kTrigAttackHit, &chara, shot.m_cReportGroup);
-                    if (!effective && harmlessPass) continue;
-
-                    int damage = 0;
-                    int impact = 0;
-                    const int dead = chara.TakeShotDamage(shot, damage, impact);
-                    chara.RaiseShotHitEvents(shot, damage, impact);
-                    if (dead) {
-                        if (!IsHero(chara)) PlaySystemSe(kSeDefeat);
-                        if (const int r = DefeatOutcome(chara)) return r;
-                    } else {
-                        PlaySystemSe(kSeHit);
-                        if (effective) chara.StartInvincible();
-                    }
-
-                    const int pierce =
-                        chara.m_Def.m_cBlockChara ? shot.m_Param.m_cPierceBlockCharas : shot.m_Param.m_cPierceCharas;
-                    if (!shot.m_bIsShot || pierce == 1)
-                        shot.m_HitList.push_back(chara.m_nId);
-                    else
-                        usedUp = true;
-
-                    if (shot.m_Param.m_cItemSource != 0 && !g_Heroes.empty()) {
-                        if (cPltItem* def = FindItemDef(shot.m_Param.m_cItemSource, shot.m_Param.m_sItemIndex)) {
-                            cItem gift;
-                            gift.Init(0, *def, 0);
-                            // A fresh item is inactive, and an inactive item cannot be taken.
-                            gift.m_bActive = 1;
-                            if (const int r = TakeItem(gift, g_Heroes.At(0))) return r;
-                        }
-                    }
-                }
-                // A used-up shot still meets every chara of the group first.
-                if (usedUp && !shot.m_bRemove) EraseShot(&shot);
-            }
+            reach.Take(charas);
+            int r = 0;
+            shots.Walk([&reach](const cShot* shot) { return !reach.Misses(shot->m_Box); },
+                       [&](cShot* shot) {
+                           r = hitCharas(*shot, charas, reach);
+                           // Taken again before the next shot's test.
+                           if (!r && reach.stale) reach.Take(charas);
+                           return r != 0;
+                       });
+            if (r) return r;
         }
     }
     return 0;
@@ -320,8 +331,8 @@ void cGameScene::ShotsAgainstShots() {
     const int groups = static_cast<int>(m_vShotGroups.size());
     for (int i = 0; i < groups; ++i) {
         for (int j = i + 1; j < groups; ++j) {
-            std::list<cShot*>& firsts = m_vShotGroups[static_cast<size_t>(i)];
-            std::list<cShot*>& seconds = m_vShotGroups[static_cast<size_t>(j)];
+            cShotGroup& firsts = m_vShotGroups[static_cast<size_t>(i)];
+            cShotGroup& seconds = m_vShotGroups[static_cast<size_t>(j)];
             if (seconds.empty()) continue;
             for (auto ait = firsts.begin(); ait != firsts.end();) {
                 cShot* a = *ait++;

@@ -79,7 +79,7 @@ void CheckShots(const cGameScene& scene) {
     std::set<const cShot*> inPlay;
     for (const cShot& shot : scene.m_lShots) inPlay.insert(&shot);
     size_t grouped = 0;
-    for (const std::list<cShot*>& group : scene.m_vShotGroups)
+    for (const cShotGroup& group : scene.m_vShotGroups)
         for (const cShot* shot : group) {
             Check(inPlay.count(shot) == 1);
             ++grouped;
