@@ -277,48 +277,77 @@ int cGameScene::BodiesAgainstBodies() {
         return DefeatOutcome(victim);
     };
 
+    // The boxes first: most pairs are apart, and they are the fewest fields
+    // to read.
+    auto meets = [&canTouch](const cChara& a, const cChara& b) {
+        return Overlaps(a.m_BodyBox, b.m_BodyBox) && canTouch(a) && canTouch(b);
+    };
+    // a and b touch: 0, or the answer that ends the resolution.
+    auto touchBoth = [&](cChara& a, cChara& b) {
+        const bool aOpen = !a.IsInvincibleTo(b.m_nId);
+        const bool bOpen = !b.IsInvincibleTo(a.m_nId);
+        if (aOpen) touch(a, b);
+        if (bOpen) touch(b, a);
+
+        const bool aHurt = aOpen && attacks(b);
+        const bool bHurt = bOpen && attacks(a);
+        int aDamage = 0, aImpact = 0, aDead = 0;
+        int bDamage = 0, bImpact = 0, bDead = 0;
+        if (aHurt) {
+            aDead = a.TakeBodyDamage(b, aDamage, aImpact);
+            if (eventsAtOnce) a.RaiseBodyHitEvents(b, aDamage, aImpact);
+        }
+        if (bHurt) {
+            bDead = b.TakeBodyDamage(a, bDamage, bImpact);
+            if (eventsAtOnce) b.RaiseBodyHitEvents(a, bDamage, bImpact);
+        }
+        if (!eventsAtOnce) {
+            if (aHurt) a.RaiseBodyHitEvents(b, aDamage, aImpact);
+            if (bHurt) b.RaiseBodyHitEvents(a, bDamage, bImpact);
+        }
+        if (aHurt || bHurt) PlaySystemSe(kSeHit);
+        if (aHurt) {
+            if (const int r = settle(a, b, aDead)) return r;
+        }
+        if (bHurt) {
+            if (const int r = settle(b, a, bDead)) return r;
+        }
+        return 0;
+    };
+
     const int groups = static_cast<int>(m_vCharaGroups.size());
     for (int i = 0; i < groups; ++i) {
         for (int j = i + 1; j < groups; ++j) {
-            if (m_vCharaGroups[static_cast<size_t>(i)].empty() || m_vCharaGroups[static_cast<size_t>(j)].empty())
-                continue;
-            const std::vector<cChara*> first = Snapshot(m_vCharaGroups[static_cast<size_t>(i)]);
-            const std::vector<cChara*> second = Snapshot(m_vCharaGroups[static_cast<size_t>(j)]);
-            for (cChara* pa : first) {
-                for (cChara* pb : second) {
-                    cChara& a = *pa;
-                    cChara& b = *pb;
-                    // The boxes first: most pairs are apart, and they are the
-                    // fewest fields to read.
-                    if (!Overlaps(a.m_BodyBox, b.m_BodyBox) || !canTouch(a) || !canTouch(b)) continue;
-                    const bool aOpen = !a.IsInvincibleTo(b.m_nId);
-                    const bool bOpen = !b.IsInvincibleTo(a.m_nId);
-                    if (aOpen) touch(a, b);
-                    if (bOpen) touch(b, a);
-
-                    const bool aHurt = aOpen && attacks(b);
-                    const bool bHurt = bOpen && attacks(a);
-                    int aDamage = 0, aImpact = 0, aDead = 0;
-                    int bDamage = 0, bImpact = 0, bDead = 0;
-                    if (aHurt) {
-                        aDead = a.TakeBodyDamage(b, aDamage, aImpact);
-                        if (eventsAtOnce) a.RaiseBodyHitEvents(b, aDamage, aImpact);
+            const std::list<cChara*>& firstList = m_vCharaGroups[static_cast<size_t>(i)];
+            const std::list<cChara*>& secondList = m_vCharaGroups[static_cast<size_t>(j)];
+            if (firstList.empty() || secondList.empty()) continue;
+            // Nothing changes before the first pair that touches, so the
+            // lists are read as they stand up to it; the walk goes on over
+            // copies taken there, since what a touch starts may take charas
+            // out of the lists.
+            size_t from = 0, at = 0;
+            bool touching = false;
+            for (const cChara* pa : firstList) {
+                at = 0;
+                for (const cChara* pb : secondList) {
+                    if (meets(*pa, *pb)) {
+                        touching = true;
+                        break;
                     }
-                    if (bHurt) {
-                        bDead = b.TakeBodyDamage(a, bDamage, bImpact);
-                        if (eventsAtOnce) b.RaiseBodyHitEvents(a, bDamage, bImpact);
-                    }
-                    if (!eventsAtOnce) {
-                        if (aHurt) a.RaiseBodyHitEvents(b, aDamage, aImpact);
-                        if (bHurt) b.RaiseBodyHitEvents(a, bDamage, bImpact);
-                    }
-                    if (aHurt || bHurt) PlaySystemSe(kSeHit);
-                    if (aHurt) {
-                        if (const int r = settle(a, b, aDead)) return r;
-                    }
-                    if (bHurt) {
-                        if (const int r = settle(b, a, bDead)) return r;
-                    }
+                    ++at;
+                }
+                if (touching) break;
+                ++from;
+            }
+            if (!touching) continue;
+            const std::vector<cChara*> first = Snapshot(firstList);
+            const std::vector<cChara*> second = Snapshot(secondList);
+            for (size_t x = from; x < first.size(); ++x) {
+                for (size_t y = x == from ? at : 0; y < second.size(); ++y) {
+                    cChara& a = *first[x];
+                    cChara& b = *second[y];
+                    if (!meets(a, b)) continue;
+                    if (const int r = touchBoth(a, b)) return r;
                 }
             }
         }
