@@ -346,8 +346,8 @@ int cShot::Step(const SHOTSTEPENV& env, bool firstSubStep) {
     } else {
         if (MoveIn(env)) return 1;
         if (!m_bFly) m_dSpeedY += env.gravity;
+        MoveAxesIn(env);
     }
-    MoveAxesIn(env);
     if (firstSubStep && m_bIsShot &&
         IsOutOfRange(g_Stage.m_OutRange[m_nKind == 0 ? kOutRangeHeroShot : kOutRangeShot]))
         return 1;
@@ -399,12 +399,36 @@ inline bool cShot::FliesPlain() const {
     return m_bIsShot && m_bFly && !m_bFollowScroll && !m_bAccel && m_Param.m_cMoveKind == 0;
 }
 
-// MoveIn for such a shot: the same writes, in the same order, with what
-// its flags make constant left out.
+// MoveIn and MoveAxesIn for such a shot: the same writes, with what its
+// flags make constant left out.
 inline int cShot::FlyPlainIn(const SHOTSTEPENV& env) {
+#if defined(__SSE2__)
+    // The speeds stay in registers from the base velocity to the move (a
+    // pair stored as halves and read back whole would wait for the stores).
+    // A range at its end changes the course: the general count below.
+    if (!m_Param.m_cRangeOn || m_nRangeSteps > 0) {
+        const __m128d speed = _mm_add_pd(_mm_setzero_pd(), _mm_loadu_pd(&m_dBaseVX));
+        if (m_Param.m_cLifetimeOn) {
+            if (m_nLifeSteps <= 0) {
+                _mm_storeu_pd(&m_dSpeedX, speed);
+                return 1;
+            }
+            --m_nLifeSteps;
+        }
+        const double vx = _mm_cvtsd_f64(speed);
+        if (vx != 0) m_bRight = vx >= 0;
+        if (m_Param.m_cRangeOn) --m_nRangeSteps;
+        // A sum 0.0 + v is never -0.0, and adding a zero to anything else
+        // changes nothing: the inertia is added without its test.
+        MoveSpeedsIn(env, _mm_add_pd(speed, _mm_loadu_pd(&m_dInertiaX)));
+        return 0;
+    }
+#endif
     m_dSpeedX = 0.0 + m_dBaseVX;
     m_dSpeedY = 0.0 + m_dBaseVY;
-    return CountFlight(env);
+    if (CountFlight(env)) return 1;
+    MoveAxesIn(env);
+    return 0;
 }
 
 inline void cShot::MoveXIn(const SHOTSTEPENV& env) {
@@ -429,6 +453,9 @@ inline void cShot::MoveAxesIn(const SHOTSTEPENV& env) {
     // Neither axis reads what the other one writes.
     if (m_dInertiaY != 0) m_dSpeedY += m_dInertiaY;
     if (m_dInertiaX != 0) m_dSpeedX += m_dInertiaX;
+#if defined(__SSE2__)
+    MoveSpeedsIn(env, _mm_set_pd(m_dSpeedY, m_dSpeedX));
+#else
     if (env.pairMoves && m_dSpeedX != 0 && m_dSpeedY != 0) {
         if (!MovePairIn(env)) {
             ClampYIn(env);
@@ -446,6 +473,7 @@ inline void cShot::MoveAxesIn(const SHOTSTEPENV& env) {
         m_dX += m_dSpeedX;
         ClampXIn(env);
     }
+#endif
 }
 
 #if defined(__SSE2__)
@@ -456,6 +484,8 @@ inline void cShot::MoveAxesIn(const SHOTSTEPENV& env) {
 ORV_PAIRED(m_dX, m_dY);
 ORV_PAIRED(m_dRight, m_dBottom);
 ORV_PAIRED(m_dSpeedX, m_dSpeedY);
+ORV_PAIRED(m_dInertiaX, m_dInertiaY);
+ORV_PAIRED(m_dBaseVX, m_dBaseVY);
 ORV_PAIRED(m_nWidth, m_nHeight);
 ORV_PAIRED(m_nTileL, m_nTileT);
 ORV_PAIRED(m_nTileR, m_nTileB);
@@ -473,12 +503,36 @@ __m128i LoadIntPair(const int32_t* p) { return _mm_loadl_epi64(reinterpret_cast<
 void StoreIntPair(int32_t* p, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v); }
 }  // namespace
 
-// Lane 0 X, lane 1 Y: the same sums as StepLimited, the move and ClampSpan
-// without a hold, lane by lane.
-inline bool cShot::MovePairIn(const SHOTSTEPENV& env) {
+// The tail of MoveAxesIn from the speeds after the inertia (lane 0 X,
+// lane 1 Y).
+inline void cShot::MoveSpeedsIn(const SHOTSTEPENV& env, __m128d speed) {
+    const int moving = _mm_movemask_pd(_mm_cmpneq_pd(speed, _mm_setzero_pd()));
+    if (env.pairMoves && moving == 3) {
+        if (!MovePairIn(env, speed)) {
+            ClampYIn(env);
+            ClampXIn(env);
+        }
+        return;
+    }
+    _mm_storeu_pd(&m_dSpeedX, speed);
+    if (moving & 2) {
+        m_dSpeedY = StepLimited(m_dSpeedY, env.stepLimit);
+        m_dY += m_dSpeedY;
+        ClampYIn(env);
+    }
+    if (moving & 1) {
+        m_dSpeedX = StepLimited(m_dSpeedX, env.stepLimit);
+        m_dX += m_dSpeedX;
+        ClampXIn(env);
+    }
+}
+
+// The same sums as StepLimited, the move and ClampSpan without a hold, lane
+// by lane.
+inline bool cShot::MovePairIn(const SHOTSTEPENV& env, __m128d speed) {
     const __m128d one = _mm_set1_pd(1.0);
     // v > limit gives limit, else v < -limit gives -limit (a NaN stays).
-    __m128d speed = _mm_min_pd(_mm_set1_pd(env.stepLimit), _mm_loadu_pd(&m_dSpeedX));
+    speed = _mm_min_pd(_mm_set1_pd(env.stepLimit), speed);
     speed = _mm_max_pd(_mm_set1_pd(-env.stepLimit), speed);
     _mm_storeu_pd(&m_dSpeedX, speed);
     const __m128d pos = _mm_add_pd(_mm_loadu_pd(&m_dX), speed);

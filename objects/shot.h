@@ -210,9 +210,16 @@ private:
     // MoveYIn then MoveXIn; a shot moving on both axes inside the map moves
     // on both at once, with the same sums.
     void MoveAxesIn(const SHOTSTEPENV& env);
-    // The move of both axes at once; false, with the speeds and the
-    // position written, where the clamps must do the rest.
+#if defined(__SSE2__)
+    // The move of both axes at once from the speeds (lane 0 X, lane 1 Y)
+    // after the inertia; false, with the speeds and the position written,
+    // where the clamps must do the rest.
+    bool MovePairIn(const SHOTSTEPENV& env, __m128d speed);
+    // MoveAxesIn from there: both axes at once where it can.
+    void MoveSpeedsIn(const SHOTSTEPENV& env, __m128d speed);
+#else
     bool MovePairIn(const SHOTSTEPENV& env);
+#endif
 };
 
 // The scene's shots and swords in the order they were fired.
