@@ -17,6 +17,7 @@
 #include "objects/chara.h"
 #include "objects/chip_src.h"
 #include "objects/movement.h"
+#include "project/block_def.h"
 #include "project/database.h"
 #include "project/stage_info.h"
 #include "project/system_data.h"
@@ -298,6 +299,38 @@ SHOTSTEPENV SHOTSTEPENV::Now() {
     return e;
 }
 
+namespace {
+
+// The map as the last sweep of the shots saw it, and its stamp.
+struct SeenMap {
+    cGameScene::MapGrid grid;
+    uint32_t epoch = 0;
+    uint64_t stamp = 0;
+};
+SeenMap g_SeenMap;
+
+}  // namespace
+
+SHOTSTEPENV SHOTSTEPENV::ForSweep() {
+    SHOTSTEPENV e = Now();
+    const cGameScene::MapGrid g = g_pGameScene->TakeMapGrid();
+    SeenMap& seen = g_SeenMap;
+    const uint32_t epoch = cGameScene::MapEpoch();
+    if (epoch != seen.epoch || g.cells != seen.grid.cells || g.count != seen.grid.count ||
+        g.lastX != seen.grid.lastX || g.lastY != seen.grid.lastY || g.shift != seen.grid.shift) {
+        seen.grid = g;
+        seen.epoch = epoch;
+        ++seen.stamp;
+    }
+    e.mapStamp = seen.stamp;
+    e.cells = g.cells;
+    e.cellCount = g.count;
+    e.lastCol = g.lastX >> 5;
+    e.lastRow = g.lastY >> 5;
+    e.shift = g.shift;
+    return e;
+}
+
 int cShot::ClampX() { return ClampXIn(SHOTSTEPENV::Now()); }
 void cShot::ClampY() { ClampYIn(SHOTSTEPENV::Now()); }
 
@@ -351,7 +384,7 @@ int cShot::Step(const SHOTSTEPENV& env, bool firstSubStep) {
     if (firstSubStep && m_bIsShot &&
         IsOutOfRange(g_Stage.m_OutRange[m_nKind == 0 ? kOutRangeHeroShot : kOutRangeShot]))
         return 1;
-    return HitsBlock() ? 1 : 0;
+    return HitsBlockIn(env) ? 1 : 0;
 }
 
 int cShot::Move() { return MoveIn(SHOTSTEPENV::Now()); }
@@ -566,6 +599,39 @@ inline bool cShot::MovePairIn(const SHOTSTEPENV& env) {
     return false;
 }
 #endif
+
+bool cShot::HitsBlockIn(const SHOTSTEPENV& env) {
+    if (m_Param.m_cPassBlocks == 1) return false;
+    if (m_nWidth > 32) return HitsBlock();
+    if (m_nFreeStamp == env.mapStamp && m_nFreeStamp != 0 && m_nTileL == m_nFreeTiles[0] &&
+        m_nTileT == m_nFreeTiles[1] && m_nTileR == m_nFreeTiles[2] && m_nTileB == m_nFreeTiles[3] &&
+        m_nFaction == m_nFreeFaction)
+        return false;
+    if (cGameObj::HitsBlock()) return true;
+    RememberFree(env);
+    return false;
+}
+
+void cShot::RememberFree(const SHOTSTEPENV& env) {
+    if (env.mapStamp == 0) return;
+    // Inside the grid the corner test reads these four cells, nothing
+    // clamped; a cell with conditions may change without a write.
+    const int32_t cols[2] = {m_nTileL, m_nTileR}, rows[2] = {m_nTileT, m_nTileB};
+    for (const int32_t col : cols) {
+        if (col < 0 || col > env.lastCol) return;
+        for (const int32_t row : rows) {
+            if (row < 0 || row > env.lastRow) return;
+            const size_t cell = static_cast<size_t>(col) + (static_cast<size_t>(row) << env.shift);
+            if (cell >= env.cellCount || !env.cells[cell].m_vCond.empty()) return;
+        }
+    }
+    m_nFreeStamp = env.mapStamp;
+    m_nFreeTiles[0] = m_nTileL;
+    m_nFreeTiles[1] = m_nTileT;
+    m_nFreeTiles[2] = m_nTileR;
+    m_nFreeTiles[3] = m_nTileB;
+    m_nFreeFaction = m_nFaction;
+}
 
 bool cShot::HitsBlock() {
     if (m_Param.m_cPassBlocks == 1) return false;

@@ -14,6 +14,7 @@
 // through SpawnObject; a shot's movement kind (objects/shot_move.cpp)
 // steers it while it flies.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <list>
 
@@ -24,6 +25,7 @@
 
 class cChara;
 class cCmdRun;
+class cMapCell;
 
 // Direction codes of shots and summons.
 enum : int {
@@ -87,7 +89,17 @@ struct SHOTSTEPENV {
     bool pairMoves = false;
     uint64_t activity = 0;             // the scene's last activity update
     double viewX = 0, viewY = 0;       // and its camera
+    // The map as the block tests of a sweep read it: a stamp that changes
+    // whenever its cells are written or its grid changes (0: a place found
+    // free serves no later test), its cells and its last tile across and
+    // down.
+    uint64_t mapStamp = 0;
+    const cMapCell* cells = nullptr;
+    size_t cellCount = 0;
+    int32_t lastCol = -1, lastRow = -1, shift = 0;
     static SHOTSTEPENV Now();
+    // Now, with the map, for a sweep of the shot steps.
+    static SHOTSTEPENV ForSweep();
 };
 
 class cShot final : public cGameObj {
@@ -120,6 +132,10 @@ public:
     void MoveY();
     // The shot stands in a block its faction does not pass.
     bool HitsBlock();
+    // HitsBlock in a sweep: a shot whose body covers the tiles where it
+    // last found no block, under the same stamp of the map, finds none
+    // again without reading the cells.
+    bool HitsBlockIn(const SHOTSTEPENV& env);
     // Brings m_bActive and m_bInView up to the scene's last activity update:
     // active, and in view where the camera of that update saw it. Nothing
     // but a step moves a shot in the list, and each step takes it first, so
@@ -162,6 +178,11 @@ public:
     int32_t m_nLifeSteps = 0;
     int32_t m_bAccel = 0;
     double m_dBaseVX = 0, m_dBaseVY = 0;  // its own velocity per sub-step
+    // Where the block test of a step last found no block: the map's stamp
+    // (0 none), the tiles of the body and the faction.
+    uint64_t m_nFreeStamp = 0;
+    int32_t m_nFreeTiles[4] = {};   // left, top, right, bottom
+    int32_t m_nFreeFaction = 0;
     HITBOX m_Box;                   // against charas
     int32_t m_nShooterId = 0;
     int32_t m_nStep = 0;            // sub-steps of the movement kind; a sword's in its part
@@ -206,6 +227,9 @@ private:
     // A shot on its own straight course: it flies, neither speeds up nor
     // steers, and does not move with the view.
     bool FliesPlain() const;
+    // Keeps the tiles of a test that found no block, where the same tiles
+    // will give the same answer while the map keeps its stamp.
+    void RememberFree(const SHOTSTEPENV& env);
     int FlyPlainIn(const SHOTSTEPENV& env);
     // MoveYIn then MoveXIn; a shot moving on both axes inside the map moves
     // on both at once, with the same sums.

@@ -328,7 +328,7 @@ int cGameScene::StepChara(cStageChara& chara, bool blockChara) {
 
 void cGameScene::StepShots() {
     const bool first = m_nSubStep == 1;
-    const SHOTSTEPENV env = SHOTSTEPENV::Now();
+    const SHOTSTEPENV env = SHOTSTEPENV::ForSweep();
     m_lShots.Sweep(
         [first, &env](cShot& shot) {
             const bool ends = shot.Step(env, first) != 0;
