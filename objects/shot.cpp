@@ -372,7 +372,9 @@ inline void cShot::TakeActivityIn(const SHOTSTEPENV& env) {
     m_bInView = IsOnScreenAt(env.viewX, env.viewY);
 }
 
-int cShot::Step(const SHOTSTEPENV& env, bool firstSubStep) {
+int cShot::Step(const SHOTSTEPENV& env, bool firstSubStep) { return StepIn(env, firstSubStep); }
+
+[[gnu::always_inline]] inline int cShot::StepIn(const SHOTSTEPENV& env, bool firstSubStep) {
     TakeActivityIn(env);
     if (FliesPlain()) {
         if (FlyPlainIn(env)) return 1;
@@ -434,7 +436,7 @@ inline bool cShot::FliesPlain() const {
 
 // MoveIn and MoveAxesIn for such a shot: the same writes, with what its
 // flags make constant left out.
-inline int cShot::FlyPlainIn(const SHOTSTEPENV& env) {
+[[gnu::always_inline]] inline int cShot::FlyPlainIn(const SHOTSTEPENV& env) {
 #if defined(__SSE2__)
     // The speeds stay in registers from the base velocity to the move (a
     // pair stored as halves and read back whole would wait for the stores).
@@ -448,8 +450,10 @@ inline int cShot::FlyPlainIn(const SHOTSTEPENV& env) {
             }
             --m_nLifeSteps;
         }
+        // Facing where it flies: a speed of 0 keeps the facing, one that is
+        // not a number faces left.
         const double vx = _mm_cvtsd_f64(speed);
-        if (vx != 0) m_bRight = vx >= 0;
+        m_bRight = vx == 0 ? m_bRight : (vx > 0 ? 1 : 0);
         if (m_Param.m_cRangeOn) --m_nRangeSteps;
         // A sum 0.0 + v is never -0.0, and adding a zero to anything else
         // changes nothing: the inertia is added without its test.
@@ -538,7 +542,7 @@ void StoreIntPair(int32_t* p, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m
 
 // The tail of MoveAxesIn from the speeds after the inertia (lane 0 X,
 // lane 1 Y).
-inline void cShot::MoveSpeedsIn(const SHOTSTEPENV& env, __m128d speed) {
+[[gnu::always_inline]] inline void cShot::MoveSpeedsIn(const SHOTSTEPENV& env, __m128d speed) {
     const int moving = _mm_movemask_pd(_mm_cmpneq_pd(speed, _mm_setzero_pd()));
     if (env.pairMoves && moving == 3) {
         if (!MovePairIn(env, speed)) {
@@ -562,7 +566,7 @@ inline void cShot::MoveSpeedsIn(const SHOTSTEPENV& env, __m128d speed) {
 
 // The same sums as StepLimited, the move and ClampSpan without a hold, lane
 // by lane.
-inline bool cShot::MovePairIn(const SHOTSTEPENV& env, __m128d speed) {
+[[gnu::always_inline]] inline bool cShot::MovePairIn(const SHOTSTEPENV& env, __m128d speed) {
     const __m128d one = _mm_set1_pd(1.0);
     // v > limit gives limit, else v < -limit gives -limit (a NaN stays).
     speed = _mm_min_pd(_mm_set1_pd(env.stepLimit), speed);
@@ -572,16 +576,24 @@ inline bool cShot::MovePairIn(const SHOTSTEPENV& env, __m128d speed) {
     _mm_storeu_pd(&m_dX, pos);
     const __m128i size = LoadIntPair(&m_nWidth);
     const __m128d far = _mm_sub_pd(_mm_add_pd(pos, _mm_cvtepi32_pd(size)), one);
-    // A body that the clamp would hold.
-    const int heldable = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(size, LoadIntPair(&env.marginX)))) & 3;
-    const __m128d outside =
-        _mm_or_pd(_mm_cmplt_pd(pos, _mm_setzero_pd()), _mm_cmpge_pd(far, _mm_cvtepi32_pd(LoadIntPair(&env.rangeX))));
-    if (heldable & _mm_movemask_pd(outside)) return false;
-    // TruncDot's usual case, the machine's truncation inside +-2^29.
+    const __m128d range = _mm_cvtepi32_pd(LoadIntPair(&env.rangeX));
     const __m128i low = _mm_cvttpd_epi32(pos), high = _mm_cvttpd_epi32(far);
-    const __m128i both = _mm_unpacklo_epi64(low, high);
-    const __m128i beyond = _mm_srli_epi32(_mm_add_epi32(both, _mm_set1_epi32(536870912)), 30);
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(beyond, _mm_setzero_si128())) != 0xFFFF) return false;
+    // Both edges inside the map and below 2^29, the usual case: the clamp
+    // holds nothing and TruncDot is the machine's truncation. Else the two
+    // tests one by one.
+    const __m128d zero = _mm_setzero_pd(), limit = _mm_min_pd(range, _mm_set1_pd(536870912.0));
+    const __m128d inside = _mm_and_pd(_mm_and_pd(_mm_cmpge_pd(pos, zero), _mm_cmpge_pd(far, zero)),
+                                      _mm_and_pd(_mm_cmplt_pd(pos, limit), _mm_cmplt_pd(far, limit)));
+    if (_mm_movemask_pd(inside) != 3) [[unlikely]] {
+        // A body that the clamp would hold.
+        const int heldable = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(size, LoadIntPair(&env.marginX)))) & 3;
+        const __m128d outside = _mm_or_pd(_mm_cmplt_pd(pos, zero), _mm_cmpge_pd(far, range));
+        if (heldable & _mm_movemask_pd(outside)) return false;
+        // TruncDot's usual case, the machine's truncation inside +-2^29.
+        const __m128i both = _mm_unpacklo_epi64(low, high);
+        const __m128i beyond = _mm_srli_epi32(_mm_add_epi32(both, _mm_set1_epi32(536870912)), 30);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(beyond, _mm_setzero_si128())) != 0xFFFF) return false;
+    }
     _mm_storeu_pd(&m_dRight, far);
     const __m128d boxLow = _mm_cvtepi32_pd(_mm_add_epi32(low, LoadIntPair(&m_Box.offsetX)));
     _mm_storeu_pd(&m_Box.left, boxLow);
@@ -600,8 +612,7 @@ inline bool cShot::MovePairIn(const SHOTSTEPENV& env) {
 }
 #endif
 
-bool cShot::HitsBlockIn(const SHOTSTEPENV& env) {
-    if (m_Param.m_cPassBlocks == 1) return false;
+bool cShot::MeetsBlockIn(const SHOTSTEPENV& env) {
     if (m_nWidth > 32) return HitsBlock();
     if (m_nFreeStamp == env.mapStamp && m_nFreeStamp != 0 && m_nTileL == m_nFreeTiles[0] &&
         m_nTileT == m_nFreeTiles[1] && m_nTileR == m_nFreeTiles[2] && m_nTileB == m_nFreeTiles[3] &&
@@ -771,6 +782,17 @@ void cShot::Draw(DDSURFACEDATA* surface, int paused) {
 
 // ---------------------------------------------------------------------------
 // The scene's lists
+
+void StepShotList(cShotList& shots, bool firstSubStep) {
+    const SHOTSTEPENV env = SHOTSTEPENV::ForSweep();
+    shots.Sweep(
+        [firstSubStep, &env](cShot& shot) {
+            const bool ends = shot.StepIn(env, firstSubStep) != 0;
+            if (ends) UnfileShot(shot);
+            return ends;
+        },
+        ShotStepAhead());
+}
 
 cShot& AddShot(cShotList& shots, const cShot& shot) {
     cShot& added = shots.emplace_back(shot);

@@ -135,7 +135,10 @@ public:
     // HitsBlock in a sweep: a shot whose body covers the tiles where it
     // last found no block, under the same stamp of the map, finds none
     // again without reading the cells.
-    bool HitsBlockIn(const SHOTSTEPENV& env);
+    bool HitsBlockIn(const SHOTSTEPENV& env) {
+        if (m_Param.m_cPassBlocks == 1) return false;
+        return MeetsBlockIn(env);
+    }
     // Brings m_bActive and m_bInView up to the scene's last activity update:
     // active, and in view where the camera of that update saw it. Nothing
     // but a step moves a shot in the list, and each step takes it first, so
@@ -171,19 +174,21 @@ public:
     void Fall();
 
     // What every sub-step of every shot reads, together, right after the
-    // base's own (see ShotStepAhead).
+    // base's own (see ShotStepAhead): the flags of its parameters, then its
+    // own moving fields and its box.
+    cEdShot m_Param;                // its own copy of the command's parameters
     uint64_t m_nActivity = 0;       // the activity update its flags belong to
     int32_t m_bIsShot = 1;          // a shot; 0 a sword
     int32_t m_nRangeSteps = 0;      // sub-steps until the range is used up
     int32_t m_nLifeSteps = 0;
     int32_t m_bAccel = 0;
     double m_dBaseVX = 0, m_dBaseVY = 0;  // its own velocity per sub-step
+    HITBOX m_Box;                   // against charas
     // Where the block test of a step last found no block: the map's stamp
     // (0 none), the tiles of the body and the faction.
     uint64_t m_nFreeStamp = 0;
     int32_t m_nFreeTiles[4] = {};   // left, top, right, bottom
     int32_t m_nFreeFaction = 0;
-    HITBOX m_Box;                   // against charas
     int32_t m_nShooterId = 0;
     int32_t m_nStep = 0;            // sub-steps of the movement kind; a sword's in its part
     int32_t m_nPart = 0;            // a sword's part
@@ -197,7 +202,6 @@ public:
     int8_t m_cLayer = 0;            // drawing layer 0..7
     // Object ids of the charas it has hit: never the same chara twice.
     std::list<int32_t> m_HitList;
-    cEdShot m_Param;                // its own copy of the command's parameters
     cChara* m_pTarget = nullptr;    // what it aims or homes at (kinds 3 and 6)
     cChara* m_pOwner = nullptr;     // the shooter
     int32_t m_bRemove = 0;          // used up by a hit, removed after the hits
@@ -205,6 +209,7 @@ public:
     int8_t m_cReportGroup = 0;      // flow group of those starts
 
 private:
+    friend void StepShotList(cOrderedList<cShot>& shots, bool firstSubStep);
     // Whom a steering kind follows.
     enum class Whom { kHero, kNearest, kTarget };
     // The shared start of the steering kinds, at their first sub-step.
@@ -227,6 +232,10 @@ private:
     // A shot on its own straight course: it flies, neither speeds up nor
     // steers, and does not move with the view.
     bool FliesPlain() const;
+    // Step for the sweep, inlined there.
+    int StepIn(const SHOTSTEPENV& env, bool firstSubStep);
+    // HitsBlockIn past its first test.
+    bool MeetsBlockIn(const SHOTSTEPENV& env);
     // Keeps the tiles of a test that found no block, where the same tiles
     // will give the same answer while the map keeps its stamp.
     void RememberFree(const SHOTSTEPENV& env);
@@ -250,21 +259,38 @@ private:
 using cShotList = cOrderedList<cShot>;
 
 // A walk of the shot steps asks the memory ahead for the parts of a shot
-// its step reads: the base's moving fields, the shot's own, and the flags
-// of its parameters.
+// its step reads: the base's moving fields up to the inertia, and the
+// flags of its parameters up to its box's size.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct ShotStepAhead {
-    void operator()(const cShot& shot) const {
-        // A span may cross a cache line: its first and last field.
-        __builtin_prefetch(&shot.m_dX);
-        __builtin_prefetch(&shot.m_bFly);
-        __builtin_prefetch(&shot.m_dInertiaY);
-        __builtin_prefetch(&shot.m_bIsShot);
-        __builtin_prefetch(&shot.m_Box.right);
-        __builtin_prefetch(&shot.m_Box.baseHeight);
-        __builtin_prefetch(&shot.m_Param.m_cMoveKind);
-        __builtin_prefetch(&shot.m_Param.m_cPassBlocks);
+    static constexpr size_t kBaseFrom = offsetof(cShot, m_dX);
+    static constexpr size_t kBaseBytes = offsetof(cShot, m_dInertiaY) + sizeof(double) - kBaseFrom;
+    static constexpr size_t kOwnFrom = offsetof(cShot, m_Param) + offsetof(cEdShot, m_cMoveKind);
+    static constexpr size_t kOwnBytes = offsetof(cShot, m_Box) + offsetof(HITBOX, height) + sizeof(int32_t) - kOwnFrom;
+    // Inlined: a call of a function that only asks the memory counts as
+    // one without effects, and the compiler drops it.
+    [[gnu::always_inline]] void operator()(const cShot& shot) const {
+        const char* p = reinterpret_cast<const char*>(&shot);
+        Span<kBaseBytes>(p + kBaseFrom);
+        Span<kOwnBytes>(p + kOwnFrom);
+    }
+    // A span of a few cache lines, forwards: a request for each line.
+    template <size_t Bytes>
+    [[gnu::always_inline]] static void Span(const char* p) {
+        static_assert(Bytes > 0 && Bytes <= 256);
+        __builtin_prefetch(p);
+        if constexpr (Bytes > 64) __builtin_prefetch(p + 64);
+        if constexpr (Bytes > 128) __builtin_prefetch(p + 128);
+        if constexpr (Bytes > 192) __builtin_prefetch(p + 192);
+        __builtin_prefetch(p + Bytes - 1);
     }
 };
+#pragma GCC diagnostic pop
+
+// One sub-step of every shot of the list, in order (cShot::Step); a shot
+// that ends there leaves its faction list and the list.
+void StepShotList(cShotList& shots, bool firstSubStep);
 
 // Records the shot in the chara's shot links (kind 0 target, 4 owner),
 // once.
