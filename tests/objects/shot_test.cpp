@@ -603,14 +603,7 @@ TEST_F(ShotTest, AFreePlaceServesOnlyWhileTheMapStaysAsItWas) {
     const Case cases[] = {
         {"nothing changes", [](cGameScene&) {}, [](cGameScene&) {}, true, false},
         {"a block summoned into its tile", [](cGameScene&) {},
-         [](cGameScene& sc) {
-             cEdShot params;
-             params.m_cBlockMode = 0, params.m_cSpareHero = 0, params.m_cSpareCharas = 0;
-             cPltBlock block;
-             block.m_cHit = 1, block.m_sChip = 1, block.m_vCond.clear();
-             ASSERT_EQ(sc.SpawnBlock(25 * 32, 20 * 32, 0, params, block), 1);
-         },
-         true, true},
+         [](cGameScene& sc) { ASSERT_EQ(SummonSolidBlock(sc, 25, 20), 1); }, true, true},
         {"the play range narrows onto a block", [](cGameScene&) { Cell(19, 20).m_cHit = 1; },
          [](cGameScene& sc) { sc.m_ScrollX.m_nRange = 20 * 32; }, true, true},
         {"the conditions of its block come to hold",
