@@ -17,6 +17,7 @@
 #include "objects/chara.h"
 #include "objects/chip_src.h"
 #include "objects/movement.h"
+#include "project/block_def.h"
 #include "project/database.h"
 #include "project/stage_info.h"
 #include "project/system_data.h"
@@ -298,6 +299,38 @@ SHOTSTEPENV SHOTSTEPENV::Now() {
     return e;
 }
 
+namespace {
+
+// The map as the last sweep of the shots saw it, and its stamp.
+struct SeenMap {
+    cGameScene::MapGrid grid;
+    uint32_t epoch = 0;
+    uint64_t stamp = 0;
+};
+SeenMap g_SeenMap;
+
+}  // namespace
+
+SHOTSTEPENV SHOTSTEPENV::ForSweep() {
+    SHOTSTEPENV e = Now();
+    const cGameScene::MapGrid g = g_pGameScene->TakeMapGrid();
+    SeenMap& seen = g_SeenMap;
+    const uint32_t epoch = cGameScene::MapEpoch();
+    if (epoch != seen.epoch || g.cells != seen.grid.cells || g.count != seen.grid.count ||
+        g.lastX != seen.grid.lastX || g.lastY != seen.grid.lastY || g.shift != seen.grid.shift) {
+        seen.grid = g;
+        seen.epoch = epoch;
+        ++seen.stamp;
+    }
+    e.mapStamp = seen.stamp;
+    e.cells = g.cells;
+    e.cellCount = g.count;
+    e.lastCol = g.lastX >> 5;
+    e.lastRow = g.lastY >> 5;
+    e.shift = g.shift;
+    return e;
+}
+
 int cShot::ClampX() { return ClampXIn(SHOTSTEPENV::Now()); }
 void cShot::ClampY() { ClampYIn(SHOTSTEPENV::Now()); }
 
@@ -339,19 +372,21 @@ inline void cShot::TakeActivityIn(const SHOTSTEPENV& env) {
     m_bInView = IsOnScreenAt(env.viewX, env.viewY);
 }
 
-int cShot::Step(const SHOTSTEPENV& env, bool firstSubStep) {
+int cShot::Step(const SHOTSTEPENV& env, bool firstSubStep) { return StepIn(env, firstSubStep); }
+
+[[gnu::always_inline]] inline int cShot::StepIn(const SHOTSTEPENV& env, bool firstSubStep) {
     TakeActivityIn(env);
     if (FliesPlain()) {
         if (FlyPlainIn(env)) return 1;
     } else {
         if (MoveIn(env)) return 1;
         if (!m_bFly) m_dSpeedY += env.gravity;
+        MoveAxesIn(env);
     }
-    MoveAxesIn(env);
     if (firstSubStep && m_bIsShot &&
         IsOutOfRange(g_Stage.m_OutRange[m_nKind == 0 ? kOutRangeHeroShot : kOutRangeShot]))
         return 1;
-    return HitsBlock() ? 1 : 0;
+    return HitsBlockIn(env) ? 1 : 0;
 }
 
 int cShot::Move() { return MoveIn(SHOTSTEPENV::Now()); }
@@ -399,12 +434,38 @@ inline bool cShot::FliesPlain() const {
     return m_bIsShot && m_bFly && !m_bFollowScroll && !m_bAccel && m_Param.m_cMoveKind == 0;
 }
 
-// MoveIn for such a shot: the same writes, in the same order, with what
-// its flags make constant left out.
-inline int cShot::FlyPlainIn(const SHOTSTEPENV& env) {
+// MoveIn and MoveAxesIn for such a shot: the same writes, with what its
+// flags make constant left out.
+[[gnu::always_inline]] inline int cShot::FlyPlainIn(const SHOTSTEPENV& env) {
+#if defined(__SSE2__)
+    // The speeds stay in registers from the base velocity to the move (a
+    // pair stored as halves and read back whole would wait for the stores).
+    // A range at its end changes the course: the general count below.
+    if (!m_Param.m_cRangeOn || m_nRangeSteps > 0) {
+        const __m128d speed = _mm_add_pd(_mm_setzero_pd(), _mm_loadu_pd(&m_dBaseVX));
+        if (m_Param.m_cLifetimeOn) {
+            if (m_nLifeSteps <= 0) {
+                _mm_storeu_pd(&m_dSpeedX, speed);
+                return 1;
+            }
+            --m_nLifeSteps;
+        }
+        // Facing where it flies: a speed of 0 keeps the facing, one that is
+        // not a number faces left.
+        const double vx = _mm_cvtsd_f64(speed);
+        m_bRight = vx == 0 ? m_bRight : (vx > 0 ? 1 : 0);
+        if (m_Param.m_cRangeOn) --m_nRangeSteps;
+        // A sum 0.0 + v is never -0.0, and adding a zero to anything else
+        // changes nothing: the inertia is added without its test.
+        MoveSpeedsIn(env, _mm_add_pd(speed, _mm_loadu_pd(&m_dInertiaX)));
+        return 0;
+    }
+#endif
     m_dSpeedX = 0.0 + m_dBaseVX;
     m_dSpeedY = 0.0 + m_dBaseVY;
-    return CountFlight(env);
+    if (CountFlight(env)) return 1;
+    MoveAxesIn(env);
+    return 0;
 }
 
 inline void cShot::MoveXIn(const SHOTSTEPENV& env) {
@@ -429,6 +490,9 @@ inline void cShot::MoveAxesIn(const SHOTSTEPENV& env) {
     // Neither axis reads what the other one writes.
     if (m_dInertiaY != 0) m_dSpeedY += m_dInertiaY;
     if (m_dInertiaX != 0) m_dSpeedX += m_dInertiaX;
+#if defined(__SSE2__)
+    MoveSpeedsIn(env, _mm_set_pd(m_dSpeedY, m_dSpeedX));
+#else
     if (env.pairMoves && m_dSpeedX != 0 && m_dSpeedY != 0) {
         if (!MovePairIn(env)) {
             ClampYIn(env);
@@ -446,6 +510,7 @@ inline void cShot::MoveAxesIn(const SHOTSTEPENV& env) {
         m_dX += m_dSpeedX;
         ClampXIn(env);
     }
+#endif
 }
 
 #if defined(__SSE2__)
@@ -456,6 +521,8 @@ inline void cShot::MoveAxesIn(const SHOTSTEPENV& env) {
 ORV_PAIRED(m_dX, m_dY);
 ORV_PAIRED(m_dRight, m_dBottom);
 ORV_PAIRED(m_dSpeedX, m_dSpeedY);
+ORV_PAIRED(m_dInertiaX, m_dInertiaY);
+ORV_PAIRED(m_dBaseVX, m_dBaseVY);
 ORV_PAIRED(m_nWidth, m_nHeight);
 ORV_PAIRED(m_nTileL, m_nTileT);
 ORV_PAIRED(m_nTileR, m_nTileB);
@@ -473,28 +540,60 @@ __m128i LoadIntPair(const int32_t* p) { return _mm_loadl_epi64(reinterpret_cast<
 void StoreIntPair(int32_t* p, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v); }
 }  // namespace
 
-// Lane 0 X, lane 1 Y: the same sums as StepLimited, the move and ClampSpan
-// without a hold, lane by lane.
-inline bool cShot::MovePairIn(const SHOTSTEPENV& env) {
+// The tail of MoveAxesIn from the speeds after the inertia (lane 0 X,
+// lane 1 Y).
+[[gnu::always_inline]] inline void cShot::MoveSpeedsIn(const SHOTSTEPENV& env, __m128d speed) {
+    const int moving = _mm_movemask_pd(_mm_cmpneq_pd(speed, _mm_setzero_pd()));
+    if (env.pairMoves && moving == 3) {
+        if (!MovePairIn(env, speed)) {
+            ClampYIn(env);
+            ClampXIn(env);
+        }
+        return;
+    }
+    _mm_storeu_pd(&m_dSpeedX, speed);
+    if (moving & 2) {
+        m_dSpeedY = StepLimited(m_dSpeedY, env.stepLimit);
+        m_dY += m_dSpeedY;
+        ClampYIn(env);
+    }
+    if (moving & 1) {
+        m_dSpeedX = StepLimited(m_dSpeedX, env.stepLimit);
+        m_dX += m_dSpeedX;
+        ClampXIn(env);
+    }
+}
+
+// The same sums as StepLimited, the move and ClampSpan without a hold, lane
+// by lane.
+[[gnu::always_inline]] inline bool cShot::MovePairIn(const SHOTSTEPENV& env, __m128d speed) {
     const __m128d one = _mm_set1_pd(1.0);
     // v > limit gives limit, else v < -limit gives -limit (a NaN stays).
-    __m128d speed = _mm_min_pd(_mm_set1_pd(env.stepLimit), _mm_loadu_pd(&m_dSpeedX));
+    speed = _mm_min_pd(_mm_set1_pd(env.stepLimit), speed);
     speed = _mm_max_pd(_mm_set1_pd(-env.stepLimit), speed);
     _mm_storeu_pd(&m_dSpeedX, speed);
     const __m128d pos = _mm_add_pd(_mm_loadu_pd(&m_dX), speed);
     _mm_storeu_pd(&m_dX, pos);
     const __m128i size = LoadIntPair(&m_nWidth);
     const __m128d far = _mm_sub_pd(_mm_add_pd(pos, _mm_cvtepi32_pd(size)), one);
-    // A body that the clamp would hold.
-    const int heldable = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(size, LoadIntPair(&env.marginX)))) & 3;
-    const __m128d outside =
-        _mm_or_pd(_mm_cmplt_pd(pos, _mm_setzero_pd()), _mm_cmpge_pd(far, _mm_cvtepi32_pd(LoadIntPair(&env.rangeX))));
-    if (heldable & _mm_movemask_pd(outside)) return false;
-    // TruncDot's usual case, the machine's truncation inside +-2^29.
+    const __m128d range = _mm_cvtepi32_pd(LoadIntPair(&env.rangeX));
     const __m128i low = _mm_cvttpd_epi32(pos), high = _mm_cvttpd_epi32(far);
-    const __m128i both = _mm_unpacklo_epi64(low, high);
-    const __m128i beyond = _mm_srli_epi32(_mm_add_epi32(both, _mm_set1_epi32(536870912)), 30);
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(beyond, _mm_setzero_si128())) != 0xFFFF) return false;
+    // Both edges inside the map and below 2^29, the usual case: the clamp
+    // holds nothing and TruncDot is the machine's truncation. Else the two
+    // tests one by one.
+    const __m128d zero = _mm_setzero_pd(), limit = _mm_min_pd(range, _mm_set1_pd(536870912.0));
+    const __m128d inside = _mm_and_pd(_mm_and_pd(_mm_cmpge_pd(pos, zero), _mm_cmpge_pd(far, zero)),
+                                      _mm_and_pd(_mm_cmplt_pd(pos, limit), _mm_cmplt_pd(far, limit)));
+    if (_mm_movemask_pd(inside) != 3) [[unlikely]] {
+        // A body that the clamp would hold.
+        const int heldable = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(size, LoadIntPair(&env.marginX)))) & 3;
+        const __m128d outside = _mm_or_pd(_mm_cmplt_pd(pos, zero), _mm_cmpge_pd(far, range));
+        if (heldable & _mm_movemask_pd(outside)) return false;
+        // TruncDot's usual case, the machine's truncation inside +-2^29.
+        const __m128i both = _mm_unpacklo_epi64(low, high);
+        const __m128i beyond = _mm_srli_epi32(_mm_add_epi32(both, _mm_set1_epi32(536870912)), 30);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(beyond, _mm_setzero_si128())) != 0xFFFF) return false;
+    }
     _mm_storeu_pd(&m_dRight, far);
     const __m128d boxLow = _mm_cvtepi32_pd(_mm_add_epi32(low, LoadIntPair(&m_Box.offsetX)));
     _mm_storeu_pd(&m_Box.left, boxLow);
@@ -512,6 +611,38 @@ inline bool cShot::MovePairIn(const SHOTSTEPENV& env) {
     return false;
 }
 #endif
+
+bool cShot::MeetsBlockIn(const SHOTSTEPENV& env) {
+    if (m_nWidth > 32) return HitsBlock();
+    if (m_nFreeStamp == env.mapStamp && m_nFreeStamp != 0 && m_nTileL == m_nFreeTiles[0] &&
+        m_nTileT == m_nFreeTiles[1] && m_nTileR == m_nFreeTiles[2] && m_nTileB == m_nFreeTiles[3] &&
+        m_nFaction == m_nFreeFaction)
+        return false;
+    if (cGameObj::HitsBlock()) return true;
+    RememberFree(env);
+    return false;
+}
+
+void cShot::RememberFree(const SHOTSTEPENV& env) {
+    if (env.mapStamp == 0) return;
+    // Inside the grid the corner test reads these four cells, nothing
+    // clamped; a cell with conditions may change without a write.
+    const int32_t cols[2] = {m_nTileL, m_nTileR}, rows[2] = {m_nTileT, m_nTileB};
+    for (const int32_t col : cols) {
+        if (col < 0 || col > env.lastCol) return;
+        for (const int32_t row : rows) {
+            if (row < 0 || row > env.lastRow) return;
+            const size_t cell = static_cast<size_t>(col) + (static_cast<size_t>(row) << env.shift);
+            if (cell >= env.cellCount || !env.cells[cell].m_vCond.empty()) return;
+        }
+    }
+    m_nFreeStamp = env.mapStamp;
+    m_nFreeTiles[0] = m_nTileL;
+    m_nFreeTiles[1] = m_nTileT;
+    m_nFreeTiles[2] = m_nTileR;
+    m_nFreeTiles[3] = m_nTileB;
+    m_nFreeFaction = m_nFaction;
+}
 
 bool cShot::HitsBlock() {
     if (m_Param.m_cPassBlocks == 1) return false;
@@ -651,6 +782,17 @@ void cShot::Draw(DDSURFACEDATA* surface, int paused) {
 
 // ---------------------------------------------------------------------------
 // The scene's lists
+
+void StepShotList(cShotList& shots, bool firstSubStep) {
+    const SHOTSTEPENV env = SHOTSTEPENV::ForSweep();
+    shots.Sweep(
+        [firstSubStep, &env](cShot& shot) {
+            const bool ends = shot.StepIn(env, firstSubStep) != 0;
+            if (ends) UnfileShot(shot);
+            return ends;
+        },
+        ShotStepAhead());
+}
 
 cShot& AddShot(cShotList& shots, const cShot& shot) {
     cShot& added = shots.emplace_back(shot);

@@ -14,6 +14,7 @@
 // through SpawnObject; a shot's movement kind (objects/shot_move.cpp)
 // steers it while it flies.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <list>
 
@@ -25,6 +26,7 @@
 
 class cChara;
 class cCmdRun;
+class cMapCell;
 
 // Direction codes of shots and summons.
 enum : int {
@@ -88,7 +90,17 @@ struct SHOTSTEPENV {
     bool pairMoves = false;
     uint64_t activity = 0;             // the scene's last activity update
     double viewX = 0, viewY = 0;       // and its camera
+    // The map as the block tests of a sweep read it: a stamp that changes
+    // whenever its cells are written or its grid changes (0: a place found
+    // free serves no later test), its cells and its last tile across and
+    // down.
+    uint64_t mapStamp = 0;
+    const cMapCell* cells = nullptr;
+    size_t cellCount = 0;
+    int32_t lastCol = -1, lastRow = -1, shift = 0;
     static SHOTSTEPENV Now();
+    // Now, with the map, for a sweep of the shot steps.
+    static SHOTSTEPENV ForSweep();
 };
 
 class cShot final : public cGameObj {
@@ -121,6 +133,13 @@ public:
     void MoveY();
     // The shot stands in a block its faction does not pass.
     bool HitsBlock();
+    // HitsBlock in a sweep: a shot whose body covers the tiles where it
+    // last found no block, under the same stamp of the map, finds none
+    // again without reading the cells.
+    bool HitsBlockIn(const SHOTSTEPENV& env) {
+        if (m_Param.m_cPassBlocks == 1) return false;
+        return MeetsBlockIn(env);
+    }
     // Brings m_bActive and m_bInView up to the scene's last activity update:
     // active, and in view where the camera of that update saw it. Nothing
     // but a step moves a shot in the list, and each step takes it first, so
@@ -156,7 +175,9 @@ public:
     void Fall();
 
     // What every sub-step of every shot reads, together, right after the
-    // base's own (see ShotStepAhead).
+    // base's own (see ShotStepAhead): the flags of its parameters, then its
+    // own moving fields and its box.
+    cEdShot m_Param;                // its own copy of the command's parameters
     uint64_t m_nActivity = 0;       // the activity update its flags belong to
     int32_t m_bIsShot = 1;          // a shot; 0 a sword
     int32_t m_nRangeSteps = 0;      // sub-steps until the range is used up
@@ -164,6 +185,11 @@ public:
     int32_t m_bAccel = 0;
     double m_dBaseVX = 0, m_dBaseVY = 0;  // its own velocity per sub-step
     HITBOX m_Box;                   // against charas
+    // Where the block test of a step last found no block: the map's stamp
+    // (0 none), the tiles of the body and the faction.
+    uint64_t m_nFreeStamp = 0;
+    int32_t m_nFreeTiles[4] = {};   // left, top, right, bottom
+    int32_t m_nFreeFaction = 0;
     int32_t m_nShooterId = 0;
     int32_t m_nStep = 0;            // sub-steps of the movement kind; a sword's in its part
     int32_t m_nPart = 0;            // a sword's part
@@ -177,7 +203,6 @@ public:
     int8_t m_cLayer = 0;            // drawing layer 0..7
     // Object ids of the charas it has hit: never the same chara twice.
     std::list<int32_t> m_HitList;
-    cEdShot m_Param;                // its own copy of the command's parameters
     cChara* m_pTarget = nullptr;    // what it aims or homes at (kinds 3 and 6)
     cChara* m_pOwner = nullptr;     // the shooter
     int32_t m_bRemove = 0;          // used up by a hit, removed after the hits
@@ -185,6 +210,7 @@ public:
     int8_t m_cReportGroup = 0;      // flow group of those starts
 
 private:
+    friend void StepShotList(cOrderedList<cShot>& shots, bool firstSubStep);
     // Whom a steering kind follows.
     enum class Whom { kHero, kNearest, kTarget };
     // The shared start of the steering kinds, at their first sub-step.
@@ -207,13 +233,27 @@ private:
     // A shot on its own straight course: it flies, neither speeds up nor
     // steers, and does not move with the view.
     bool FliesPlain() const;
+    // Step for the sweep, inlined there.
+    int StepIn(const SHOTSTEPENV& env, bool firstSubStep);
+    // HitsBlockIn past its first test.
+    bool MeetsBlockIn(const SHOTSTEPENV& env);
+    // Keeps the tiles of a test that found no block, where the same tiles
+    // will give the same answer while the map keeps its stamp.
+    void RememberFree(const SHOTSTEPENV& env);
     int FlyPlainIn(const SHOTSTEPENV& env);
     // MoveYIn then MoveXIn; a shot moving on both axes inside the map moves
     // on both at once, with the same sums.
     void MoveAxesIn(const SHOTSTEPENV& env);
-    // The move of both axes at once; false, with the speeds and the
-    // position written, where the clamps must do the rest.
+#if defined(__SSE2__)
+    // The move of both axes at once from the speeds (lane 0 X, lane 1 Y)
+    // after the inertia; false, with the speeds and the position written,
+    // where the clamps must do the rest.
+    bool MovePairIn(const SHOTSTEPENV& env, __m128d speed);
+    // MoveAxesIn from there: both axes at once where it can.
+    void MoveSpeedsIn(const SHOTSTEPENV& env, __m128d speed);
+#else
     bool MovePairIn(const SHOTSTEPENV& env);
+#endif
 };
 
 // The scene's shots and swords in the order they were fired.
@@ -222,21 +262,38 @@ using cShotList = cOrderedList<cShot>;
 using cShotGroup = cPointerList<cShot>;
 
 // A walk of the shot steps asks the memory ahead for the parts of a shot
-// its step reads: the base's moving fields, the shot's own, and the flags
-// of its parameters.
+// its step reads: the base's moving fields up to the inertia, and the
+// flags of its parameters up to its box's size.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 struct ShotStepAhead {
-    void operator()(const cShot& shot) const {
-        // A span may cross a cache line: its first and last field.
-        __builtin_prefetch(&shot.m_dX);
-        __builtin_prefetch(&shot.m_bFly);
-        __builtin_prefetch(&shot.m_dInertiaY);
-        __builtin_prefetch(&shot.m_bIsShot);
-        __builtin_prefetch(&shot.m_Box.right);
-        __builtin_prefetch(&shot.m_Box.baseHeight);
-        __builtin_prefetch(&shot.m_Param.m_cMoveKind);
-        __builtin_prefetch(&shot.m_Param.m_cPassBlocks);
+    static constexpr size_t kBaseFrom = offsetof(cShot, m_dX);
+    static constexpr size_t kBaseBytes = offsetof(cShot, m_dInertiaY) + sizeof(double) - kBaseFrom;
+    static constexpr size_t kOwnFrom = offsetof(cShot, m_Param) + offsetof(cEdShot, m_cMoveKind);
+    static constexpr size_t kOwnBytes = offsetof(cShot, m_Box) + offsetof(HITBOX, height) + sizeof(int32_t) - kOwnFrom;
+    // Inlined: a call of a function that only asks the memory counts as
+    // one without effects, and the compiler drops it.
+    [[gnu::always_inline]] void operator()(const cShot& shot) const {
+        const char* p = reinterpret_cast<const char*>(&shot);
+        Span<kBaseBytes>(p + kBaseFrom);
+        Span<kOwnBytes>(p + kOwnFrom);
+    }
+    // A span of a few cache lines, forwards: a request for each line.
+    template <size_t Bytes>
+    [[gnu::always_inline]] static void Span(const char* p) {
+        static_assert(Bytes > 0 && Bytes <= 256);
+        __builtin_prefetch(p);
+        if constexpr (Bytes > 64) __builtin_prefetch(p + 64);
+        if constexpr (Bytes > 128) __builtin_prefetch(p + 128);
+        if constexpr (Bytes > 192) __builtin_prefetch(p + 192);
+        __builtin_prefetch(p + Bytes - 1);
     }
 };
+#pragma GCC diagnostic pop
+
+// One sub-step of every shot of the list, in order (cShot::Step); a shot
+// that ends there leaves its faction list and the list.
+void StepShotList(cShotList& shots, bool firstSubStep);
 
 // Records the shot in the chara's shot links (kind 0 target, 4 owner),
 // once.

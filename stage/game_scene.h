@@ -262,6 +262,8 @@ public:
     // Every write of the map's cells calls this: it ends the free stretches
     // the charas keep (see MapFreeBox).
     static void MapCellsChanged();
+    // Changes with every call of MapCellsChanged.
+    static uint32_t MapEpoch();
     // The chara whose floor and ceiling HitMapY found free, and where it
     // stood: HitMapFloorCeiling, which tests the same edges, has nothing to
     // do while it stands there. Writing the map forgets it.

@@ -208,6 +208,8 @@ void cGameScene::MapCellsChanged() {
     if (++g_nMapEpoch == 0) g_nMapEpoch = 1;
 }
 
+uint32_t cGameScene::MapEpoch() { return g_nMapEpoch; }
+
 void cGameScene::HoldMapGrid() {
     const MapGrid g = TakeMapGrid();
     // A grid other than the last walk's (a new map, other limits) ends the

@@ -326,17 +326,7 @@ int cGameScene::StepChara(cStageChara& chara, bool blockChara) {
     return 0;
 }
 
-void cGameScene::StepShots() {
-    const bool first = m_nSubStep == 1;
-    const SHOTSTEPENV env = SHOTSTEPENV::Now();
-    m_lShots.Sweep(
-        [first, &env](cShot& shot) {
-            const bool ends = shot.Step(env, first) != 0;
-            if (ends) UnfileShot(shot);
-            return ends;
-        },
-        ShotStepAhead());
-}
+void cGameScene::StepShots() { StepShotList(m_lShots, m_nSubStep == 1); }
 
 void cGameScene::RemoveOutOfRange() {
     auto sweep = [this](bool blockCharas, const cOutRange& rule) {

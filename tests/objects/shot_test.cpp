@@ -588,6 +588,54 @@ TEST_F(ShotTest, WideShotsTestEveryCellUnderTheirBody) {
     EXPECT_TRUE(huge.HitsBlock());
 }
 
+// A shot's step remembers the tiles where it found no block and answers
+// from them while the map keeps its stamp. A block summoned into its tile,
+// a narrower play range that clamps its corners onto a block, and a block
+// whose conditions come to hold (a cell with conditions is never
+// remembered) each give the full test's answer at the next step.
+TEST_F(ShotTest, AFreePlaceServesOnlyWhileTheMapStaysAsItWas) {
+    struct Case {
+        const char* what;
+        void (*setUp)(cGameScene&);
+        void (*change)(cGameScene&);
+        bool remembered, hit;
+    };
+    const Case cases[] = {
+        {"nothing changes", [](cGameScene&) {}, [](cGameScene&) {}, true, false},
+        {"a block summoned into its tile", [](cGameScene&) {},
+         [](cGameScene& sc) { ASSERT_EQ(SummonSolidBlock(sc, 25, 20), 1); }, true, true},
+        {"the play range narrows onto a block", [](cGameScene&) { Cell(19, 20).m_cHit = 1; },
+         [](cGameScene& sc) { sc.m_ScrollX.m_nRange = 20 * 32; }, true, true},
+        {"the conditions of its block come to hold",
+         [](cGameScene& sc) {
+             cCondition cond;
+             cond.m_cKind = 2, cond.m_sVarIndex = 1, cond.m_nValue = 1, cond.m_cOperator = 0;  // stage variable 1 is 1
+             Cell(25, 20).m_cHit = 1;
+             Cell(25, 20).m_vCond = {cond};
+             sc.m_vStageVars.assign(8, 0);
+         },
+         [](cGameScene& sc) { sc.m_vStageVars.At(1) = 1; }, false, true},
+    };
+    P().m_cPassBlocks = 0;
+    const int range = scene.m_ScrollX.m_nRange;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.setUp(scene);
+        // Standing still in tile (25, 20).
+        SPAWNSLOT s = Slot(3);
+        s.X = 25 * 32 + 8, s.Y = 20 * 32 + 8, s.vX = 0, s.vY = 0;
+        cShot& shot = Fire(s);
+        for (int i = 0; i < 2; ++i) ASSERT_EQ(shot.Step(SHOTSTEPENV::ForSweep(), false), 0);
+        EXPECT_EQ(shot.m_nFreeStamp != 0, c.remembered);
+        c.change(scene);
+        EXPECT_EQ(shot.HitsBlock(), c.hit);
+        EXPECT_EQ(shot.Step(SHOTSTEPENV::ForSweep(), false), c.hit ? 1 : 0);
+        for (cMapCell& cell : g_Map) cell.m_cHit = 0, cell.m_vCond.clear();
+        scene.m_ScrollX.m_nRange = range;
+        Clear();
+    }
+}
+
 class SwordTest : public ShotTest {
 protected:
     void SetUp() override {

@@ -7,6 +7,8 @@
 
 #include "frontend/program_objects.h"
 #include "objects/hero.h"
+#include "project/block_def.h"
+#include "project/move_shot.h"
 #include "project/stage_info.h"
 #include "stage/game_scene.h"
 #include "stage/stage_setup.h"
@@ -73,6 +75,15 @@ protected:
     }
     // The cell of map tile (col, row), margins included.
     static cMapCell& Cell(int col, int row) { return g_Map.At(col + (row << 6)); }
+    // A solid block summoned into map tile (col, row) as a flow summons
+    // one; 1 when the map took it.
+    static int SummonSolidBlock(cGameScene& sc, int col, int row) {
+        cEdShot params;
+        params.m_cBlockMode = 0, params.m_cSpareHero = 0, params.m_cSpareCharas = 0;
+        cPltBlock block;
+        block.m_cHit = 1, block.m_sChip = 1, block.m_vCond.clear();
+        return sc.SpawnBlock(col * 32, row * 32, 0, params, block);
+    }
 
     cGameScene scene;
 };

@@ -11,7 +11,6 @@
 
 #include "objects/hero.h"
 #include "objects/stage_fixture.h"
-#include "project/move_shot.h"
 #include "project/system_data.h"
 
 namespace {
@@ -451,14 +450,7 @@ TEST_F(MapCollisionTest, FreeStretchAnswersAsTheFullTests) {
     auto step = [](cStageChara& c) { c.m_dX += 4, c.CheckBoundsX(); };  // into tile 26 across
     const Case cases[] = {
         {"a block summoned beside it", [](cGameScene&) {},
-         [](cGameScene& sc) {
-             cEdShot params;
-             params.m_cBlockMode = 0, params.m_cSpareHero = 0, params.m_cSpareCharas = 0;
-             cPltBlock block;
-             block.m_cHit = 1, block.m_sChip = 1, block.m_vCond.clear();
-             ASSERT_EQ(sc.SpawnBlock(26 * 32, 25 * 32, 0, params, block), 1);
-         },
-         [](cStageChara&) {}},
+         [](cGameScene& sc) { ASSERT_EQ(SummonSolidBlock(sc, 26, 25), 1); }, [](cStageChara&) {}},
         {"its faction no longer passes a block", [](cGameScene&) {
              Block(26, 25);
              Cell(26, 25).m_ucPassClass = 0;
