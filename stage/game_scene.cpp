@@ -563,8 +563,9 @@ int DrawStageChara(cStageChara& chara, int frozen, const cGameObj::ScreenCam& ca
         } else {
             chara.Draw(back, frozen, true);
         }
-        chara.DrawHPGauge(back);
-        chara.DrawSPGauge(back);
+        // A gauge whose time is out draws nothing and changes nothing.
+        if (chara.m_HPGauge.timer > 0) chara.DrawHPGauge(back);
+        if (chara.m_SPGauge.timer > 0) chara.DrawSPGauge(back);
         if (!chara.m_Def.m_cTransparent) chara.DrawItemIcon(back);
     }
     return 0;
