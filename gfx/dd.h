@@ -371,6 +371,5 @@ bool DDDrawTexturedQuad(DDSURFACEDATA* dest, DDSURFACEDATA* src, const plat::Ver
 
 // Draw layers queue clipped Direct3D quad blits while one is open; the
 // layer code installs the hook. True when the blit was queued.
-using LayerQueueHook = bool (*)(DDSURFACEDATA* dest, int x, int y, int width, int height, DDSURFACEDATA* src,
-                                  int srcX, int srcY, int srcWidth, int srcHeight, int flags);
+using LayerQueueHook = bool (*)(DDSURFACEDATA* dest, DDSURFACEDATA* src, const plat::BlitRect& blit, int flags);
 LayerQueueHook& DDLayerQueue();

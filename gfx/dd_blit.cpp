@@ -18,11 +18,12 @@ bool HasBlitSurface(const DDSURFACEDATA* sd) { return sd->lpDDS && sd->lpDDS->lp
 void QuadBlit(DDSURFACEDATA* dest, int x, int y, int w, int h, DDSURFACEDATA* src, int sx, int sy, int sw, int sh,
               int flags) {
     if (!DDClipBlt(dest, x, y, w, h, src, sx, sy, sw, sh)) return;
+    const plat::BlitRect blit{x, y, w, h, sx, sy, sw, sh};
     if (LayerQueueHook hook = DDLayerQueue()) {
-        if (hook(dest, x, y, w, h, src, sx, sy, sw, sh, flags)) return;
+        if (hook(dest, src, blit, flags)) return;
     }
     plat::Vertex quad[4];
-    plat::MakeBlitQuad(quad, {x, y, w, h, sx, sy, sw, sh}, src->nTexWidth, src->nTexHeight, lpDTCon->dwVertexColor);
+    plat::MakeBlitQuad(quad, blit, src->nTexWidth, src->nTexHeight, lpDTCon->dwVertexColor);
     // Keyed texels are fully transparent; without the clear an opaque copy
     // would let the old picture show through them.
     const plat::PixelRect rect{x, y, x + w, y + h};
@@ -240,6 +241,48 @@ void StretchD3D(DDSURFACEDATA* dest, int x, int y, int w, int h, DDSURFACEDATA* 
         LockedBlit(dest, x, y, w, h, src, sx, sy, sw, sh, flags);
 }
 
+// Positions and sizes this far out never reach a surface: the clipping
+// refuses them, which keeps every sum it makes inside int.
+constexpr int kFarOut = 1 << 29;
+
+// One comparison each, and no branches between them: every blit tests eight.
+bool Far(int v) { return static_cast<uint32_t>(v) + uint32_t{kFarOut} > uint32_t{2 * kFarOut}; }
+
+// [pos, pos + size) lies inside [0, limit), a negative size spanning
+// [pos + size, pos), and the limit is near: then pos and size are too.
+bool Inside(int pos, int size, int limit) {
+    const int64_t lo = size < 0 ? int64_t{pos} + size : pos;
+    const int64_t hi = size < 0 ? pos : int64_t{pos} + size;
+    return (lo >= 0) & (hi <= limit) & (limit <= kFarOut);
+}
+
+// A textured-quad blit that the clipping would leave as it is, while a draw
+// layer takes blits, goes to the layer at once: the same values reach the
+// queue as through the general path. That holds for a blit whose source
+// rectangle lies inside its source and, at the same size, whose destination
+// lies inside its target. A mirrored source comes resolved, with its
+// coordinates turned; a mirror left on either surface takes the general
+// path, as does everything else the clipping would change.
+bool QueueUnclipped(DDSURFACEDATA* dest, DDSURFACEDATA* src, const plat::BlitRect& b, int flags) {
+    const LayerQueueHook hook = DDLayerQueue();
+    if (!hook || !dest || !src || !lpDevice || lpDTCon->bCopying) return false;
+    if (dest->lpMirrorSrc || src->lpMirrorSrc) return false;
+    if (lpDTCon->bVirBackBuffer) {
+        if (dest == &g_BackBufferSD) dest = &g_VirBackBufferSD;
+        if (src == &g_BackBufferSD) src = &g_VirBackBufferSD;
+    }
+    if (!HasTexture(dest) || !HasTexture(src)) return false;
+    if (!dest->lpDT->bRenderTarget || src->lpDT->nMemoryType == DTMEMORYTYPE_SYSTEM) return false;
+    if (b.w <= 0 || b.h <= 0 || b.sw == 0 || b.sh == 0) return false;
+    if (!(Inside(b.sx, b.sw, src->nWidth) & Inside(b.sy, b.sh, src->nHeight))) return false;
+    if (b.sw == b.w && b.sh == b.h) {
+        if (!(Inside(b.x, b.w, dest->nWidth) & Inside(b.y, b.h, dest->nHeight))) return false;
+    } else if (Far(b.x) | Far(b.y) | Far(b.w) | Far(b.h)) {
+        return false;
+    }
+    return hook(dest, src, b, flags);
+}
+
 bool BlitSurfacesReady(const DDSURFACEDATA* dest, const DDSURFACEDATA* src) {
     if (dest && src && HasBlitSurface(dest) && HasBlitSurface(src)) return true;
     WriteDebugLog("DDBlt Err: no surface (%s -> %s)", src ? src->szFileName : "", dest ? dest->szFileName : "");
@@ -284,9 +327,7 @@ bool DDClipBlt(DDSURFACEDATA* dest, int& x, int& y, int& width, int& height, DDS
     // keeps every sum below, and the quad edges x + width, inside int.
     // Each value tested on its own, not through a list, which would build
     // an array at every blit.
-    constexpr int kFarOut = 1 << 29;
-    const auto far = [](int v) { return v < -kFarOut || v > kFarOut; };
-    if (far(x) || far(y) || far(width) || far(height) || far(srcX) || far(srcY) || far(srcWidth) || far(srcHeight))
+    if (Far(x) | Far(y) | Far(width) | Far(height) | Far(srcX) | Far(srcY) | Far(srcWidth) | Far(srcHeight))
         return false;
     const bool mirrorX = srcWidth < 0, mirrorY = srcHeight < 0;
     const bool d3d = lpDTCon != nullptr;
@@ -399,6 +440,7 @@ void DDMirrorCoords(DDSURFACEDATA* src, int& srcX, int& srcY, int& srcWidth, int
 void DDBlt(DDSURFACEDATA* dest, int x, int y, int width, int height, DDSURFACEDATA* src, int srcX, int srcY,
            int flags) {
     if (lpDTCon) {
+        if (QueueUnclipped(dest, src, {x, y, width, height, srcX, srcY, width, height}, flags)) return;
         DDStretchBlt(dest, x, y, width, height, src, srcX, srcY, width, height, flags);
         return;
     }
@@ -412,7 +454,12 @@ void DDBlt(DDSURFACEDATA* dest, int x, int y, int width, int height, DDSURFACEDA
 void DDStretchBlt(DDSURFACEDATA* dest, int x, int y, int width, int height, DDSURFACEDATA* src, int srcX, int srcY,
                   int srcWidth, int srcHeight, int flags) {
     if (lpDTCon) {
-        DDMirrorCoords(src, srcX, srcY, srcWidth, srcHeight);
+        DDSURFACEDATA* texture = src;
+        if (src && src->lpMirrorSrc) {
+            DDMirrorCoords(src, srcX, srcY, srcWidth, srcHeight);
+            texture = src->lpMirrorSrc;
+        }
+        if (QueueUnclipped(dest, texture, {x, y, width, height, srcX, srcY, srcWidth, srcHeight}, flags)) return;
         StretchD3D(dest, x, y, width, height, src, srcX, srcY, srcWidth, srcHeight, flags);
         return;
     }

@@ -29,6 +29,7 @@ struct LayerState {
     void Reset(int sort) {
         layer.bOn = 1;
         layer.entries.clear();
+        layer.blits.clear();
         layer.nNextKey = 0;
         layer.bSort = sort;
         layer.keys.clear();
@@ -49,20 +50,17 @@ struct LayerStack {
     int nIgnoredOpens = 0;
 };
 
-LayerStack& Stack() {
-    static LayerStack stack;
-    return stack;
-}
+// Made before any code runs: every blit asks for it, and a function-local
+// one would test its guard each time.
+constinit LayerStack g_Stack;
 
-LayerState* Current() {
-    LayerStack& s = Stack();
-    return s.layers.empty() ? nullptr : s.layers.back().get();
-}
+LayerStack& Stack() { return g_Stack; }
+
+LayerState* Current() { return g_Stack.layers.empty() ? nullptr : g_Stack.layers.back().get(); }
 
 bool HasTexture(const DDSURFACEDATA* sd) { return sd && sd->lpDT && sd->lpDT->lpSurface; }
 
-bool QueueBlit(DDSURFACEDATA* dest, int x, int y, int width, int height, DDSURFACEDATA* src, int srcX, int srcY,
-               int srcWidth, int srcHeight, int flags) {
+bool QueueBlit(DDSURFACEDATA* dest, DDSURFACEDATA* src, const plat::BlitRect& blit, int flags) {
     LayerState* state = Current();
     if (!lpDTCon || !state || !state->layer.bOn) return false;
     // The present step's copy must reach the screen now.
@@ -76,15 +74,9 @@ bool QueueBlit(DDSURFACEDATA* dest, int x, int y, int width, int height, DDSURFA
     e.nIndex = index;
     e.lpDest = dest;
     e.lpSrc = src;
-    e.nX = x;
-    e.nY = y;
-    e.nWidth = width;
-    e.nHeight = height;
-    e.nSrcX = srcX;
-    e.nSrcY = srcY;
-    e.nSrcWidth = srcWidth;
-    e.nSrcHeight = srcHeight;
+    layer.blits.push_back(blit);
     e.nFlags = flags;
+    const int srcX = blit.sx, srcY = blit.sy;
     e.dwVertexColor = lpDTCon->dwVertexColor;
     e.nColorOp = lpDTCon->nColorOp;
     e.nAlphaOp = lpDTCon->nAlphaOp;
@@ -125,6 +117,8 @@ bool QueueBlit(DDSURFACEDATA* dest, int x, int y, int width, int height, DDSURFA
             }
         }
     }
+    // The tables serve only the matching of a sorting layer.
+    if (!layer.bSort) return true;
     if (e.bPosition) {
         state->firstByPosition.try_emplace({src, srcX, srcY}, e.nIndex, e.nSortKey);
     } else if (!(src == state->lastSource && state->lastFirst)) {
@@ -147,28 +141,23 @@ bool SameRun(const DDLAYERENTRY& a, const DDLAYERENTRY& b) {
            a.nFlags == b.nFlags && a.nColorOp == b.nColorOp && a.nAlphaOp == b.nAlphaOp;
 }
 
-// The blit of one entry. Entries are clipped before they are queued, which
-// keeps every edge inside int.
-plat::BlitRect EntryBlit(const DDLAYERENTRY& e) {
-    return {e.nX, e.nY, e.nWidth, e.nHeight, e.nSrcX, e.nSrcY, e.nSrcWidth, e.nSrcHeight};
-}
-
 // The quad of one entry, placed and textured as an immediate blit would be.
-void EntryQuad(plat::Vertex* v, const DDLAYERENTRY& e) {
-    plat::MakeBlitQuad(v, EntryBlit(e), e.lpSrc->nTexWidth, e.lpSrc->nTexHeight, e.dwVertexColor);
+void EntryQuad(plat::Vertex* v, const DDLAYERENTRY& e, const plat::BlitRect& blit) {
+    plat::MakeBlitQuad(v, blit, e.lpSrc->nTexWidth, e.lpSrc->nTexHeight, e.dwVertexColor);
 }
 
 enum class RunResult { Drawn, Retry };
 
-plat::PixelRect EntryRect(const DDLAYERENTRY& e) { return {e.nX, e.nY, e.nX + e.nWidth, e.nY + e.nHeight}; }
+// Entries are clipped before they are queued, which keeps every edge inside
+// int.
+plat::PixelRect EntryRect(const plat::BlitRect& b) { return {b.x, b.y, b.x + b.w, b.y + b.h}; }
 
-// No two entries of the run cover a common pixel (a long run is not
-// looked at).
-bool RectsApart(const DDLAYERENTRY* first, const DDLAYERENTRY* last) {
-    if (last - first > 64) return false;
-    for (const DDLAYERENTRY* a = first; a != last; ++a) {
+// No two of the n blits cover a common pixel (a long run is not looked at).
+bool RectsApart(const plat::BlitRect* blits, int n) {
+    if (n > 64) return false;
+    for (const plat::BlitRect* a = blits; a != blits + n; ++a) {
         const plat::PixelRect ra = EntryRect(*a);
-        for (const DDLAYERENTRY* b = a + 1; b != last; ++b) {
+        for (const plat::BlitRect* b = a + 1; b != blits + n; ++b) {
             const plat::PixelRect rb = EntryRect(*b);
             if (ra.left < rb.right && rb.left < ra.right && ra.top < rb.bottom && rb.top < ra.bottom) return false;
         }
@@ -176,17 +165,25 @@ bool RectsApart(const DDLAYERENTRY* first, const DDLAYERENTRY* last) {
     return true;
 }
 
-// Draws entries [first, last) of one run from one vertex buffer. Retry asks
-// the walk to go on with the entry after the run's first.
-RunResult DrawRun(const DDLAYERENTRY* first, const DDLAYERENTRY* last) {
+// Draws entries [first, last) of one run, whose rectangles are `blits`.
+// Retry asks the walk to go on with the entry after the run's first.
+RunResult DrawRun(const DDLAYERENTRY* first, const DDLAYERENTRY* last, const plat::BlitRect* blits) {
     DDSURFACEDATA* dest = first->lpDest;
     DDSURFACEDATA* src = first->lpSrc;
     // A surface released while its blits waited draws nothing.
     if (!HasTexture(dest) || !HasTexture(src)) return RunResult::Drawn;
     const int n = static_cast<int>(last - first);
+    const bool clears = first->nFlags == DDBLT_OPAQUE && src->lpDT->bColorKey;
+    // All clears of the run come before its quads; quads apart from each
+    // other may each take their clear along (a picture tiled over the
+    // screen: one pass instead of two).
+    const bool together = clears && RectsApart(blits, n);
 
+    // Only the quads drawn with their clears are read from the buffer; the
+    // others go to the device as the blits they were made from, and their
+    // run takes a buffer of one quad, which fails as a larger one would.
     std::unique_ptr<plat::VertexBuffer> buffer;
-    if (lpDevice->CreateVertexBuffer(4 * n, &buffer) != plat::DeviceResult::Ok || !buffer) {
+    if (lpDevice->CreateVertexBuffer(together ? 4 * n : 4, &buffer) != plat::DeviceResult::Ok || !buffer) {
         WriteReportDebug("CreateVertexBuffer Err");
         return RunResult::Retry;
     }
@@ -194,23 +191,16 @@ RunResult DrawRun(const DDLAYERENTRY* first, const DDLAYERENTRY* last) {
     DDFlushFillBatch(dest);
     DDFlushFillBatch(src);
 
-    const bool clears = first->nFlags == DDBLT_OPAQUE && src->lpDT->bColorKey;
-    // All clears of the run come before its quads; quads apart from each
-    // other may each take their clear along (a picture tiled over the
-    // screen: one pass instead of two).
-    const bool together = clears && RectsApart(first, last);
     plat::Vertex* v = nullptr;
     if (!buffer->Lock(&v)) return RunResult::Drawn;
-    // Only the quads drawn with their clears are read from the buffer; the
-    // others go to the device as the blits they were made from.
     if (together)
-        for (int k = 0; k < n; ++k) EntryQuad(v + 4 * k, first[k]);
+        for (int k = 0; k < n; ++k) EntryQuad(v + 4 * k, first[k], blits[k]);
     buffer->Unlock();
     if (!DDBeginScene() || !DDSetRenderTarget(0, dest)) return RunResult::Retry;
     const uint32_t value = clears ? DDTransparentClearValue(dest) : 0;
     if (clears && !together) {
-        for (const DDLAYERENTRY* e = first; e != last; ++e) {
-            const plat::PixelRect rect = EntryRect(*e);
+        for (int k = 0; k < n; ++k) {
+            const plat::PixelRect rect = EntryRect(blits[k]);
             lpDevice->Clear(&rect, value);
         }
     }
@@ -218,13 +208,10 @@ RunResult DrawRun(const DDLAYERENTRY* first, const DDLAYERENTRY* last) {
     lpDevice->SetTexture(src->lpDT->lpTexture.get());
     const plat::Vertex* data = buffer->Data();
     if (together) {
-        for (int k = 0; k < n; ++k) lpDevice->DrawStripOverClear(data + 4 * k, EntryRect(first[k]), value);
+        for (int k = 0; k < n; ++k) lpDevice->DrawStripOverClear(data + 4 * k, EntryRect(blits[k]), value);
     } else {
         // The device reckons the common sprite from the integers.
-        static std::vector<plat::BlitRect> blits;
-        blits.clear();
-        for (int k = 0; k < n; ++k) blits.push_back(EntryBlit(first[k]));
-        lpDevice->DrawBlits(blits.data(), n, src->nTexWidth, src->nTexHeight, first->dwVertexColor);
+        lpDevice->DrawBlits(blits, n, src->nTexWidth, src->nTexHeight, first->dwVertexColor);
     }
     // The run is drawn even when the old target cannot be put back; trying
     // its entries again would draw them twice.
@@ -235,13 +222,18 @@ RunResult DrawRun(const DDLAYERENTRY* first, const DDLAYERENTRY* last) {
 void DrawLayer(DDLAYER& layer) {
     auto& entries = layer.entries;
     // Mostly queued in order already (one key per source).
-    if (layer.bSort && !std::is_sorted(entries.begin(), entries.end(), EntryLess))
+    if (layer.bSort && !std::is_sorted(entries.begin(), entries.end(), EntryLess)) {
         std::sort(entries.begin(), entries.end(), EntryLess);
+        // The rectangles follow their entries, each found by its index.
+        static std::vector<plat::BlitRect> queued;
+        queued.assign(layer.blits.begin(), layer.blits.end());
+        for (size_t k = 0; k < entries.size(); ++k) layer.blits[k] = queued[static_cast<size_t>(entries[k].nIndex)];
+    }
     size_t i = 0;
     while (i < entries.size()) {
         size_t j = i + 1;
         while (j < entries.size() && SameRun(entries[i], entries[j])) ++j;
-        if (DrawRun(entries.data() + i, entries.data() + j) == RunResult::Drawn)
+        if (DrawRun(entries.data() + i, entries.data() + j, layer.blits.data() + i) == RunResult::Drawn)
             i = j;
         else
             ++i;

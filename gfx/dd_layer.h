@@ -12,14 +12,13 @@
 constexpr int kMaxDrawLayers = 100;
 constexpr int kLayerKeyStep = 100000;
 
-// One queued blit; rectangles are after clipping.
+// One queued blit; its rectangles, after clipping, are the layer's blit of
+// the same index.
 struct DDLAYERENTRY {
     int nIndex = 0;  // submission index
     int nSortKey = 0;
     DDSURFACEDATA* lpDest = nullptr;
     DDSURFACEDATA* lpSrc = nullptr;
-    int nX = 0, nY = 0, nWidth = 0, nHeight = 0;
-    int nSrcX = 0, nSrcY = 0, nSrcWidth = 0, nSrcHeight = 0;
     int nFlags = 0;
     uint32_t dwVertexColor = 0xFFFFFFFF;
     int nColorOp = 0;
@@ -38,6 +37,9 @@ struct DDLAYERKEY {
 struct DDLAYER {
     int bOn = 1;
     std::vector<DDLAYERENTRY> entries;
+    // The rectangles of the entries, kept apart in the form the device
+    // draws a run of them from.
+    std::vector<plat::BlitRect> blits;
     int nNextKey = 0;
     int bSort = 0;
     std::vector<DDLAYERKEY> keys;

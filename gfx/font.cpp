@@ -387,15 +387,20 @@ void Font::PutGlyph(DDSURFACEDATA* target, int x, int y, const char* chars, int 
         if (!level->Lock(&bits, &pitch)) return;
         const uint32_t ink = plat::PackArgb(level->Format(), m_dwColor);
         const int bytes = plat::BytesPerPixel(level->Format());
-        for (int j = 0; j < glyph->height; ++j) {
+        // Row by row, each texel from its ink byte, one loop per texel size.
+        const int w = glyph->width;
+        const uint8_t* in = glyph->ink.data();
+        for (int j = 0; j < glyph->height; ++j, in += w) {
             uint8_t* row = bits + static_cast<ptrdiff_t>(j) * pitch;
-            for (int i = 0; i < glyph->width; ++i) {
-                const uint32_t v = glyph->Ink(i, j) ? ink : 0;
-                if (bytes == 4) {
-                    std::memcpy(row + i * 4, &v, 4);
-                } else {
-                    const auto v16 = static_cast<uint16_t>(v);
-                    std::memcpy(row + i * 2, &v16, 2);
+            if (bytes == 4) {
+                for (int i = 0; i < w; ++i) {
+                    const uint32_t v = in[i] ? ink : 0;
+                    std::memcpy(row + 4 * i, &v, 4);
+                }
+            } else {
+                for (int i = 0; i < w; ++i) {
+                    const auto v = static_cast<uint16_t>(in[i] ? ink : 0);
+                    std::memcpy(row + 2 * i, &v, 2);
                 }
             }
         }

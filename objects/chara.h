@@ -179,8 +179,9 @@ public:
 
     // Drawing (objects/chara_draw.cpp). Draw: the chara at its screen
     // rectangle with its anime frame, chara effect and mark; a vanished or
-    // transparent chara only steps its effect.
-    void Draw(DDSURFACEDATA* surface, int paused);
+    // transparent chara only steps its effect. `rectTaken`: the common
+    // screen rectangle was just taken and nothing has moved since.
+    void Draw(DDSURFACEDATA* surface, int paused, bool rectTaken = false);
     // 1 when a defeated chara's death drawing has ended.
     int DrawDeath(DDSURFACEDATA* surface, int paused);
     // Runs the current effect without drawing; at its end the effect id

@@ -144,7 +144,7 @@ int cChara::StepEffect(int paused) {
     return RunEffect(*this, nullptr, CharaChip(*this, m_Anime.GetFrame()), paused, 0);
 }
 
-void cChara::Draw(DDSURFACEDATA* surface, int paused) {
+void cChara::Draw(DDSURFACEDATA* surface, int paused, bool rectTaken) {
     const int frame = GetAnimeFrame(paused);
     if (m_bVanished || m_Def.m_cTransparent) {
         StepEffect(paused);
@@ -152,7 +152,7 @@ void cChara::Draw(DDSURFACEDATA* surface, int paused) {
     }
     // The hero's own rectangle follows other rounding; a chara is drawn by
     // the common one.
-    cGameObj::UpdateScreenRect();
+    if (!rectTaken) cGameObj::UpdateScreenRect();
     if (m_bFixedX) {
         m_nScreenL = m_nFixedX;
         m_nScreenR = m_nScreenL + m_nSpriteW - 1;

@@ -26,14 +26,16 @@ void DrawDistanceRanges() {
     static int s_nCounter = 0;
     if (!PaletteCycles()) s_nCounter = (s_nCounter + 1) & 31;
 
-    const auto shown = [](const cChara* chara) { return chara && !chara->m_bDefeated && chara->IsOnScreen(); };
+    // Most charas have no conditions at all: an empty list is passed over
+    // before the chara's place is looked at.
+    const auto shown = [](const cChara* chara) { return !chara->m_bDefeated && chara->IsOnScreen(); };
 
     // Appearance conditions; a chara may hide them once it has appeared.
     // The definition's hide switch is the byte stored after the score.
     DDBeginFillBatch();
     for (std::list<cChara*>& group : scene->m_vCharaGroups) {
         for (cChara* chara : group) {
-            if (!shown(chara)) continue;
+            if (!chara || chara->m_Def.m_vCond.empty() || !shown(chara)) continue;
             if (chara->m_Def.m_cReserved && chara->m_bAppeared) continue;
             DrawRanges(*chara, chara->m_Def.m_vCond, s_nCounter);
         }
@@ -45,8 +47,12 @@ void DrawDistanceRanges() {
     DDBeginFillBatch();
     for (std::list<cChara*>& group : scene->m_vCharaGroups) {
         for (cChara* chara : group) {
-            if (!shown(chara)) continue;
+            if (!chara) continue;
+            int seen = -1;  // shown() once, at the first flow with conditions
             for (const cFlow& flow : chara->m_Def.m_vFlow.Get()) {
+                if (flow.m_vCond.empty()) continue;
+                if (seen < 0) seen = shown(chara) ? 1 : 0;
+                if (!seen) break;
                 if (flow.m_cTestPlayOnly && chara->m_bAppeared) continue;
                 DrawRanges(*chara, flow.m_vCond, s_nCounter);
             }

@@ -405,8 +405,26 @@ void cGameScene::Draw(int fromPlay, int frozen, int fromPlay2, int caption) {
     // walk of each list, so that a layer draws its own and not every node
     // again. Drawing adds no chara or shot and changes no layer; a chara
     // goes only when drawn, in its own layer.
-    std::vector<cStageChara*> charasOf[8];
-    std::vector<cShot*> shotsOf[8];
+    // The lists keep their room from frame to frame; a drawing from inside
+    // this one (a wait drawn while the stage is set up again) takes its own.
+    struct LayerLists {
+        std::vector<cStageChara*> charas[8];
+        std::vector<cShot*> shots[8];
+    };
+    static LayerLists kept;
+    static bool keptInUse = false;
+    LayerLists nested;
+    struct Borrow {
+        bool& inUse;
+        bool took;
+        ~Borrow() {
+            if (took) inUse = false;
+        }
+    } borrow{keptInUse, !keptInUse};
+    keptInUse = true;
+    LayerLists& lists = borrow.took ? kept : nested;
+    auto& charasOf = lists.charas;
+    auto& shotsOf = lists.shots;
     auto takeLayers = [&] {
         if (!layered) return;
         for (int i = 0; i < 8; ++i) {
@@ -419,15 +437,17 @@ void cGameScene::Draw(int fromPlay, int frozen, int fromPlay2, int caption) {
             if (LayerBit(shot.m_cLayer)) shotsOf[shot.m_cLayer].push_back(&shot);
     };
     takeLayers();
+    // Drawing a chara or a shot moves no camera: each walk reads it once.
+    cGameObj::ScreenCam cam;
     // A chara taken out during the charas' step (a modal wait draws from
     // inside it) is gone already; one whose end is drawn goes now.
     auto drawChara = [&](cStageChara& chara) {
-        if (chara.m_bRemoved || !DrawStageChara(chara, frozen)) return;
+        if (chara.m_bRemoved || !DrawStageChara(chara, frozen, cam)) return;
         RemoveChara(&chara);
     };
     auto drawShot = [&](cShot& shot) {
-        if (!shot.IsOnScreen()) return;
-        shot.UpdateScreenRect();
+        if (!shot.IsOnScreenAt(cam.x, cam.y)) return;
+        shot.UpdateScreenRectAt(cam);
         shot.Draw(back, frozen);
     };
     for (int layer = 0; layer < layers; ++layer) {
@@ -456,6 +476,7 @@ void cGameScene::Draw(int fromPlay, int frozen, int fromPlay2, int caption) {
             DDAddLayerKey(&g_SysBmp[kSysBmpItem]);
             DDAddLayerKey(&g_SysBmp[kSysBmpSymbol]);
         }
+        cam = cGameObj::CurrentScreenCam();
         if (layered) {
             for (cStageChara* chara : charasOf[layer]) drawChara(*chara);
         } else {
@@ -464,6 +485,7 @@ void cGameScene::Draw(int fromPlay, int frozen, int fromPlay2, int caption) {
         DDEndLayer();
 
         DDBeginLayer(0);
+        cam = cGameObj::CurrentScreenCam();
         if (layered) {
             for (cShot* shot : shotsOf[layer]) drawShot(*shot);
         } else {
@@ -527,22 +549,23 @@ void cGameScene::DrawHero(int frozen) {
     }
 }
 
-int DrawStageChara(cStageChara& chara, int frozen) {
+int DrawStageChara(cStageChara& chara, int frozen, const cGameObj::ScreenCam& cam) {
     DDSURFACEDATA* back = &g_BackBufferSD;
     if (chara.m_bDefeated) {
-        chara.UpdateScreenRect();
+        chara.UpdateScreenRectAt(cam);
         return chara.DrawDeath(back, frozen);
     }
     if (chara.m_bActive) {
-        chara.UpdateScreenRect();
+        chara.UpdateScreenRectAt(cam);
         if (chara.m_Def.m_cTransparent) {
             chara.GetAnimeFrame(0);
             chara.StepEffect(0);
         } else {
-            chara.Draw(back, frozen);
+            chara.Draw(back, frozen, true);
         }
-        chara.DrawHPGauge(back);
-        chara.DrawSPGauge(back);
+        // A gauge whose time is out draws nothing and changes nothing.
+        if (chara.m_HPGauge.timer > 0) chara.DrawHPGauge(back);
+        if (chara.m_SPGauge.timer > 0) chara.DrawSPGauge(back);
         if (!chara.m_Def.m_cTransparent) chara.DrawItemIcon(back);
     }
     return 0;

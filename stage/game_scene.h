@@ -488,5 +488,6 @@ void DrawDistanceRanges();
 // The item `item` given to the hero: 0, 1 stage clear, 2 hero death.
 int TakeItem(cItem& item, cHero& hero);
 
-// Draws one chara of the chara list; 1 when its death drawing has ended.
-int DrawStageChara(cStageChara& chara, int frozen);
+// Draws one chara of the chara list under the camera `cam`; 1 when its
+// death drawing has ended.
+int DrawStageChara(cStageChara& chara, int frozen, const cGameObj::ScreenCam& cam);

@@ -141,17 +141,19 @@ void cGameScene::DrawBlockMap(DDSURFACEDATA* target, int layer) {
     // Marks come after every block chip.
     DDBeginLayer(1);
     DDAddLayerKey(&g_SysBmp[kSysBmpMark]);
-    for (int r = 0; r < 16; ++r) {
-        const int row = firstRow + r;
-        if (row < 0 || row >= m_ScrollY.m_nCells) continue;
-        for (int c = 0; c < 21; ++c) {
-            const int col = firstCol + c;
-            if (col < 0 || col >= m_ScrollX.m_nCells) continue;
-            const size_t index = static_cast<size_t>(col) + (static_cast<size_t>(row) << m_ScrollX.m_nShift);
+    // The rows and columns of the screen that lie on the map, walked in
+    // screen order.
+    const int r0 = std::max(0, -firstRow), r1 = std::min(16, m_ScrollY.m_nCells - firstRow);
+    const int c0 = std::max(0, -firstCol), c1 = std::min(21, m_ScrollX.m_nCells - firstCol);
+    for (int r = r0; r < r1; ++r) {
+        const size_t rowStart = static_cast<size_t>(firstRow + r) << m_ScrollX.m_nShift;
+        for (int c = c0; c < c1; ++c) {
+            const size_t index = static_cast<size_t>(firstCol + c) + rowStart;
             if (index >= g_Map.size()) continue;
             cMapCell& cell = g_Map[index];
             if (cell.m_sChip == 0 || cell.m_cFront != layer) continue;
-            if (!CheckBlockConditions(cell) || cell.m_cHidden != 0) continue;
+            // An empty list holds and latches nothing.
+            if ((!cell.m_vCond.empty() && !CheckBlockConditions(cell)) || cell.m_cHidden != 0) continue;
             cell.Draw(target, 32 * c - shiftX, 32 * r - shiftY);
         }
     }

@@ -5,8 +5,10 @@
 #include <climits>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "gfx/dd.h"
+#include "gfx/dd_layer.h"
 #include "gfx_fixture.h"
 
 using gfxtest::Variant;
@@ -343,6 +345,69 @@ TEST_P(BlitD3DTest, LockedDoubledCopyTakesHalfTheOffsetOnBothSurfaces) {
         }
     }
     DDReleaseSurface(&src);
+}
+
+TEST_P(BlitD3DTest, ALayerQueuesWhatTheClippingGives) {
+    // Blits that need no clipping skip it on their way to the layer; at and
+    // across every edge the layer must still get what the clipping gives.
+    const std::string file = Sheet("sheet.bmp", 64, 8, [](int x, int y) { return 6 + (x + y) % 200; });
+    DDSURFACEDATA sheet, mirror;
+    ASSERT_TRUE(Load(&sheet, file, 0));
+    ASSERT_TRUE(Load(&mirror, file, 0, &sheet, 32));
+    mirror.lpMirrorSrc = &sheet;
+    constexpr int kFar = (1 << 29) + 1;
+    struct Case {
+        const char* what;
+        bool mirrored;
+        int x, y, w, h, sx, sy, sw, sh;  // sw 0: a same-size blit
+    };
+    const Case cases[] = {
+        {"inside", false, 5, 6, 8, 8, 0, 0, 0, 0},
+        {"touching the right and bottom edges", false, 632, 472, 8, 8, 56, 0, 0, 0},
+        {"one past the right edge", false, 633, 0, 8, 8, 0, 0, 0, 0},
+        {"one past the bottom edge", false, 0, 473, 8, 8, 0, 0, 0, 0},
+        {"one before the left edge", false, -1, 0, 8, 8, 0, 0, 0, 0},
+        {"one above the top edge", false, 0, -1, 8, 8, 0, 0, 0, 0},
+        {"source one past its right edge", false, 0, 0, 8, 8, 57, 0, 0, 0},
+        {"source one past its bottom edge", false, 0, 0, 8, 8, 0, 1, 0, 0},
+        {"source starting before it", false, 0, 0, 8, 8, -1, 0, 0, 0},
+        {"wholly off the target", false, 640, 0, 8, 8, 0, 0, 0, 0},
+        {"far out", false, kFar, 0, 8, 8, 0, 0, 0, 0},
+        {"doubled inside", false, 10, 10, 16, 16, 0, 0, 8, 8},
+        {"doubled across the top-left corner", false, -4, -4, 16, 16, 0, 0, 8, 8},
+        {"doubled, source past its edge", false, 0, 0, 16, 16, 60, 4, 8, 8},
+        {"doubled, far out", false, 0, kFar, 16, 16, 0, 0, 8, 8},
+        {"mirrored cell", true, 0, 0, 32, 8, 32, 0, 0, 0},
+        {"mirrored part cell", true, 3, 3, 8, 2, 40, 0, 0, 0},
+        {"mirrored across the left edge", true, -3, 0, 8, 1, 40, 0, 0, 0},
+        {"mirrored, source past its edge", true, 0, 0, 8, 1, 32, 7, 8, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DDSURFACEDATA* src = c.mirrored ? &mirror : &sheet;
+        // What the general path hands the layer.
+        int x = c.x, y = c.y, w = c.w, h = c.h, sx = c.sx, sy = c.sy;
+        int sw = c.sw ? c.sw : c.w, sh = c.sw ? c.sh : c.h;
+        DDMirrorCoords(src, sx, sy, sw, sh);
+        const bool queued = DDClipBlt(&g_BackBufferSD, x, y, w, h, &sheet, sx, sy, sw, sh);
+
+        DDBeginLayer(0);
+        if (c.sw)
+            DDStretchBlt(&g_BackBufferSD, c.x, c.y, c.w, c.h, src, c.sx, c.sy, c.sw, c.sh, DDBLT_KEYED);
+        else
+            DDBlt(&g_BackBufferSD, c.x, c.y, c.w, c.h, src, c.sx, c.sy, DDBLT_KEYED);
+        const DDLAYER& layer = *DDCurrentLayer();
+        ASSERT_EQ(layer.blits.size(), queued ? 1u : 0u);
+        if (queued) {
+            const plat::BlitRect& b = layer.blits[0];
+            EXPECT_EQ(layer.entries[0].lpSrc, &sheet);
+            EXPECT_EQ((std::vector<int>{b.x, b.y, b.w, b.h, b.sx, b.sy, b.sw, b.sh}),
+                      (std::vector<int>{x, y, w, h, sx, sy, sw, sh}));
+        }
+        DDDiscardLayers();
+    }
+    DDReleaseSurface(&mirror);
+    DDReleaseSurface(&sheet);
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, BlitD3DTest, testing::Values(Variant::D3D16, Variant::D3D32),
