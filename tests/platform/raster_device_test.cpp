@@ -40,6 +40,11 @@ std::array<Vertex, 4> BlitQuad(int x, int y, int w, int h, int sx, int sy, int s
             Vertex{r, t, 0, 1, diffuse, u1, v0}, Vertex{r, b, 0, 1, diffuse, u1, v1}};
 }
 
+// The vector widths raster loops are held to in turn: the widest the
+// processor has, then 256 and 128 bits.
+constexpr int kVectorLimits[] = {0, 256, 128};
+std::string VectorSteps(int bits) { return bits == 0 ? "widest steps" : std::to_string(bits) + "-bit steps"; }
+
 // A distinct opaque texel for every position of a texture up to 256 x 256.
 uint32_t Texel(int x, int y) { return 0xFF000000u | uint32_t(x & 0xFF) << 16 | uint32_t(y & 0xFF) << 8 | 0x5A; }
 
@@ -378,9 +383,9 @@ TEST_F(RasterTest, WideKeyedSpriteRowsMatchThePixelRuleAtEveryVectorWidth) {
         if (y == 3) return 0;                                // all transparent
         return (x * 7 + y * 3) % 5 < 2 ? 0u : 0xFFu;         // mixed runs
     };
-    for (bool narrow : {false, true}) {
-        SCOPED_TRACE(narrow ? "128-bit steps" : "widest steps");
-        plat::testing::UseNarrowVectors(narrow);
+    for (int bits : kVectorLimits) {
+        SCOPED_TRACE(VectorSteps(bits));
+        plat::testing::LimitVectorBits(bits);
         auto device = MakeDevice();
         auto tex = MakeTexture(*device, w, h, PixelFormat::A8R8G8B8, TexturePool::Managed,
                                [&](int x, int y) { return alphaAt(x, y) << 24 | (Texel(x, y) & 0xFFFFFF); });
@@ -446,10 +451,10 @@ TEST_F(RasterTest, SpritesFlippedOrStretchedInHeightKeepThePixelRule) {
     };
     const Case cases[] = {{6, -6, 6, false}, {0, 6, 16, false}, {6, -6, 6, true},
                           {0, 6, 16, true},  {6, -6, 16, true}, {0, 6, 6, true}};
-    for (bool narrow : {false, true}) {
-        plat::testing::UseNarrowVectors(narrow);
+    for (int bits : kVectorLimits) {
+        plat::testing::LimitVectorBits(bits);
         for (const Case& c : cases) {
-            SCOPED_TRACE(::testing::Message() << (narrow ? "128-bit steps" : "widest steps") << ", " << c.sh
+            SCOPED_TRACE(::testing::Message() << VectorSteps(bits) << ", " << c.sh
                                               << " rows onto " << c.dh << (c.mirrored ? ", mirrored" : ""));
             auto device = MakeDevice(PixelFormat::X8R8G8B8, 64, 24);
             auto tex = MakeTexture(*device, w, h, PixelFormat::A8R8G8B8, TexturePool::Managed, texel);
