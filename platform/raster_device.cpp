@@ -1416,6 +1416,18 @@ private:
         if (width >= kExact || height >= kExact || b.x < 0 || b.y < 0 || b.x > width - b.w || b.y > height - b.h)
             return false;
         const Image* tex = surfaces.tex;
+        if (texW == tex->Width() && texH == tex->Height() && WholeTexels(texW) && WholeTexels(texH)) {
+            // The texels in the texture, one a pixel, taken straight from the
+            // source rectangle; what is left goes the long way.
+            const bool back = b.sw < 0;
+            const bool across = back ? b.w >= 2 && b.sx >= b.w && b.sx <= texW : b.sx >= 0 && b.sx <= texW - b.w;
+            if (across && b.sy >= 0 && b.sy <= texH - b.h) {
+                *out = Sprite{b.x, b.y, b.w, b.h, back,
+                              TexelRows{tex->Row(0) + static_cast<size_t>(back ? b.sx - 1 : b.sx) * 4, tex->Pitch(),
+                                        nullptr, b.sy}};
+                return true;
+            }
+        }
         const float tw = static_cast<float>(texW), th = static_cast<float>(texH);
         const float u0 = static_cast<float>(b.sx) / tw, u1 = static_cast<float>(b.sx + b.sw) / tw;
         const float v0 = static_cast<float>(b.sy) / th, v1 = static_cast<float>(b.sy + b.sh) / th;
@@ -1433,6 +1445,16 @@ private:
     }
 
     static constexpr int kNoRun = INT32_MIN;
+
+    // A texture size along an axis for which AxisTexels of a blit one texel
+    // a pixel, reckoned at the texture's own size, is known without the
+    // reckoning: below 2^20 texels, the coordinates sx / size and (sx + w) /
+    // size rounded to float put each texel centre the reckoning finds less
+    // than a quarter texel from sx + 0.5 + i, so the run is the source
+    // rectangle itself wherever that lies within the texture (running back,
+    // from texel sx - 1 down, where it is at least two texels wide: one
+    // texel back is reckoned as a run forward).
+    static bool WholeTexels(int size) { return size > 0 && size <= (1 << 20); }
 
     // The texels of pixels lo .. lo + n - 1 along one axis of the usual
     // sprite whose edges a, b carry texture coordinates ta, tb: the first

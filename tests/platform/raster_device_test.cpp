@@ -1363,4 +1363,78 @@ TEST_F(RasterTest, BlitsDrawnAsOneRunMatchTheirQuadsDrawnOneByOne) {
     }
 }
 
+// A sprite one texel a pixel, reckoned at its texture's own size, is taken
+// straight from its source rectangle where that lies within the texture:
+// every placement along either axis, forward and mirrored, inside the
+// texture, at its edges and past them, on textures of small, odd and large
+// sizes, must give the pixels its quad gives.
+TEST_F(RasterTest, SpritesTakenFromTheirSourceRectanglesMatchTheirQuads) {
+    using plat::BlitRect;
+    // A distinct colour for every texel; keyed runs with a half-seen texel
+    // among them.
+    auto texel = [](int x, int y) -> uint32_t {
+        const uint32_t alpha = (x + 2 * y) % 11 == 5 ? 0x80u : (x / 2 + y) % 3 ? 0xFFu : 0x00u;
+        return alpha << 24 | uint32_t(x & 0xFFF) << 12 | uint32_t(y & 0xFFF);
+    };
+    const int targetW = 64, targetH = 24;
+    auto device = MakeDevice(PixelFormat::X8R8G8B8, targetW, targetH);
+    Image& bb = device->BackBuffer()->Pixels();
+    auto paint = [&] {
+        for (int y = 0; y < targetH; ++y)
+            for (int x = 0; x < targetW; ++x) bb.Set(x, y, 0x00102030u + uint32_t(x * 7 + y * 131));
+    };
+    // Source starts along an axis of `size` texels for a run of n: all of
+    // them on small textures, the edges and the middle on large ones.
+    auto starts = [](int size, int n) {
+        std::vector<int> out;
+        if (size <= 48) {
+            for (int s = -2; s <= size + 2; ++s) out.push_back(s);
+        } else {
+            for (int s : {-1, 0, 1, size / 2, size - n - 1, size - n, size - n + 1, n - 1, n, n + 1, size - 1, size,
+                          size + 1})
+                out.push_back(s);
+        }
+        return out;
+    };
+    int drawn = 0;
+    for (int size : {1, 2, 3, 7, 32, 45, 384, 480, 1021, 4096}) {
+        for (bool across : {true, false}) {
+            const int texW = across ? size : 3, texH = across ? 3 : size;
+            auto tex = MakeTexture(*device, texW, texH, PixelFormat::A8R8G8B8, TexturePool::Managed, texel);
+            device->SetTexture(tex.get());
+            for (int n : {1, 2, 3, 5, 16, 17, 23}) {
+                if (!across && n > targetH - 1) continue;
+                for (int start : starts(size, n)) {
+                    for (bool back : {false, true}) {
+                        if (!across && back) continue;
+                        const BlitRect b = across ? BlitRect{5, 1, n, 3, start, 0, back ? -n : n, 3}
+                                                  : BlitRect{7, 1, 3, n, 0, start, 3, n};
+                        SCOPED_TRACE(::testing::Message() << "texture " << texW << "x" << texH << ", source from "
+                                                          << start << " by " << (back ? -n : n)
+                                                          << (across ? " across" : " down"));
+                        std::vector<uint32_t> pixels[2];
+                        for (int batched = 0; batched < 2; ++batched) {
+                            paint();
+                            ASSERT_EQ(device->BeginScene(), DeviceResult::Ok);
+                            if (batched) {
+                                ASSERT_EQ(device->DrawBlits(&b, 1, texW, texH, 0xFFFFFFFFu), DeviceResult::Ok);
+                            } else {
+                                Vertex quad[4];
+                                plat::MakeBlitQuad(quad, b, texW, texH, 0xFFFFFFFFu);
+                                ASSERT_EQ(device->DrawStrip(quad), DeviceResult::Ok);
+                            }
+                            ASSERT_EQ(device->EndScene(), DeviceResult::Ok);
+                            for (int y = 0; y < targetH; ++y)
+                                for (int x = 0; x < targetW; ++x) pixels[batched].push_back(bb.Get(x, y));
+                        }
+                        ASSERT_EQ(pixels[0], pixels[1]);
+                        ++drawn;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(drawn, 1000);
+}
+
 }  // namespace
