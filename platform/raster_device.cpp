@@ -473,9 +473,36 @@ __attribute__((target("avx2"), always_inline)) inline void BlendRow32Avx2(uint8_
     if (i < w) BlendRowEndAvx2<kKeepAlpha>(d, s, i, w);
 }
 
+// Rows of sixteen or 32 texels one pitch apart (most sprites: shots and
+// charas), each row's texels read and tested in one go; a row holding
+// another alpha goes through the 128-bit loop whole.
+template <bool kKeepAlpha, bool kWide>
+__attribute__((target("avx2"))) void BlendFixedRowsAvx2(uint8_t* d, ptrdiff_t dPitch, const uint8_t* s,
+                                                        ptrdiff_t sPitch, int h) {
+    for (int j = 0; j < h; ++j, d += dPitch, s += sPitch) {
+        const __m256i* sp = reinterpret_cast<const __m256i*>(s);
+        __m256i* dp = reinterpret_cast<__m256i*>(d);
+        const __m256i v0 = _mm256_loadu_si256(sp), v1 = _mm256_loadu_si256(sp + 1);
+        __m256i v2 = v0, v3 = v1;
+        if constexpr (kWide) v2 = _mm256_loadu_si256(sp + 2), v3 = _mm256_loadu_si256(sp + 3);
+        if (!KeyedOnlyAvx2(v0, v1) || (kWide && !KeyedOnlyAvx2(v2, v3))) {
+            BlendRowFrom<kKeepAlpha>(d, s, 0, kWide ? 32 : 16);
+            continue;
+        }
+        _mm256_storeu_si256(dp, KeyedOverAvx2<kKeepAlpha>(v0, _mm256_loadu_si256(dp)));
+        _mm256_storeu_si256(dp + 1, KeyedOverAvx2<kKeepAlpha>(v1, _mm256_loadu_si256(dp + 1)));
+        if constexpr (kWide) {
+            _mm256_storeu_si256(dp + 2, KeyedOverAvx2<kKeepAlpha>(v2, _mm256_loadu_si256(dp + 2)));
+            _mm256_storeu_si256(dp + 3, KeyedOverAvx2<kKeepAlpha>(v3, _mm256_loadu_si256(dp + 3)));
+        }
+    }
+}
+
 template <bool kKeepAlpha>
 __attribute__((target("avx2"))) void BlendRect32Avx2(uint8_t* d, ptrdiff_t dPitch, const TexelRows rows, int w,
                                                      int h) {
+    if (!rows.table && w == 16) return BlendFixedRowsAvx2<kKeepAlpha, false>(d, dPitch, rows(0), rows.pitch, h);
+    if (!rows.table && w == 32) return BlendFixedRowsAvx2<kKeepAlpha, true>(d, dPitch, rows(0), rows.pitch, h);
     if (!rows.table) {
         // Rows one pitch apart: no look-up per row.
         const uint8_t* s = rows(0);
@@ -493,6 +520,26 @@ template <bool kKeepAlpha>
 __attribute__((target("avx2"))) void BlendMirroredRect32Avx2(uint8_t* d, ptrdiff_t dPitch, const TexelRows rows,
                                                              int w, int h) {
     const __m256i turn = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+    if (w == 16 && !rows.table) {
+        // Rows of sixteen one pitch apart (a shot turned round): each in
+        // one go, or pixel by pixel where it holds another alpha.
+        const uint8_t* s = rows(0);
+        for (int j = 0; j < h; ++j, d += dPitch, s += rows.pitch) {
+            // Texels 7 .. 0 and 15 .. 8 places back.
+            const __m256i* sp = reinterpret_cast<const __m256i*>(s - 28);
+            const __m256i v0 = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(sp), turn);
+            const __m256i v1 = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(sp - 1), turn);
+            if (!KeyedOnlyAvx2(v0, v1)) {
+                for (int i = 0; i < 16; ++i)
+                    BlendPixel32(d + 4 * i, Load32(s - static_cast<ptrdiff_t>(i) * 4), kKeepAlpha);
+                continue;
+            }
+            __m256i* dp = reinterpret_cast<__m256i*>(d);
+            _mm256_storeu_si256(dp, KeyedOverAvx2<kKeepAlpha>(v0, _mm256_loadu_si256(dp)));
+            _mm256_storeu_si256(dp + 1, KeyedOverAvx2<kKeepAlpha>(v1, _mm256_loadu_si256(dp + 1)));
+        }
+        return;
+    }
     for (int j = 0; j < h; ++j, d += dPitch) {
         const uint8_t* s = rows(j);
         int i = 0;
@@ -1514,9 +1561,9 @@ private:
         const size_t w = static_cast<size_t>(sprite.w), h = static_cast<size_t>(sprite.h);
         if (mirror_.size() < w * h) mirror_.resize(w * h);
         for (size_t j = 0; j < h; ++j) ReverseTexels32(mirror_.data() + w * j, sprite.rows(static_cast<int>(j)), sprite.w);
-        blenders.plain(d, target.Pitch(),
-                       TexelRows{reinterpret_cast<const uint8_t*>(mirror_.data()), static_cast<ptrdiff_t>(w) * 4, nullptr, 0},
-                       sprite.w, sprite.h);
+        const TexelRows turned{reinterpret_cast<const uint8_t*>(mirror_.data()), static_cast<ptrdiff_t>(w) * 4, nullptr,
+                               0};
+        blenders.plain(d, target.Pitch(), turned, sprite.w, sprite.h);
     }
     void DrawUsualSprite(const Sprite& sprite) { DrawUsualSprite(sprite, BlendersFor(TargetImage())); }
 
