@@ -713,63 +713,17 @@ __attribute__((target("avx2"))) int OverClearRowAvx2(uint8_t* d, const uint8_t* 
     return i;
 }
 
-// Sixteen texels v (lanes past the row read as 0) over cleared pixels:
-// the texel or the clear value into the lanes; false, with nothing
-// written, for a group holding an alpha other than 0 and 255.
-template <bool kKeepAlpha>
-__attribute__((target("avx512f"), always_inline)) inline bool OverClearGroupAvx512(uint8_t* d, __m512i v,
-                                                                                   __mmask16 lanes, __m512i cleared) {
-    const __mmask16 opaque = _mm512_cmpge_epu32_mask(v, _mm512_set1_epi32(static_cast<int>(0xFF000000u)));
-    const __mmask16 clear = _mm512_cmplt_epu32_mask(v, _mm512_set1_epi32(0x01000000));
-    if (static_cast<__mmask16>(opaque | clear) != 0xFFFF) return false;
-    const __m512i shown = kKeepAlpha ? v : _mm512_and_si512(v, _mm512_set1_epi32(0x00FFFFFF));
-    _mm512_mask_storeu_epi32(d, lanes, _mm512_mask_blend_epi32(opaque, cleared, shown));
-    return true;
-}
-
-// The same sixteen texels at a time, 64 where all are opaque; a row's last
-// few through a lane mask.
-template <bool kKeepAlpha>
-__attribute__((target("avx512f"))) int OverClearRowAvx512(uint8_t* d, const uint8_t* s, int w, uint32_t clear) {
-    const __m512i mask = _mm512_set1_epi32(kKeepAlpha ? -1 : 0x00FFFFFF);
-    const __m512i cleared = _mm512_set1_epi32(static_cast<int>(clear));
-    const __m512i opaqueFrom = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
-    int i = 0;
-    for (; i + 64 <= w; i += 64) {
-        const uint8_t* sp = s + 4 * i;
-        uint8_t* dp = d + 4 * i;
-        const __m512i v0 = _mm512_loadu_si512(sp), v1 = _mm512_loadu_si512(sp + 64);
-        const __m512i v2 = _mm512_loadu_si512(sp + 128), v3 = _mm512_loadu_si512(sp + 192);
-        const __m512i all = _mm512_and_si512(_mm512_and_si512(v0, v1), _mm512_and_si512(v2, v3));
-        if (_mm512_cmpge_epu32_mask(all, opaqueFrom) == 0xFFFF) {
-            _mm512_storeu_si512(dp, _mm512_and_si512(v0, mask));
-            _mm512_storeu_si512(dp + 64, _mm512_and_si512(v1, mask));
-            _mm512_storeu_si512(dp + 128, _mm512_and_si512(v2, mask));
-            _mm512_storeu_si512(dp + 192, _mm512_and_si512(v3, mask));
-            continue;
-        }
-        const __m512i v[4] = {v0, v1, v2, v3};
-        for (int k = 0; k < 4; ++k)
-            if (!OverClearGroupAvx512<kKeepAlpha>(dp + 64 * k, v[k], 0xFFFF, cleared)) return i + 16 * k;
-    }
-    for (; i < w; i += 16) {
-        const __mmask16 lanes = w - i >= 16 ? 0xFFFF : static_cast<__mmask16>((1u << (w - i)) - 1);
-        if (!OverClearGroupAvx512<kKeepAlpha>(d + 4 * i, _mm512_maskz_loadu_epi32(lanes, s + 4 * i), lanes, cleared))
-            return i;
-    }
-    return w;
-}
 #endif
 
-// A sprite row over a row cleared to `clear`.
+// A sprite row over a row cleared to `clear`. The 256-bit loop serves
+// where wider registers exist too: a picture behind the map streams through
+// memory, and 64-byte reads of rows that do not start on a cache line each
+// straddle two lines (measured slower).
 template <bool kKeepAlpha>
 void OverClearRow32(uint8_t* d, const uint8_t* s, int w, uint32_t clear, Vectors vectors) {
     int i = 0;
 #if defined(__SSE2__) && defined(__x86_64__)
-    if (vectors == Vectors::Avx512)
-        i = OverClearRowAvx512<kKeepAlpha>(d, s, w, clear);
-    else if (vectors == Vectors::Avx2)
-        i = OverClearRowAvx2<kKeepAlpha>(d, s, w, clear);
+    if (vectors != Vectors::Narrow) i = OverClearRowAvx2<kKeepAlpha>(d, s, w, clear);
 #endif
     (void)vectors;
     if (i == w) return;
