@@ -35,7 +35,7 @@ Faults g_faults;
 std::atomic<int> g_lockFailures{0};
 std::atomic<int> g_bufferCreationFailures{0};
 std::atomic<int> g_bufferLockFailures{0};
-std::atomic<bool> g_narrowVectors{false};  // tests: no vector steps wider than 128 bits
+std::atomic<int> g_vectorBitsLimit{0};  // tests: no vector steps wider than this (0: no limit)
 
 // Uses up one pending failure of a counter; false when none is pending.
 bool TakeOne(std::atomic<int>& counter) {
@@ -458,7 +458,7 @@ bool X1R5G5B5ForBlit16Now() {
     return g_faults.x1r5g5b5;
 }
 
-bool NarrowVectorsNow() { return g_narrowVectors.load(std::memory_order_relaxed); }
+int VectorBitsLimitNow() { return g_vectorBitsLimit.load(std::memory_order_relaxed); }
 
 }  // namespace internal
 
@@ -496,7 +496,7 @@ void SetDesktopDepth(int bits) {
     if (bits == 8 || bits == 16 || bits == 32) g_faults.desktopDepth = bits;
 }
 
-void UseNarrowVectors(bool on) { g_narrowVectors.store(on); }
+void LimitVectorBits(int bits) { g_vectorBitsLimit.store(std::max(0, bits)); }
 
 void UseX1R5G5B5ForBlit16(bool on) {
     std::lock_guard<std::mutex> lock(g_faultMutex);
@@ -511,7 +511,7 @@ void ResetPictureFaults() {
     g_lockFailures.store(0);
     g_bufferCreationFailures.store(0);
     g_bufferLockFailures.store(0);
-    g_narrowVectors.store(false);
+    g_vectorBitsLimit.store(0);
 }
 
 }  // namespace testing

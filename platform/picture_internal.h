@@ -34,6 +34,7 @@ void ReleaseVideoMemory(int64_t bytes);
 testing::RasterCapsOverride RasterCapsNow();
 int DesktopDepthNow();
 bool X1R5G5B5ForBlit16Now();
-bool NarrowVectorsNow();
+// The widest vector steps raster loops may take, in bits; 0: no limit.
+int VectorBitsLimitNow();
 
 }  // namespace plat::internal

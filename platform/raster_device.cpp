@@ -391,35 +391,64 @@ void BlendRect32(uint8_t* d, ptrdiff_t dPitch, const TexelRows rows, int w, int 
     for (int j = 0; j < h; ++j, d += dPitch) BlendRowFrom<kKeepAlpha>(d, rows(j), 0, w);
 }
 
+// The vector steps raster loops take: the widest the processor has, within
+// the limit tests may set.
+enum class Vectors { Narrow, Avx2, Avx512 };
+
+Vectors VectorsNow() {
+#if defined(__SSE2__) && defined(__x86_64__)
+    static const Vectors has = __builtin_cpu_supports("avx512f") ? Vectors::Avx512
+                               : __builtin_cpu_supports("avx2")  ? Vectors::Avx2
+                                                                 : Vectors::Narrow;
+    const int limit = internal::VectorBitsLimitNow();
+    if (limit == 0 || limit >= 512) return has;
+    if (limit >= 256) return std::min(has, Vectors::Avx2);
+#endif
+    return Vectors::Narrow;
+}
+
 #if defined(__SSE2__) && defined(__x86_64__)
 // The same in 256-bit registers where the processor has them: texels of
 // alpha 255 replace the target, texels of alpha 0 keep it. A group holding
 // another alpha hands the rest of its row to the 128-bit loop, which gives
 // the same pixels.
 
+// Whether every texel of the two groups has alpha 0 or 255: adding 1 to the
+// alpha takes those to 0 (the carry leaves the word) and 1, and any other
+// alpha to a value with one of the top seven bits set.
+__attribute__((target("avx2"), always_inline)) inline bool KeyedOnlyAvx2(__m256i v0, __m256i v1) {
+    const __m256i one = _mm256_set1_epi32(0x01000000), top7 = _mm256_set1_epi32(static_cast<int>(0xFE000000u));
+    return _mm256_testz_si256(_mm256_or_si256(_mm256_add_epi32(v0, one), _mm256_add_epi32(v1, one)), top7);
+}
+
+// Texels of alpha 0 or 255 over the target's pixels o: the texel (masked)
+// where its top bit is set, the pixel where it is not.
+template <bool kKeepAlpha>
+__attribute__((target("avx2"), always_inline)) inline __m256i KeyedOverAvx2(__m256i v, __m256i o) {
+    const __m256i shown = kKeepAlpha ? v : _mm256_and_si256(v, _mm256_set1_epi32(0x00FFFFFF));
+    return _mm256_castps_si256(
+        _mm256_blendv_ps(_mm256_castsi256_ps(o), _mm256_castsi256_ps(shown), _mm256_castsi256_ps(v)));
+}
+
 // A row from texel i on, past the sixteen-texel steps: eight texels, then
 // the last few through a lane mask (lanes past the row read as 0 and are
 // never written).
 template <bool kKeepAlpha>
 __attribute__((target("avx2"), noinline)) void BlendRowEndAvx2(uint8_t* d, const uint8_t* s, int i, int w) {
-    constexpr uint32_t kMask = kKeepAlpha ? 0xFFFFFFFFu : 0x00FFFFFFu;
-    const __m256i mask = _mm256_set1_epi32(static_cast<int>(kMask));
     for (; i + 8 <= w; i += 8) {
         __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * i));
-        __m256i top = _mm256_srai_epi32(v, 31);
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(top, _mm256_srai_epi32(v, 24))) != -1) break;
+        if (!KeyedOnlyAvx2(v, v)) break;
         __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 4 * i));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i), _mm256_blendv_epi8(o, _mm256_and_si256(v, mask), top));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i), KeyedOverAvx2<kKeepAlpha>(v, o));
     }
     if (i + 8 > w && i < w) {
         const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(w - i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
         const int* sp = reinterpret_cast<const int*>(s + 4 * i);
         int* dp = reinterpret_cast<int*>(d + 4 * i);
         __m256i v = _mm256_maskload_epi32(sp, lanes);
-        __m256i top = _mm256_srai_epi32(v, 31);
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(top, _mm256_srai_epi32(v, 24))) == -1) {
+        if (KeyedOnlyAvx2(v, v)) {
             __m256i o = _mm256_maskload_epi32(dp, lanes);
-            _mm256_maskstore_epi32(dp, lanes, _mm256_blendv_epi8(o, _mm256_and_si256(v, mask), top));
+            _mm256_maskstore_epi32(dp, lanes, KeyedOverAvx2<kKeepAlpha>(v, o));
             return;
         }
     }
@@ -431,28 +460,49 @@ __attribute__((target("avx2"), noinline)) void BlendRowEndAvx2(uint8_t* d, const
 // nothing else, so short sprite rows pay for little besides their pixels.
 template <bool kKeepAlpha>
 __attribute__((target("avx2"), always_inline)) inline void BlendRow32Avx2(uint8_t* d, const uint8_t* s, int w) {
-    constexpr uint32_t kMask = kKeepAlpha ? 0xFFFFFFFFu : 0x00FFFFFFu;
-    const __m256i mask = _mm256_set1_epi32(static_cast<int>(kMask));
     int i = 0;
     for (; i + 16 <= w; i += 16) {
         __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * i));
         __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * i + 32));
-        __m256i t0 = _mm256_srai_epi32(v0, 31), t1 = _mm256_srai_epi32(v1, 31);
-        __m256i same = _mm256_and_si256(_mm256_cmpeq_epi32(t0, _mm256_srai_epi32(v0, 24)),
-                                        _mm256_cmpeq_epi32(t1, _mm256_srai_epi32(v1, 24)));
-        if (_mm256_movemask_epi8(same) != -1) break;
+        if (!KeyedOnlyAvx2(v0, v1)) break;
         __m256i o0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 4 * i));
         __m256i o1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 4 * i + 32));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i), _mm256_blendv_epi8(o0, _mm256_and_si256(v0, mask), t0));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i + 32),
-                            _mm256_blendv_epi8(o1, _mm256_and_si256(v1, mask), t1));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i), KeyedOverAvx2<kKeepAlpha>(v0, o0));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i + 32), KeyedOverAvx2<kKeepAlpha>(v1, o1));
     }
     if (i < w) BlendRowEndAvx2<kKeepAlpha>(d, s, i, w);
+}
+
+// Rows of sixteen or 32 texels one pitch apart (most sprites: shots and
+// charas), each row's texels read and tested in one go; a row holding
+// another alpha goes through the 128-bit loop whole.
+template <bool kKeepAlpha, bool kWide>
+__attribute__((target("avx2"))) void BlendFixedRowsAvx2(uint8_t* d, ptrdiff_t dPitch, const uint8_t* s,
+                                                        ptrdiff_t sPitch, int h) {
+    for (int j = 0; j < h; ++j, d += dPitch, s += sPitch) {
+        const __m256i* sp = reinterpret_cast<const __m256i*>(s);
+        __m256i* dp = reinterpret_cast<__m256i*>(d);
+        const __m256i v0 = _mm256_loadu_si256(sp), v1 = _mm256_loadu_si256(sp + 1);
+        __m256i v2 = v0, v3 = v1;
+        if constexpr (kWide) v2 = _mm256_loadu_si256(sp + 2), v3 = _mm256_loadu_si256(sp + 3);
+        if (!KeyedOnlyAvx2(v0, v1) || (kWide && !KeyedOnlyAvx2(v2, v3))) {
+            BlendRowFrom<kKeepAlpha>(d, s, 0, kWide ? 32 : 16);
+            continue;
+        }
+        _mm256_storeu_si256(dp, KeyedOverAvx2<kKeepAlpha>(v0, _mm256_loadu_si256(dp)));
+        _mm256_storeu_si256(dp + 1, KeyedOverAvx2<kKeepAlpha>(v1, _mm256_loadu_si256(dp + 1)));
+        if constexpr (kWide) {
+            _mm256_storeu_si256(dp + 2, KeyedOverAvx2<kKeepAlpha>(v2, _mm256_loadu_si256(dp + 2)));
+            _mm256_storeu_si256(dp + 3, KeyedOverAvx2<kKeepAlpha>(v3, _mm256_loadu_si256(dp + 3)));
+        }
+    }
 }
 
 template <bool kKeepAlpha>
 __attribute__((target("avx2"))) void BlendRect32Avx2(uint8_t* d, ptrdiff_t dPitch, const TexelRows rows, int w,
                                                      int h) {
+    if (!rows.table && w == 16) return BlendFixedRowsAvx2<kKeepAlpha, false>(d, dPitch, rows(0), rows.pitch, h);
+    if (!rows.table && w == 32) return BlendFixedRowsAvx2<kKeepAlpha, true>(d, dPitch, rows(0), rows.pitch, h);
     if (!rows.table) {
         // Rows one pitch apart: no look-up per row.
         const uint8_t* s = rows(0);
@@ -469,9 +519,27 @@ __attribute__((target("avx2"))) void BlendRect32Avx2(uint8_t* d, ptrdiff_t dPitc
 template <bool kKeepAlpha>
 __attribute__((target("avx2"))) void BlendMirroredRect32Avx2(uint8_t* d, ptrdiff_t dPitch, const TexelRows rows,
                                                              int w, int h) {
-    constexpr uint32_t kMask = kKeepAlpha ? 0xFFFFFFFFu : 0x00FFFFFFu;
-    const __m256i mask = _mm256_set1_epi32(static_cast<int>(kMask));
     const __m256i turn = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+    if (w == 16 && !rows.table) {
+        // Rows of sixteen one pitch apart (a shot turned round): each in
+        // one go, or pixel by pixel where it holds another alpha.
+        const uint8_t* s = rows(0);
+        for (int j = 0; j < h; ++j, d += dPitch, s += rows.pitch) {
+            // Texels 7 .. 0 and 15 .. 8 places back.
+            const __m256i* sp = reinterpret_cast<const __m256i*>(s - 28);
+            const __m256i v0 = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(sp), turn);
+            const __m256i v1 = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(sp - 1), turn);
+            if (!KeyedOnlyAvx2(v0, v1)) {
+                for (int i = 0; i < 16; ++i)
+                    BlendPixel32(d + 4 * i, Load32(s - static_cast<ptrdiff_t>(i) * 4), kKeepAlpha);
+                continue;
+            }
+            __m256i* dp = reinterpret_cast<__m256i*>(d);
+            _mm256_storeu_si256(dp, KeyedOverAvx2<kKeepAlpha>(v0, _mm256_loadu_si256(dp)));
+            _mm256_storeu_si256(dp + 1, KeyedOverAvx2<kKeepAlpha>(v1, _mm256_loadu_si256(dp + 1)));
+        }
+        return;
+    }
     for (int j = 0; j < h; ++j, d += dPitch) {
         const uint8_t* s = rows(j);
         int i = 0;
@@ -482,26 +550,21 @@ __attribute__((target("avx2"))) void BlendMirroredRect32Avx2(uint8_t* d, ptrdiff
                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s - static_cast<ptrdiff_t>(i + 7) * 4)), turn);
             const __m256i v1 = _mm256_permutevar8x32_epi32(
                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s - static_cast<ptrdiff_t>(i + 15) * 4)), turn);
-            const __m256i t0 = _mm256_srai_epi32(v0, 31), t1 = _mm256_srai_epi32(v1, 31);
-            const __m256i same = _mm256_and_si256(_mm256_cmpeq_epi32(t0, _mm256_srai_epi32(v0, 24)),
-                                                  _mm256_cmpeq_epi32(t1, _mm256_srai_epi32(v1, 24)));
-            if (_mm256_movemask_epi8(same) != -1) break;
+            if (!KeyedOnlyAvx2(v0, v1)) break;
             uint8_t* dp = d + 4 * i;
             const __m256i o0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dp));
             const __m256i o1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dp + 32));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dp), _mm256_blendv_epi8(o0, _mm256_and_si256(v0, mask), t0));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dp + 32),
-                                _mm256_blendv_epi8(o1, _mm256_and_si256(v1, mask), t1));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dp), KeyedOverAvx2<kKeepAlpha>(v0, o0));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dp + 32), KeyedOverAvx2<kKeepAlpha>(v1, o1));
         }
         for (; i + 8 <= w; i += 8) {
             // Texels i + 7 .. i places back, in the pixels' order.
             const __m256i v = _mm256_permutevar8x32_epi32(
                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s - static_cast<ptrdiff_t>(i + 7) * 4)), turn);
-            const __m256i top = _mm256_srai_epi32(v, 31);
             uint8_t* dp = d + 4 * i;
-            if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(top, _mm256_srai_epi32(v, 24))) == -1) {
+            if (KeyedOnlyAvx2(v, v)) {
                 const __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dp));
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(dp), _mm256_blendv_epi8(o, _mm256_and_si256(v, mask), top));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(dp), KeyedOverAvx2<kKeepAlpha>(v, o));
             } else {
                 for (int k = 0; k < 8; ++k)
                     BlendPixel32(dp + 4 * k, Load32(s - static_cast<ptrdiff_t>(i + k) * 4), kKeepAlpha);
@@ -511,32 +574,102 @@ __attribute__((target("avx2"))) void BlendMirroredRect32Avx2(uint8_t* d, ptrdiff
     }
 }
 
-bool HasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has && !internal::NarrowVectorsNow();
+// The same in 512-bit registers, sixteen texels a step: texels of alpha
+// 255 are stored through a lane mask, so the target is not read at all; a
+// row's last few texels are read through a lane mask too (lanes past the
+// row read as 0, alpha 0: never written).
+
+// Sixteen texels v onto the target at d: true when every alpha was 0 or
+// 255, false with nothing written when one was not.
+template <bool kKeepAlpha>
+__attribute__((target("avx512f"), always_inline)) inline bool KeyedGroupAvx512(uint8_t* d, __m512i v) {
+    const __mmask16 opaque = _mm512_cmpge_epu32_mask(v, _mm512_set1_epi32(static_cast<int>(0xFF000000u)));
+    const __mmask16 clear = _mm512_cmplt_epu32_mask(v, _mm512_set1_epi32(0x01000000));
+    if (static_cast<__mmask16>(opaque | clear) != 0xFFFF) return false;
+    _mm512_mask_storeu_epi32(d, opaque, kKeepAlpha ? v : _mm512_and_si512(v, _mm512_set1_epi32(0x00FFFFFF)));
+    return true;
+}
+
+// One sprite row; a group with another alpha hands the rest of the row to
+// the 128-bit loop.
+template <bool kKeepAlpha>
+__attribute__((target("avx512f"), always_inline)) inline void BlendRow32Avx512(uint8_t* d, const uint8_t* s, int w) {
+    const int full = w & ~15;
+    int i = 0;
+    while (i < full && KeyedGroupAvx512<kKeepAlpha>(d + 4 * i, _mm512_loadu_si512(s + 4 * i))) i += 16;
+    if (i == full) {
+        const __mmask16 tail = static_cast<__mmask16>((1u << (w & 15)) - 1);
+        if (!tail || KeyedGroupAvx512<kKeepAlpha>(d + 4 * i, _mm512_maskz_loadu_epi32(tail, s + 4 * i))) return;
+    }
+    BlendRowFrom<kKeepAlpha>(d, s, i, w);
+}
+
+template <bool kKeepAlpha>
+__attribute__((target("avx512f"))) void BlendRect32Avx512(uint8_t* d, ptrdiff_t dPitch, const TexelRows rows, int w,
+                                                          int h) {
+    if (!rows.table) {
+        const uint8_t* s = rows(0);
+        for (int j = 0; j < h; ++j, d += dPitch, s += rows.pitch) BlendRow32Avx512<kKeepAlpha>(d, s, w);
+        return;
+    }
+    for (int j = 0; j < h; ++j, d += dPitch) BlendRow32Avx512<kKeepAlpha>(d, rows(j), w);
+}
+
+// Mirrored across: each group of sixteen texels turned round in one step;
+// a row's last few are the top lanes of a masked read, turned to the
+// bottom. A group holding another alpha sends the rest of its row pixel by
+// pixel, which gives what the wider blend would.
+template <bool kKeepAlpha>
+__attribute__((target("avx512f"))) void BlendMirroredRect32Avx512(uint8_t* d, ptrdiff_t dPitch, const TexelRows rows,
+                                                                  int w, int h) {
+    const __m512i turn = _mm512_setr_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    const int full = w & ~15, rest = w & 15;
+    const __mmask16 tail = static_cast<__mmask16>(((1u << rest) - 1) << (16 - rest));
+    for (int j = 0; j < h; ++j, d += dPitch) {
+        const uint8_t* s = rows(j);
+        // Texels i + 15 .. i places back, in the pixels' order.
+        const auto from = [s](int i) { return s - static_cast<ptrdiff_t>(i + 15) * 4; };
+        int i = 0;
+        for (; i < full; i += 16) {
+            const __m512i v = _mm512_maskz_permutexvar_epi32(0xFFFF, turn, _mm512_loadu_si512(from(i)));
+            if (!KeyedGroupAvx512<kKeepAlpha>(d + 4 * i, v)) break;
+        }
+        if (i == full) {
+            if (rest == 0) continue;
+            const __m512i v = _mm512_maskz_permutexvar_epi32(0xFFFF, turn, _mm512_maskz_loadu_epi32(tail, from(i)));
+            if (KeyedGroupAvx512<kKeepAlpha>(d + 4 * i, v)) continue;
+        }
+        for (; i < w; ++i) BlendPixel32(d + 4 * i, Load32(s - static_cast<ptrdiff_t>(i) * 4), kKeepAlpha);
+    }
 }
 #endif
 
-// Sprite rows at the widest vector steps there are.
+// How a 32-bit target takes sprites at the vector steps of the moment;
+// mirrored is null where DrawUsualSprite turns the rows itself.
+using RectBlender = void (*)(uint8_t*, ptrdiff_t, TexelRows, int, int);
+struct SpriteBlenders {
+    RectBlender plain;
+    RectBlender mirrored;
+};
+
 template <bool kKeepAlpha>
-void DrawSpriteRect32(uint8_t* d, ptrdiff_t dPitch, const TexelRows rows, int w, int h) {
+SpriteBlenders BlendersFor(Vectors vectors) {
 #if defined(__SSE2__) && defined(__x86_64__)
-    if (HasAvx2()) {
-        BlendRect32Avx2<kKeepAlpha>(d, dPitch, rows, w, h);
-        return;
-    }
+    if (vectors == Vectors::Avx512) return {BlendRect32Avx512<kKeepAlpha>, BlendMirroredRect32Avx512<kKeepAlpha>};
+    if (vectors == Vectors::Avx2) return {BlendRect32Avx2<kKeepAlpha>, BlendMirroredRect32Avx2<kKeepAlpha>};
 #endif
-    BlendRect32<kKeepAlpha>(d, dPitch, rows, w, h);
+    (void)vectors;
+    return {BlendRect32<kKeepAlpha>, nullptr};
+}
+
+SpriteBlenders BlendersFor(const Image& target) {
+    const Vectors vectors = VectorsNow();
+    return target.Format() == PixelFormat::A8R8G8B8 ? BlendersFor<true>(vectors) : BlendersFor<false>(vectors);
 }
 
 // A sprite of w x h texels into a 32-bit target at (x, y).
 void DrawSprite32(Image& target, int x, int y, const TexelRows rows, int w, int h) {
-    uint8_t* d = target.Row(y) + static_cast<size_t>(x) * 4;
-    if (target.Format() == PixelFormat::A8R8G8B8) {
-        DrawSpriteRect32<true>(d, target.Pitch(), rows, w, h);
-    } else {
-        DrawSpriteRect32<false>(d, target.Pitch(), rows, w, h);
-    }
+    BlendersFor(target).plain(target.Row(y) + static_cast<size_t>(x) * 4, target.Pitch(), rows, w, h);
 }
 
 #if defined(__SSE2__) && defined(__x86_64__)
@@ -549,7 +682,7 @@ __attribute__((target("avx2"))) int OverClearRowAvx2(uint8_t* d, const uint8_t* 
     constexpr uint32_t kMask = kKeepAlpha ? 0xFFFFFFFFu : 0x00FFFFFFu;
     const __m256i mask = _mm256_set1_epi32(static_cast<int>(kMask));
     const __m256i cleared = _mm256_set1_epi32(static_cast<int>(clear));
-    const __m256i allOpaque = _mm256_set1_epi32(-1);
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     int i = 0;
     // A picture behind the map is mostly opaque texels: 32 at a time, with
     // one test of all their alphas, are only copied.
@@ -559,7 +692,7 @@ __attribute__((target("avx2"))) int OverClearRowAvx2(uint8_t* d, const uint8_t* 
         __m256i v2 = _mm256_loadu_si256(sp + 2), v3 = _mm256_loadu_si256(sp + 3);
         __m256i all = _mm256_and_si256(_mm256_and_si256(v0, v1), _mm256_and_si256(v2, v3));
         __m256i* dp = reinterpret_cast<__m256i*>(d + 4 * i);
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_srai_epi32(all, 24), allOpaque)) == -1) {
+        if (_mm256_testc_si256(all, alpha)) {
             _mm256_storeu_si256(dp, _mm256_and_si256(v0, mask));
             _mm256_storeu_si256(dp + 1, _mm256_and_si256(v1, mask));
             _mm256_storeu_si256(dp + 2, _mm256_and_si256(v2, mask));
@@ -568,29 +701,31 @@ __attribute__((target("avx2"))) int OverClearRowAvx2(uint8_t* d, const uint8_t* 
         }
         const __m256i v[4] = {v0, v1, v2, v3};
         for (int k = 0; k < 4; ++k) {
-            __m256i top = _mm256_srai_epi32(v[k], 31);
-            if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(top, _mm256_srai_epi32(v[k], 24))) != -1) return i + 8 * k;
-            _mm256_storeu_si256(dp + k, _mm256_blendv_epi8(cleared, _mm256_and_si256(v[k], mask), top));
+            if (!KeyedOnlyAvx2(v[k], v[k])) return i + 8 * k;
+            _mm256_storeu_si256(dp + k, KeyedOverAvx2<kKeepAlpha>(v[k], cleared));
         }
     }
     for (; i + 8 <= w; i += 8) {
         __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * i));
-        __m256i top = _mm256_srai_epi32(v, 31);
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(top, _mm256_srai_epi32(v, 24))) != -1) break;
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i),
-                            _mm256_blendv_epi8(cleared, _mm256_and_si256(v, mask), top));
+        if (!KeyedOnlyAvx2(v, v)) break;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * i), KeyedOverAvx2<kKeepAlpha>(v, cleared));
     }
     return i;
 }
+
 #endif
 
-// A sprite row over a row cleared to `clear`.
+// A sprite row over a row cleared to `clear`. The 256-bit loop serves
+// where wider registers exist too: a picture behind the map streams through
+// memory, and 64-byte reads of rows that do not start on a cache line each
+// straddle two lines (measured slower).
 template <bool kKeepAlpha>
-void OverClearRow32(uint8_t* d, const uint8_t* s, int w, uint32_t clear) {
+void OverClearRow32(uint8_t* d, const uint8_t* s, int w, uint32_t clear, Vectors vectors) {
     int i = 0;
 #if defined(__SSE2__) && defined(__x86_64__)
-    if (HasAvx2()) i = OverClearRowAvx2<kKeepAlpha>(d, s, w, clear);
+    if (vectors != Vectors::Narrow) i = OverClearRowAvx2<kKeepAlpha>(d, s, w, clear);
 #endif
+    (void)vectors;
     if (i == w) return;
     for (int k = i; k < w; ++k) Store32(d + 4 * k, clear);
     BlendRowFrom<kKeepAlpha>(d, s, i, w);
@@ -600,12 +735,13 @@ void OverClearRow32(uint8_t* d, const uint8_t* s, int w, uint32_t clear) {
 // row: what the clear and the blend would leave, in one pass.
 void DrawSpriteOverClear32(Image& target, int x, int y, const TexelRows rows, int w, int h, uint32_t clearRaw) {
     const bool keepAlpha = target.Format() == PixelFormat::A8R8G8B8;
+    const Vectors vectors = VectorsNow();
     for (int j = 0; j < h; ++j) {
         uint8_t* d = target.Row(y + j) + static_cast<size_t>(x) * 4;
         if (keepAlpha)
-            OverClearRow32<true>(d, rows(j), w, clearRaw);
+            OverClearRow32<true>(d, rows(j), w, clearRaw, vectors);
         else
-            OverClearRow32<false>(d, rows(j), w, clearRaw);
+            OverClearRow32<false>(d, rows(j), w, clearRaw, vectors);
     }
 }
 
@@ -1107,10 +1243,11 @@ public:
             const FastCombine& fast = ClassifyCached(diffuse);
             sprites = !fast.general && fast.keep == 0xFFFFFFFF && fast.fixed == 0;
         }
+        const SpriteBlenders blenders = sprites ? BlendersFor(*surfaces.target) : SpriteBlenders{};
         for (int k = 0; k < count; ++k) {
             Sprite sprite;
             if (sprites && BlitSprite(blits[k], texW, texH, surfaces, &sprite)) {
-                DrawUsualSprite(sprite);
+                DrawUsualSprite(sprite, blenders);
                 continue;
             }
             Vertex quad[4];
@@ -1279,12 +1416,24 @@ private:
         if (b.w <= 0 || b.h <= 0 || b.sh != b.h || (b.sw != b.w && b.sw != -b.w)) return false;
         if (width >= kExact || height >= kExact || b.x < 0 || b.y < 0 || b.x > width - b.w || b.y > height - b.h)
             return false;
+        const Image* tex = surfaces.tex;
+        if (texW == tex->Width() && texH == tex->Height() && WholeTexels(texW) && WholeTexels(texH)) {
+            // The texels in the texture, one a pixel, taken straight from the
+            // source rectangle; what is left goes the long way.
+            const bool back = b.sw < 0;
+            const bool across = back ? b.w >= 2 && b.sx >= b.w && b.sx <= texW : b.sx >= 0 && b.sx <= texW - b.w;
+            if (across && b.sy >= 0 && b.sy <= texH - b.h) {
+                *out = Sprite{b.x, b.y, b.w, b.h, back,
+                              TexelRows{tex->Row(0) + static_cast<size_t>(back ? b.sx - 1 : b.sx) * 4, tex->Pitch(),
+                                        nullptr, b.sy}};
+                return true;
+            }
+        }
         const float tw = static_cast<float>(texW), th = static_cast<float>(texH);
         const float u0 = static_cast<float>(b.sx) / tw, u1 = static_cast<float>(b.sx + b.sw) / tw;
         const float v0 = static_cast<float>(b.sy) / th, v1 = static_cast<float>(b.sy + b.sh) / th;
         const double xa = static_cast<float>(b.x) - 0.5f, xb = static_cast<float>(b.x + b.w) - 0.5f;
         const double ya = static_cast<float>(b.y) - 0.5f, yb = static_cast<float>(b.y + b.h) - 0.5f;
-        const Image* tex = surfaces.tex;
         const int row0 = AxisTexels(v0, v1, ya, yb, b.y, b.h, tex->Height(), false);
         if (row0 == kNoRun) return false;
         const int col = AxisTexels(u0, u1, xa, xb, b.x, b.w, tex->Width(), true);
@@ -1297,6 +1446,16 @@ private:
     }
 
     static constexpr int kNoRun = INT32_MIN;
+
+    // A texture size along an axis for which AxisTexels of a blit one texel
+    // a pixel, reckoned at the texture's own size, is known without the
+    // reckoning: below 2^20 texels, the coordinates sx / size and (sx + w) /
+    // size rounded to float put each texel centre the reckoning finds less
+    // than a quarter texel from sx + 0.5 + i, so the run is the source
+    // rectangle itself wherever that lies within the texture (running back,
+    // from texel sx - 1 down, where it is at least two texels wide: one
+    // texel back is reckoned as a run forward).
+    static bool WholeTexels(int size) { return size > 0 && size <= (1 << 20); }
 
     // The texels of pixels lo .. lo + n - 1 along one axis of the usual
     // sprite whose edges a, b carry texture coordinates ta, tb: the first
@@ -1339,32 +1498,28 @@ private:
         return result;
     }
 
-    // A sprite found by UsualSprite.
-    void DrawUsualSprite(const Sprite& sprite) {
+    // A sprite found by UsualSprite, through the target's blenders.
+    void DrawUsualSprite(const Sprite& sprite, const SpriteBlenders& blenders) {
         Image& target = TargetImage();
+        uint8_t* d = target.Row(sprite.y) + static_cast<size_t>(sprite.x) * 4;
         if (!sprite.mirrored) {
-            DrawSprite32(target, sprite.x, sprite.y, sprite.rows, sprite.w, sprite.h);
+            blenders.plain(d, target.Pitch(), sprite.rows, sprite.w, sprite.h);
             return;
         }
-#if defined(__SSE2__) && defined(__x86_64__)
-        if (HasAvx2()) {
-            uint8_t* d = target.Row(sprite.y) + static_cast<size_t>(sprite.x) * 4;
-            if (target.Format() == PixelFormat::A8R8G8B8)
-                BlendMirroredRect32Avx2<true>(d, target.Pitch(), sprite.rows, sprite.w, sprite.h);
-            else
-                BlendMirroredRect32Avx2<false>(d, target.Pitch(), sprite.rows, sprite.w, sprite.h);
+        if (blenders.mirrored) {
+            blenders.mirrored(d, target.Pitch(), sprite.rows, sprite.w, sprite.h);
             return;
         }
-#endif
         // Each texel row turned round once, then blended as the usual
         // sprite is.
         const size_t w = static_cast<size_t>(sprite.w), h = static_cast<size_t>(sprite.h);
         if (mirror_.size() < w * h) mirror_.resize(w * h);
         for (size_t j = 0; j < h; ++j) ReverseTexels32(mirror_.data() + w * j, sprite.rows(static_cast<int>(j)), sprite.w);
-        DrawSprite32(target, sprite.x, sprite.y,
-                     TexelRows{reinterpret_cast<const uint8_t*>(mirror_.data()), static_cast<ptrdiff_t>(w) * 4, nullptr, 0},
-                     sprite.w, sprite.h);
+        const TexelRows turned{reinterpret_cast<const uint8_t*>(mirror_.data()), static_cast<ptrdiff_t>(w) * 4, nullptr,
+                               0};
+        blenders.plain(d, target.Pitch(), turned, sprite.w, sprite.h);
     }
+    void DrawUsualSprite(const Sprite& sprite) { DrawUsualSprite(sprite, BlendersFor(TargetImage())); }
 
     // The exact path: a quad whose corners make an axis-aligned rectangle
     // split along its diagonal, with texture coordinates affine over it.

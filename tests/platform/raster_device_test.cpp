@@ -40,6 +40,11 @@ std::array<Vertex, 4> BlitQuad(int x, int y, int w, int h, int sx, int sy, int s
             Vertex{r, t, 0, 1, diffuse, u1, v0}, Vertex{r, b, 0, 1, diffuse, u1, v1}};
 }
 
+// The vector widths raster loops are held to in turn: the widest the
+// processor has, then 256 and 128 bits.
+constexpr int kVectorLimits[] = {0, 256, 128};
+std::string VectorSteps(int bits) { return bits == 0 ? "widest steps" : std::to_string(bits) + "-bit steps"; }
+
 // A distinct opaque texel for every position of a texture up to 256 x 256.
 uint32_t Texel(int x, int y) { return 0xFF000000u | uint32_t(x & 0xFF) << 16 | uint32_t(y & 0xFF) << 8 | 0x5A; }
 
@@ -368,44 +373,47 @@ TEST_F(RasterTest, KeyedSpriteBlendsAwayTransparentTexels) {
 
 // Wide sprite rows go through vector loops: runs of transparent and opaque
 // texels in every mix, a group with a half-transparent texel, and a tail
-// shorter than a vector step; with the widest steps the processor has and
-// with 128-bit steps only.
+// shorter than a vector step; rows of 16 and 32 texels, the common sprite
+// widths, taken whole; with the widest steps the processor has, 256-bit and
+// 128-bit steps.
 TEST_F(RasterTest, WideKeyedSpriteRowsMatchThePixelRuleAtEveryVectorWidth) {
-    const int w = 45, h = 4;
-    auto alphaAt = [](int x, int y) -> uint32_t {
-        if (y == 1 && x == 21) return 0x80;                  // half transparent
-        if (y == 2) return 0xFF;                             // all opaque
-        if (y == 3) return 0;                                // all transparent
-        return (x * 7 + y * 3) % 5 < 2 ? 0u : 0xFFu;         // mixed runs
-    };
-    for (bool narrow : {false, true}) {
-        SCOPED_TRACE(narrow ? "128-bit steps" : "widest steps");
-        plat::testing::UseNarrowVectors(narrow);
-        auto device = MakeDevice();
-        auto tex = MakeTexture(*device, w, h, PixelFormat::A8R8G8B8, TexturePool::Managed,
-                               [&](int x, int y) { return alphaAt(x, y) << 24 | (Texel(x, y) & 0xFFFFFF); });
-        Image& bb = device->BackBuffer()->Pixels();
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w + 3; ++x) bb.Set(x, y, 0x11000000u | uint32_t(x * 5) << 8 | uint32_t(y));
-        const Image before = bb;
-        device->SetTexture(tex.get());
-        Draw(*device, BlitQuad(1, 0, w, h, 0, 0, w, h, w, h));
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                const uint32_t a = alphaAt(x, y), t = Texel(x, y) & 0xFFFFFF, d = before.Get(x + 1, y);
-                uint32_t want = d;
-                if (a == 0xFF) want = t;
-                if (a != 0 && a != 0xFF) {
-                    want = 0;
-                    for (int shift : {0, 8, 16}) {
-                        const uint32_t sc = t >> shift & 0xFF, dc = d >> shift & 0xFF;
-                        want |= ((sc * a + dc * (255 - a) + 127) / 255) << shift;
+    const int h = 4;
+    for (int w : {16, 32, 45}) {
+        for (int bits : kVectorLimits) {
+            auto alphaAt = [w](int x, int y) -> uint32_t {
+                if ((y == 1 && x == w * 21 / 45) || (y == 0 && x == w - 3)) return 0x80;  // half transparent
+                if (y == 2) return 0xFF;                                                  // all opaque
+                if (y == 3) return 0;                                                     // all transparent
+                return (x * 7 + y * 3) % 5 < 2 ? 0u : 0xFFu;                              // mixed runs
+            };
+            SCOPED_TRACE(::testing::Message() << VectorSteps(bits) << ", " << w << " wide");
+            plat::testing::LimitVectorBits(bits);
+            auto device = MakeDevice();
+            auto tex = MakeTexture(*device, w, h, PixelFormat::A8R8G8B8, TexturePool::Managed,
+                                   [&](int x, int y) { return alphaAt(x, y) << 24 | (Texel(x, y) & 0xFFFFFF); });
+            Image& bb = device->BackBuffer()->Pixels();
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w + 3; ++x) bb.Set(x, y, 0x11000000u | uint32_t(x * 5) << 8 | uint32_t(y));
+            const Image before = bb;
+            device->SetTexture(tex.get());
+            Draw(*device, BlitQuad(1, 0, w, h, 0, 0, w, h, w, h));
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; ++x) {
+                    const uint32_t a = alphaAt(x, y), t = Texel(x, y) & 0xFFFFFF, d = before.Get(x + 1, y);
+                    uint32_t want = d;
+                    if (a == 0xFF) want = t;
+                    if (a != 0 && a != 0xFF) {
+                        want = 0;
+                        for (int shift : {0, 8, 16}) {
+                            const uint32_t sc = t >> shift & 0xFF, dc = d >> shift & 0xFF;
+                            want |= ((sc * a + dc * (255 - a) + 127) / 255) << shift;
+                        }
                     }
+                    ASSERT_EQ(bb.Get(x + 1, y), want) << "x " << x << " y " << y;
                 }
-                ASSERT_EQ(bb.Get(x + 1, y), want) << "x " << x << " y " << y;
+                EXPECT_EQ(bb.Get(0, y), before.Get(0, y));
+                EXPECT_EQ(bb.Get(w + 1, y), before.Get(w + 1, y));
             }
-            EXPECT_EQ(bb.Get(0, y), before.Get(0, y));
-            EXPECT_EQ(bb.Get(w + 1, y), before.Get(w + 1, y));
         }
     }
 }
@@ -430,11 +438,7 @@ uint32_t Written(PixelFormat format, uint32_t argb, uint32_t beforeRaw, bool ble
 // Also mirrored across: each row turned round, a repeated row as well, and
 // a plain mirrored sprite, whose rows are turned round in the registers.
 TEST_F(RasterTest, SpritesFlippedOrStretchedInHeightKeepThePixelRule) {
-    const int w = 45, h = 6;
-    auto texel = [](int x, int y) -> uint32_t {
-        const uint32_t alpha = y == 2 && x == 30 ? 0x80u : (x * 3 + y) % 7 < 3 ? 0u : 0xFFu;
-        return alpha << 24 | (Texel(x, y) & 0xFFFFFF);
-    };
+    const int h = 6;
     struct Case {
         int sy, sh, dh;
         bool mirrored;
@@ -446,25 +450,33 @@ TEST_F(RasterTest, SpritesFlippedOrStretchedInHeightKeepThePixelRule) {
     };
     const Case cases[] = {{6, -6, 6, false}, {0, 6, 16, false}, {6, -6, 6, true},
                           {0, 6, 16, true},  {6, -6, 16, true}, {0, 6, 6, true}};
-    for (bool narrow : {false, true}) {
-        plat::testing::UseNarrowVectors(narrow);
-        for (const Case& c : cases) {
-            SCOPED_TRACE(::testing::Message() << (narrow ? "128-bit steps" : "widest steps") << ", " << c.sh
-                                              << " rows onto " << c.dh << (c.mirrored ? ", mirrored" : ""));
-            auto device = MakeDevice(PixelFormat::X8R8G8B8, 64, 24);
-            auto tex = MakeTexture(*device, w, h, PixelFormat::A8R8G8B8, TexturePool::Managed, texel);
-            Image& bb = device->BackBuffer()->Pixels();
-            for (int y = 0; y < 24; ++y)
-                for (int x = 0; x < 64; ++x) bb.Set(x, y, uint32_t(x * 5) << 8 | uint32_t(y * 9));
-            const Image before = bb;
-            device->SetTexture(tex.get());
-            Draw(*device, BlitQuad(2, 1, w, c.dh, c.mirrored ? w : 0, c.sy, c.mirrored ? -w : w, c.sh, w, h));
-            for (int j = 0; j < c.dh; ++j) {
-                for (int i = 0; i < w; ++i) {
-                    ASSERT_EQ(bb.Get(2 + i, 1 + j),
-                              Written(PixelFormat::X8R8G8B8, texel(c.mirrored ? w - 1 - i : i, c.Row(j)),
-                                      before.Get(2 + i, 1 + j), true))
-                        << i << "," << j;
+    // Sixteen wide, a shot's rows, are taken whole.
+    for (int w : {16, 45}) {
+        auto texel = [w](int x, int y) -> uint32_t {
+            const bool half = (y == 2 && x == w * 2 / 3) || (y == 4 && x == w / 8);
+            const uint32_t alpha = half ? 0x80u : (x * 3 + y) % 7 < 3 ? 0u : 0xFFu;
+            return alpha << 24 | (Texel(x, y) & 0xFFFFFF);
+        };
+        for (int bits : kVectorLimits) {
+            plat::testing::LimitVectorBits(bits);
+            for (const Case& c : cases) {
+                SCOPED_TRACE(::testing::Message() << VectorSteps(bits) << ", " << w << " wide, " << c.sh
+                                                  << " rows onto " << c.dh << (c.mirrored ? ", mirrored" : ""));
+                auto device = MakeDevice(PixelFormat::X8R8G8B8, 64, 24);
+                auto tex = MakeTexture(*device, w, h, PixelFormat::A8R8G8B8, TexturePool::Managed, texel);
+                Image& bb = device->BackBuffer()->Pixels();
+                for (int y = 0; y < 24; ++y)
+                    for (int x = 0; x < 64; ++x) bb.Set(x, y, uint32_t(x * 5) << 8 | uint32_t(y * 9));
+                const Image before = bb;
+                device->SetTexture(tex.get());
+                Draw(*device, BlitQuad(2, 1, w, c.dh, c.mirrored ? w : 0, c.sy, c.mirrored ? -w : w, c.sh, w, h));
+                for (int j = 0; j < c.dh; ++j) {
+                    for (int i = 0; i < w; ++i) {
+                        ASSERT_EQ(bb.Get(2 + i, 1 + j),
+                                  Written(PixelFormat::X8R8G8B8, texel(c.mirrored ? w - 1 - i : i, c.Row(j)),
+                                          before.Get(2 + i, 1 + j), true))
+                            << i << "," << j;
+                    }
                 }
             }
         }
@@ -1356,6 +1368,80 @@ TEST_F(RasterTest, BlitsDrawnAsOneRunMatchTheirQuadsDrawnOneByOne) {
         }
         EXPECT_EQ(pixels[0], pixels[1]);
     }
+}
+
+// A sprite one texel a pixel, reckoned at its texture's own size, is taken
+// straight from its source rectangle where that lies within the texture:
+// every placement along either axis, forward and mirrored, inside the
+// texture, at its edges and past them, on textures of small, odd and large
+// sizes, must give the pixels its quad gives.
+TEST_F(RasterTest, SpritesTakenFromTheirSourceRectanglesMatchTheirQuads) {
+    using plat::BlitRect;
+    // A distinct colour for every texel; keyed runs with a half-seen texel
+    // among them.
+    auto texel = [](int x, int y) -> uint32_t {
+        const uint32_t alpha = (x + 2 * y) % 11 == 5 ? 0x80u : (x / 2 + y) % 3 ? 0xFFu : 0x00u;
+        return alpha << 24 | uint32_t(x & 0xFFF) << 12 | uint32_t(y & 0xFFF);
+    };
+    const int targetW = 64, targetH = 24;
+    auto device = MakeDevice(PixelFormat::X8R8G8B8, targetW, targetH);
+    Image& bb = device->BackBuffer()->Pixels();
+    auto paint = [&] {
+        for (int y = 0; y < targetH; ++y)
+            for (int x = 0; x < targetW; ++x) bb.Set(x, y, 0x00102030u + uint32_t(x * 7 + y * 131));
+    };
+    // Source starts along an axis of `size` texels for a run of n: all of
+    // them on small textures, the edges and the middle on large ones.
+    auto starts = [](int size, int n) {
+        std::vector<int> out;
+        if (size <= 48) {
+            for (int s = -2; s <= size + 2; ++s) out.push_back(s);
+        } else {
+            for (int s : {-1, 0, 1, size / 2, size - n - 1, size - n, size - n + 1, n - 1, n, n + 1, size - 1, size,
+                          size + 1})
+                out.push_back(s);
+        }
+        return out;
+    };
+    int drawn = 0;
+    for (int size : {1, 2, 3, 7, 32, 45, 384, 480, 1021, 4096}) {
+        for (bool across : {true, false}) {
+            const int texW = across ? size : 3, texH = across ? 3 : size;
+            auto tex = MakeTexture(*device, texW, texH, PixelFormat::A8R8G8B8, TexturePool::Managed, texel);
+            device->SetTexture(tex.get());
+            for (int n : {1, 2, 3, 5, 16, 17, 23}) {
+                if (!across && n > targetH - 1) continue;
+                for (int start : starts(size, n)) {
+                    for (bool back : {false, true}) {
+                        if (!across && back) continue;
+                        const BlitRect b = across ? BlitRect{5, 1, n, 3, start, 0, back ? -n : n, 3}
+                                                  : BlitRect{7, 1, 3, n, 0, start, 3, n};
+                        SCOPED_TRACE(::testing::Message() << "texture " << texW << "x" << texH << ", source from "
+                                                          << start << " by " << (back ? -n : n)
+                                                          << (across ? " across" : " down"));
+                        std::vector<uint32_t> pixels[2];
+                        for (int batched = 0; batched < 2; ++batched) {
+                            paint();
+                            ASSERT_EQ(device->BeginScene(), DeviceResult::Ok);
+                            if (batched) {
+                                ASSERT_EQ(device->DrawBlits(&b, 1, texW, texH, 0xFFFFFFFFu), DeviceResult::Ok);
+                            } else {
+                                Vertex quad[4];
+                                plat::MakeBlitQuad(quad, b, texW, texH, 0xFFFFFFFFu);
+                                ASSERT_EQ(device->DrawStrip(quad), DeviceResult::Ok);
+                            }
+                            ASSERT_EQ(device->EndScene(), DeviceResult::Ok);
+                            for (int y = 0; y < targetH; ++y)
+                                for (int x = 0; x < targetW; ++x) pixels[batched].push_back(bb.Get(x, y));
+                        }
+                        ASSERT_EQ(pixels[0], pixels[1]);
+                        ++drawn;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(drawn, 1000);
 }
 
 }  // namespace
