@@ -276,7 +276,12 @@ public:
     void StartInvincible();
     void StartInvincibleFrom(int attacker);
     // Invincibility counts down one sub-step.
-    void TickInvincible();
+    void TickInvincible() {
+        m_nInvincible = m_nInvincible > 0 ? m_nInvincible - 1 : 0;
+        if (!m_InvincibleFrom.empty()) TickInvincibleFrom();
+    }
+    // The per-attacker part: each counts down, and goes at its end.
+    void TickInvincibleFrom();
     bool IsInvincible() const { return m_nInvincible > 0; }
     bool IsInvincibleTo(int attacker) const;
     // A body attack of `attacker` or a hit of `shot` on this chara: the
