@@ -279,6 +279,7 @@ const MovePrepFunc g_MovePrepFuncs[kFlowCmdKinds] = {
 int ExecCmd(cChara& chara, cCmdRun& run) {
     if (!run.m_pCmd) return 0;
     const int kind = run.m_pCmd->m_cKind;
+    if (IsTimeOnlyKind(kind)) return 0;
     if (kind < 0 || kind >= kFlowCmdKinds) {
         ReportUnknownKind(g_UnknownFlowKinds, "flow", kind);
         return 0;

@@ -24,6 +24,11 @@ extern const ItemCmdFunc g_ItemCmdFuncs[kItemCmdKinds];
 using MovePrepFunc = void (*)(cCmdRun& run, cChara& chara);
 extern const MovePrepFunc g_MovePrepFuncs[kFlowCmdKinds];
 
+// Kinds whose sub-step does nothing but take its time: the wait, and the
+// empty and loop kinds (a loop is expanded before it could run). A flow
+// held by one of them steps without its handler.
+constexpr bool IsTimeOnlyKind(int kind) { return kind == 0 || kind == 1 || kind == 39; }
+
 // Runs the handler of the instance's command kind. A kind outside the
 // table does nothing (reported once).
 int ExecCmd(cChara& chara, cCmdRun& run);

@@ -33,6 +33,21 @@ bool IsChainingMessage(const cCmdRun& run) {
     return p.At(15) == 0 && p.At(6) == 0;
 }
 
+// The only command the flow's next step runs is a time-only command (a
+// wait) under way that this step does not finish; `last` is the index of
+// the flow's last command.
+bool WaitsOnly(const cFlowRun& flow, int last) {
+    const int next = flow.m_nNext;
+    if (next < 0 || next > last) return false;
+    const cCmdRun& run = flow.m_vCmdRuns[static_cast<size_t>(next)];
+    if (run.m_bDone || run.m_nRemain <= 1 || !run.m_pCmd || run.m_pCmd->m_cParallel ||
+        !IsTimeOnlyKind(run.m_pCmd->m_cKind))
+        return false;
+    for (int i = 0; i < next; ++i)
+        if (!flow.m_vCmdRuns[static_cast<size_t>(i)].m_bDone) return false;
+    return true;
+}
+
 void FlagGroupEnded(const cFlowRun& run, cChara& chara) {
     const int group = run.ExclusionGroup();
     if (group == 0) return;
@@ -139,7 +154,13 @@ int cFlowRun::Step() {
     if (g_pGameScene) g_pGameScene->m_pCurFlowRun = this;
     m_bBreak = 0;
     const int last = m_vCmdRuns.Size() - 1;
-    if (m_nNext >= 0) {
+    if (WaitsOnly(*this, last)) {
+        // What the loop below does for it: the wait takes a sub-step of its
+        // time, and nothing after it starts.
+        cCmdRun& run = m_vCmdRuns[static_cast<size_t>(m_nNext)];
+        if (g_pGameScene) g_pGameScene->m_pCurCmdRun = &run;
+        --run.m_nRemain;
+    } else if (m_nNext >= 0) {
         for (int i = 0; i <= m_nNext && i <= last; ++i) {
             cCmdRun& run = m_vCmdRuns[static_cast<size_t>(i)];
             if (run.m_bDone) continue;

@@ -213,7 +213,7 @@ public:
     int JumpTimeFromHbl(int8_t halfBlocks) const;
     // Contacts with the map and the vertical impact (objects/chara_contact.cpp).
     // The four block contacts cleared at the start of a sub-step.
-    void ClearBlockContacts();
+    void ClearBlockContacts() { m_bHitLeft = m_bHitRight = m_bHitAbove = m_bHitBelow = 0; }
     // The stage's pull of one sub-step, unless the chara flies, rides, may
     // not move this frame or is thrown upwards.
     void ApplyGravity();
@@ -223,7 +223,7 @@ public:
     void OnHitCeiling();
     void StopRiding(int mark);
     // The extent kept for a trial move, and put back.
-    void SavePos();
+    void SavePos() { m_SavedPos = {m_dX, m_dY, m_dRight, m_dBottom}; }
     void RestorePos();
     // The vertical impact step of one sub-step.
     void ApplyImpactY();
@@ -260,7 +260,20 @@ public:
     void SetTarget(int slot, cChara* target, int clearWhenNone);
     // Flow triggers: starts the chara's flows of trigger `kind`, with the
     // other chara of a hit and its group.
-    void RaiseEvent(int8_t kind, cChara* other = nullptr, int8_t group = 0);
+    void RaiseEvent(int8_t kind, cChara* other = nullptr, int8_t group = 0) {
+        if (MayStartOnRaise(kind)) RaiseEventNow(kind, other, group);
+    }
+    // A flow of trigger `kind` that a raise may start: one already busy and
+    // latched in this frame is passed over whatever the project's switches.
+    bool MayStartOnRaise(int8_t kind) const {
+        for (const cFlowRun& run : m_FlowRuns) {
+            if (!run.m_pFlow || run.m_pFlow->m_cTrigger != kind) continue;
+            const bool busy = run.m_bRunning || run.m_bSuspended || run.m_bEnded || run.m_bStarted;
+            if (!busy || !run.m_bLatch) return true;
+        }
+        return false;
+    }
+    void RaiseEventNow(int8_t kind, cChara* other, int8_t group);
     // The once-a-frame latches of the triggers, open again.
     void ResetEventLatches();
     // Damage, HP and SP, invincibility and impact
@@ -277,7 +290,12 @@ public:
     void StartInvincible();
     void StartInvincibleFrom(int attacker);
     // Invincibility counts down one sub-step.
-    void TickInvincible();
+    void TickInvincible() {
+        m_nInvincible = m_nInvincible > 0 ? m_nInvincible - 1 : 0;
+        if (!m_InvincibleFrom.empty()) TickInvincibleFrom();
+    }
+    // The per-attacker part: each counts down, and goes at its end.
+    void TickInvincibleFrom();
     bool IsInvincible() const { return m_nInvincible > 0; }
     bool IsInvincibleTo(int attacker) const;
     // A body attack of `attacker` or a hit of `shot` on this chara: the

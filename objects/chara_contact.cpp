@@ -29,8 +29,6 @@ bool DecayTowardsZero(double& v) {
 
 }  // namespace
 
-void cChara::ClearBlockContacts() { m_bHitLeft = m_bHitRight = m_bHitAbove = m_bHitBelow = 0; }
-
 void cChara::ApplyGravity() {
     if (m_bFly || m_bRiding || m_bMoveDisabled || m_dImpactY < 0) return;
     m_dSpeedY += g_Stage.m_dGravityStep;
@@ -64,8 +62,6 @@ void cChara::StopRiding(int mark) {
     if (m_dImpactY == 0) m_dSpeedY = 0;
     if (mark) m_bLeftRide = 1;
 }
-
-void cChara::SavePos() { m_SavedPos = {m_dX, m_dY, m_dRight, m_dBottom}; }
 
 void cChara::RestorePos() {
     m_dX = m_SavedPos.x;

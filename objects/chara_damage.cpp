@@ -104,8 +104,7 @@ void cChara::StartInvincibleFrom(int attacker) {
     m_InvincibleFrom.push_back({attacker, FramesToSubSteps(frames)});
 }
 
-void cChara::TickInvincible() {
-    m_nInvincible = std::max(m_nInvincible - 1, 0);
+void cChara::TickInvincibleFrom() {
     for (auto it = m_InvincibleFrom.begin(); it != m_InvincibleFrom.end();) {
         if (it->frames <= 1) {
             it = m_InvincibleFrom.erase(it);

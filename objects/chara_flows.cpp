@@ -313,7 +313,7 @@ namespace {
 
 }  // namespace
 
-void cChara::RaiseEvent(int8_t kind, cChara* other, int8_t group) {
+void cChara::RaiseEventNow(int8_t kind, cChara* other, int8_t group) {
     cGameScene* scene = g_pGameScene;
     if (!scene) return;
     // Most raises meet no flow of the trigger, or only flows the starts

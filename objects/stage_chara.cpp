@@ -136,16 +136,10 @@ namespace {
 
 // Stage flag `no` of the appearance flags, or null for a number outside
 // them: a damaged definition is reported and its flag is left alone.
-char* AppearanceFlag(std::vector<char>& flags, int no) {
+const char* AppearanceFlag(const std::vector<char>& flags, int no) {
     if (no >= 0 && no < static_cast<int>(flags.size())) return &flags[static_cast<size_t>(no)];
     container_detail::ReportBadIndex("err V[%d] ( %d , %d )", no, static_cast<int>(flags.size()), sizeof(char));
     return nullptr;
-}
-
-bool AnyFlowRunning(const cChara& chara) {
-    for (const cFlowRun& run : chara.m_FlowRuns)
-        if (run.m_bRunning) return true;
-    return false;
 }
 
 // The carried-item icon shows for the last 33 of every 96 calls.
@@ -154,40 +148,13 @@ constexpr int kIconCycle = 96;
 
 }  // namespace
 
-bool cStageChara::CheckInView(std::vector<char>& flags, const ScreenCam& cam) {
-    m_bInViewTest = IsInViewAt(cam.x, cam.y, m_bIgnoreViewX, m_bIgnoreViewY);
-    if (m_bInViewTest && m_Def.m_cFlagAppear) {
-        if (char* flag = AppearanceFlag(flags, m_Def.m_sFlagNo)) *flag = 1;
-    }
-    return m_bInViewTest != 0;
+void cStageChara::MarkAppearanceFlag(std::vector<char>& flags) const {
+    if (AppearanceFlag(flags, m_Def.m_sFlagNo)) flags[static_cast<size_t>(m_Def.m_sFlagNo)] = 1;
 }
 
-bool cStageChara::CheckActivate(std::vector<char>& flags, const ScreenCam& cam) {
-    bool acts = m_bInViewTest || (!m_bFly && m_bJumpRising) || (m_bActivated && m_bAirborne);
-    if (!acts && m_Def.m_cFlagAppear) {
-        const char* flag = AppearanceFlag(flags, m_Def.m_sFlagNo);
-        acts = flag && *flag == 1;
-    }
-    if (!acts) return false;
-    m_bActivated = 1;
-    if (m_Def.m_cActivationMode == 1) m_bIgnoreViewX = m_bIgnoreViewY = 1;
-    UpdateScreenRectAt(cam);
-    return true;
-}
-
-int cStageChara::Update(bool deathFlowsOnly) {
-    StartCharaUpdate(*this);
-    SyncCharaScroll(*this, !IsSwitchOn(kSysSwitch214) && m_bFollowScroll);
-    // Flows that are not running start no anime and take no step: most
-    // charas wait for their next start most of the time.
-    if (AnyFlowRunning(*this)) {
-        StartFlowAnimes();
-        if (StepFlowRuns(deathFlowsOnly, true)) return 1;
-    }
-    ClearFlowContext();
-    if (m_bFlowRemoveReq || m_bGroupChanged) FinishFlowUpdate();
-    ChooseBasicAnime();
-    return m_nHP <= 0 ? 1 : 0;
+bool cStageChara::AppearanceFlagSet(const std::vector<char>& flags) const {
+    const char* flag = AppearanceFlag(flags, m_Def.m_sFlagNo);
+    return flag && *flag == 1;
 }
 
 int cStageChara::MoveX() {

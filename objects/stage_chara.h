@@ -50,8 +50,25 @@ public:
     bool CheckInView(std::vector<char>& flags) { return CheckInView(flags, CurrentScreenCam()); }
     bool CheckActivate(std::vector<char>& flags) { return CheckActivate(flags, CurrentScreenCam()); }
     // The same under the camera `cam`, for the walk over every chara.
-    bool CheckInView(std::vector<char>& flags, const ScreenCam& cam);
-    bool CheckActivate(std::vector<char>& flags, const ScreenCam& cam);
+    bool CheckInView(std::vector<char>& flags, const ScreenCam& cam) {
+        m_bInViewTest = IsInViewAt(cam.x, cam.y, m_bIgnoreViewX, m_bIgnoreViewY);
+        if (m_bInViewTest && m_Def.m_cFlagAppear) MarkAppearanceFlag(flags);
+        return m_bInViewTest != 0;
+    }
+    bool CheckActivate(std::vector<char>& flags, const ScreenCam& cam) {
+        const bool acts = m_bInViewTest || (!m_bFly && m_bJumpRising) || (m_bActivated && m_bAirborne) ||
+                          (m_Def.m_cFlagAppear && AppearanceFlagSet(flags));
+        if (!acts) return false;
+        m_bActivated = 1;
+        if (m_Def.m_cActivationMode == 1) m_bIgnoreViewX = m_bIgnoreViewY = 1;
+        UpdateScreenRectAt(cam);
+        return true;
+    }
+    // The chara's appearance flag among the stage's: set, and read. A flag
+    // number outside them (a damaged definition) is reported; it is never
+    // set and reads as not set.
+    void MarkAppearanceFlag(std::vector<char>& flags) const;
+    bool AppearanceFlagSet(const std::vector<char>& flags) const;
 
     int MoveX() override;
     int MoveY() override;

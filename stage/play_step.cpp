@@ -321,8 +321,9 @@ int cGameScene::StepChara(cStageChara& chara, bool blockChara) {
         RemoveChara(&chara);
         return 0;
     }
-    chara.DecayImpactX();
-    chara.DecayImpactY();
+    // An impact of 0 has nothing to fade.
+    if (chara.m_dImpactX != 0) chara.DecayImpactX();
+    if (chara.m_dImpactY != 0) chara.DecayImpactY();
     return 0;
 }
 
@@ -403,7 +404,8 @@ void cGameScene::UpdateActivity(bool subStep, bool countLives) {
     std::fill(m_vStepFlags.begin(), m_vStepFlags.end(), 0);
     const cGameObj::ScreenCam cam = cGameObj::CurrentScreenCam();
     for (cStageChara& chara : g_Charas) {
-        if (CheckCharaConditions(chara)) {
+        // No appearance conditions: they hold, and nothing is latched.
+        if (chara.m_Def.m_vCond.empty() || CheckCharaConditions(chara)) {
             chara.m_bActive = 1;
             chara.m_bInView = chara.IsOnScreenAt(cam.x, cam.y);
             chara.CheckInView(m_vStepFlags, cam);

@@ -400,6 +400,40 @@ TEST_F(CharaFlowsTest, TheLatchOfAFailedStartFollowsTheCompatibilitySwitches) {
     }
 }
 
+TEST_F(CharaFlowsTest, AFlowThatRanThisFrameIsPassedOverAndTheRaiseGoesOnToTheNext) {
+    // The first flow starts, runs its one sub-step and stops; each later
+    // raise of the frame passes it over, whatever the switches, and still
+    // reaches the flow after it, which starts once its conditions hold if
+    // its failed start did not latch it. The next frame starts the first
+    // flow again.
+    struct Case {
+        int sw744, sw525, sw861;
+        int secondStarts;
+    };
+    for (const Case& c : {Case{0, 0, 0, 1}, Case{0, 0, 1, 0}, Case{1, 0, 0, 0}, Case{1, 1, 0, 1}, Case{0, 1, 1, 1}}) {
+        SCOPED_TRACE(c.sw744 * 100 + c.sw525 * 10 + c.sw861);
+        g_SystemData.Set(kSysSwitch744, c.sw744);
+        g_SystemData.Set(kSysSwitch525, c.sw525);
+        g_SystemData.Set(kSysSwitch861, c.sw861);
+        cFlow second = MakeFlow(0, {Cmd(kWait, 9)});
+        Unmet(second);
+        Build({MakeFlow(0, {Cmd(kWait, 0)}), second});
+        Frame(0);
+        ASSERT_EQ(Run(0).m_bRunning, 1);
+        EXPECT_EQ(Run(1).m_bRunning, 0);
+        EXPECT_EQ(Run(0).Step(), 1);
+        Run(0).Stop(chara);
+        chara.m_Def.m_vFlow[1].m_vCond.clear();
+        chara.RaiseEvent(0);
+        EXPECT_EQ(Run(0).m_bRunning, 0);
+        EXPECT_EQ(Run(1).m_bRunning, c.secondStarts);
+        chara.RaiseEvent(0);
+        EXPECT_EQ(Run(0).m_bRunning, 0);
+        Frame(0);
+        EXPECT_EQ(Run(0).m_bRunning, 1);
+    }
+}
+
 TEST_F(CharaFlowsTest, ABusyFlowIsLatchedByARaiseOnlyWhenEveryMatchLatches) {
     // The raise finds its flows all busy: it leaves them alone unless every
     // match latches, and then a stop later in the frame cannot start the
