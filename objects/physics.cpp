@@ -30,18 +30,6 @@ double StartSpeed(double p, double n) {
 
 double PerSubStep(double v) { return v / g_Stage.m_dSubSteps * (1.0 / 60.0); }
 
-namespace {
-
-// The usual axis nests its limits: the scroll limits inside the stage,
-// the stage inside the map. A body inside its scroll limits is then inside
-// all three, and a clamp into the map leaves it as it is with code 0.
-bool InsideNestedLimits(const cScrollAxis& a, double low, double high) {
-    return a.m_nLow >= a.m_nBaseLow && a.m_nBaseLow >= 0 && a.m_nHigh <= a.m_nBaseHigh && a.m_nBaseHigh <= a.m_nRange &&
-           low >= a.m_nLow && high < a.m_nHigh;
-}
-
-}  // namespace
-
 int cGameObj::ClampPosX(int mode) {
     const int code = ClampBodyX(mode);
     UpdateHitboxX();
@@ -75,7 +63,8 @@ int cGameObj::ClampBodyX(int mode) {
             code = 1;
         break;
     case 2:
-        if (InsideNestedLimits(a, m_dX, right())) break;
+        // Inside its scroll limits a body is inside the map: code 0.
+        if (a.HoldsInside(m_dX, right())) break;
         if (m_dX < 0)
             m_dX = 0, code = 3;
         else if (right() >= a.m_nRange)
@@ -120,7 +109,7 @@ int cGameObj::ClampBodyY(int mode) {
             code = 4;
         break;
     case 2:
-        if (InsideNestedLimits(a, m_dY, bottom())) break;
+        if (a.HoldsInside(m_dY, bottom())) break;
         if (m_dY < 0) {
             if (!tall) m_dY = 0, code = 3;
         } else if (bottom() >= a.m_nRange) {

@@ -59,6 +59,14 @@ public:
     // The axis moves by itself: it has a speed and is not held at a limit.
     bool AutoScrolls() const { return m_dAutoSpeed != 0 && !m_bAtLimit; }
 
+    // The usual axis nests its limits: the scroll limits inside the stage,
+    // the stage inside the map. A body from `low` to `high` inside its
+    // scroll limits is then inside all three.
+    bool HoldsInside(double low, double high) const {
+        return m_nLow >= m_nBaseLow && m_nBaseLow >= 0 && m_nHigh <= m_nBaseHigh && m_nBaseHigh <= m_nRange &&
+               low >= m_nLow && high < m_nHigh;
+    }
+
     // Keeps the camera inside [low, high - view]; a stage narrower than the
     // view puts it at low.
     void Clamp();
@@ -239,6 +247,12 @@ public:
     int HitMapY(cChara& chara);
     int HitMapWalls(cChara& chara);
     int HitMapFloorCeiling(cChara& chara);
+    // A chara's movement in a walk, from its step along X to its last map
+    // test, in one go where nothing can meet it: no impact, drift, ride,
+    // contact or block chara, and the body inside the map, its limits and
+    // its free stretch before and after. True when it moved so; false
+    // when it changed nothing and the tests must run one by one.
+    bool MoveInOpenSpace(cStageChara& chara);
     void KeepHeroInScreenX(cHero& hero);
     int KeepHeroInScreenY(cHero& hero);
     void PressToGround(cChara& chara);

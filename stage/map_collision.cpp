@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "objects/hero.h"
+#include "objects/stage_chara.h"
 #include "project/stage_info.h"
 #include "project/system_data.h"
 #include "stage/game_scene.h"
@@ -62,6 +63,21 @@ inline int HitKindAt(int cell, int faction) {
     if (static_cast<size_t>(cell) < g_Map.size()) return g_Map[static_cast<size_t>(cell)].GetHitKind(faction);
     return HitKindOutside(cell, faction);
 }
+
+}  // namespace
+
+// Every probe takes it outside a walk.
+inline cGameScene::MapGrid cGameScene::TakeMapGrid() const {
+    MapGrid g;
+    g.cells = g_Map.data();
+    g.count = g_Map.size();
+    g.lastX = LastDot(m_ScrollX);
+    g.lastY = LastDot(m_ScrollY);
+    g.shift = m_ScrollX.m_nShift;
+    return g;
+}
+
+namespace {
 
 // A map cell found by a probe, with its hit kind for the chara probing.
 struct Probe {
@@ -181,16 +197,6 @@ Probe ProbeRect(const cGameScene& scene, const cChara& chara, double x1, double 
 }
 
 }  // namespace
-
-cGameScene::MapGrid cGameScene::TakeMapGrid() const {
-    MapGrid g;
-    g.cells = g_Map.data();
-    g.count = g_Map.size();
-    g.lastX = LastDot(m_ScrollX);
-    g.lastY = LastDot(m_ScrollY);
-    g.shift = m_ScrollX.m_nShift;
-    return g;
-}
 
 namespace {
 
@@ -356,14 +362,27 @@ struct RowCols {
 // answer can change with any state) and stops nothing of the faction;
 // such a cell changes only when the map is written, which bumps the epoch.
 
+// The stretch was found for the chara as it is now: on this map, for its
+// faction and base sizes, at the usual size, within a walk.
+[[gnu::always_inline]] inline bool FreeBoxFits(const cGameScene& scene, const cChara& c) {
+    const MapFreeBox& b = c.m_FreeBox;
+    return b.epoch == g_nMapEpoch && scene.m_nMapGridHeld && b.faction == c.m_nFaction && b.baseW == c.m_nBaseWidth &&
+           b.baseH == c.m_nBaseHeight && c.m_Def.m_cGiantScale == 1;
+}
+
+// The dots the probes read along each axis lie inside the stretch.
+[[gnu::always_inline]] inline bool FreeAlongX(const MapFreeBox& b, double x, double right) {
+    return x >= b.x0 && right < b.xEnd && x < b.xProbe && right - x >= 1;
+}
+[[gnu::always_inline]] inline bool FreeAlongY(const MapFreeBox& b, double y, double bottom) {
+    return y >= b.y0 && bottom < b.yEnd && y < b.yProbe && bottom >= y;
+}
+
 // Every dot the probes of the floor, ceiling and side tests read lies
 // inside the chara's free stretch.
 [[gnu::always_inline]] inline bool InFreeBox(const cGameScene& scene, const cChara& c) {
-    const MapFreeBox& b = c.m_FreeBox;
-    return b.epoch == g_nMapEpoch && scene.m_nMapGridHeld && b.faction == c.m_nFaction && b.baseW == c.m_nBaseWidth &&
-           b.baseH == c.m_nBaseHeight && c.m_Def.m_cGiantScale == 1 && c.m_dX >= b.x0 && c.m_dY >= b.y0 &&
-           c.m_dRight < b.xEnd && c.m_dBottom < b.yEnd && c.m_dX < b.xProbe && c.m_dY < b.yProbe &&
-           c.m_dRight - c.m_dX >= 1 && c.m_dBottom >= c.m_dY;
+    return FreeBoxFits(scene, c) && FreeAlongX(c.m_FreeBox, c.m_dX, c.m_dRight) &&
+           FreeAlongY(c.m_FreeBox, c.m_dY, c.m_dBottom);
 }
 
 // How far a stretch reaches past the body, in cells along each axis.
@@ -688,6 +707,59 @@ int cGameScene::HitMapFloorCeiling(cChara& chara) {
     m_FloorCeilingMiss.chara = nullptr;
     if (missed) return 0;
     return FloorCeilingInFull(*this, chara, type);
+}
+
+// The steps a chara takes in a walk, as they come out where nothing can
+// meet it: MoveX and MoveY move it inside its scroll limits without a
+// clamp (code 0); HitMapX, HitMapY, HitMapWalls and HitMapFloorCeiling
+// find it inside its free stretch, so they only count a step without
+// ground; MoveHero finds no block chara and no contact to resolve. All
+// is judged before anything is written, so a chara that does not qualify
+// takes the general path untouched.
+bool cGameScene::MoveInOpenSpace(cStageChara& c) {
+    // No impact, drift or ride to add, no contact for MoveHero to resolve.
+    if (c.m_bRiding || c.m_dImpactX != 0 || c.m_dInertiaX != 0 || c.m_dImpactY != 0) return false;
+    if (c.m_bFly && c.m_dInertiaY != 0) return false;
+    if (c.m_bHitLeft | c.m_bHitRight | c.m_bHitAbove | c.m_bHitBelow) return false;
+    const bool meetsMap = c.GetMoveType() != kMoveFlyThrough;
+    if (meetsMap && !FreeBoxFits(*this, c)) return false;
+    // The list of block charas, taken afresh where MoveHero would take it.
+    const bool listHolds = m_bBlockCharasMade && m_nBlockCharasFrom == g_Charas.size();
+    if (meetsMap && !(listHolds ? m_vBlockCharas.empty() : BlockCharas().empty())) return false;
+
+    const double sx = cGameObj::LimitStep(c.m_dSpeedX);
+    const double x = c.m_dX + sx;
+    const double right = x + c.m_nWidth - 1;
+    if (!m_ScrollX.HoldsInside(x, right)) return false;
+    double sy = c.m_dSpeedY;
+    if (!c.m_bFly && !c.m_bMoveDisabled) sy += g_Stage.m_dGravityStep;
+    sy = cGameObj::LimitStep(sy);
+    const double y = c.m_dY + sy;
+    const double bottom = y + c.m_nHeight - 1;
+    if (!m_ScrollY.HoldsInside(y, bottom)) return false;
+    // The side tests see the new X with the old Y, the others both new.
+    if (meetsMap && !(FreeAlongX(c.m_FreeBox, x, right) && FreeAlongY(c.m_FreeBox, c.m_dY, c.m_dBottom) &&
+                      FreeAlongY(c.m_FreeBox, y, bottom)))
+        return false;
+
+    c.m_dSpeedX = sx;
+    c.m_dX = x;
+    c.m_dRight = right;
+    c.m_nTileL = TruncDot(x) >> 5;
+    c.m_nTileR = TruncDot(right) >> 5;
+    c.UpdateHitboxX();
+    c.m_dSpeedY = sy;
+    c.m_dY = y;
+    c.m_dBottom = bottom;
+    c.m_nTileT = TruncDot(y) >> 5;
+    c.m_nTileB = TruncDot(bottom) >> 5;
+    c.UpdateHitboxY();
+    if (meetsMap) {
+        NoFloor(c);
+        m_SidesMiss.chara = nullptr;
+        m_FloorCeilingMiss.chara = nullptr;
+    }
+    return true;
 }
 
 void cGameScene::KeepHeroInScreenX(cHero& hero) {

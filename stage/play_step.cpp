@@ -293,6 +293,8 @@ int cGameScene::StepChara(cStageChara& chara, bool blockChara) {
     if (chara.m_bRemoved) return 0;
     if (m_bCheckHeroHP && CheckHpDeaths()) return 1;
     if (chara.m_bRemoved) return 0;
+    // Most charas of a crowd move through open space: nothing to meet.
+    if (!blockChara && MoveInOpenSpace(chara)) return 0;
     if (!blockChara && chara.m_bRiding) CarryRider(chara);
     bool remove = false;
     bool crushed = false;

@@ -6,6 +6,8 @@
 // the grid whatever the play range.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -514,6 +516,126 @@ TEST_F(MapCollisionTest, FreeStretchAnswersAsTheFullTests) {
         same(inWalk, alone);
         // The change is seen at all: something stops the chara now.
         EXPECT_EQ(alone.m_bHitLeft + alone.m_bHitRight + alone.m_bHitAbove + alone.m_bHitBelow > 0, true);
+    }
+}
+
+// The walk's one-go movement of a chara in open space against the steps
+// one by one, from the same state: where it takes the step, every field
+// the steps write comes out the same; where it declines, it wrote nothing
+// and the steps one by one give what they always gave.
+TEST_F(MapCollisionTest, OpenSpaceMoveGivesWhatTheStepsOneByOneGive) {
+    struct Case {
+        const char* what;
+        void (*set)(cGameScene&, cStageChara&);
+        bool oneGo;
+    };
+    const Case cases[] = {
+        {"a walker in open space", [](cGameScene&, cStageChara&) {}, true},
+        {"eight frames without ground", [](cGameScene&, cStageChara& c) { c.m_nAirSteps = 79; }, true},
+        {"unable to move: no gravity", [](cGameScene&, cStageChara& c) { c.m_bMoveDisabled = 1; }, true},
+        {"a speed over the step limit", [](cGameScene&, cStageChara& c) { c.m_dSpeedX = -20, c.m_dSpeedY = 9; }, true},
+        {"flying, stopped by blocks", [](cGameScene&, cStageChara& c) { c.SetMoveType(2), c.m_dSpeedY = -1; }, true},
+        {"flying, dying on blocks", [](cGameScene&, cStageChara& c) { c.SetMoveType(3); }, true},
+        {"flying through blocks, held to the step limit",
+         [](cGameScene&, cStageChara& c) { c.SetMoveType(1), c.m_dSpeedY = 70; }, true},
+        {"a step into a wall", [](cGameScene&, cStageChara& c) { c.m_dSpeedX = 6, c.m_dX = 927; }, false},
+        {"a step to the wall's side", [](cGameScene&, cStageChara& c) { c.m_dSpeedX = 0.5, c.m_dX = 926; }, true},
+        {"a step onto the floor", [](cGameScene&, cStageChara& c) { c.m_dSpeedY = 6, c.m_dY += 2 * 32 - 2; }, false},
+        {"a step out of the scroll limits",
+         [](cGameScene&, cStageChara& c) { c.m_dX = 642, c.m_dSpeedX = -3, c.SetMoveType(1); }, false},
+        {"a step out of the map", [](cGameScene&, cStageChara& c) { c.m_dY = 1, c.m_dSpeedY = -2, c.SetMoveType(1); },
+         false},
+        {"a speed not a number", [](cGameScene&, cStageChara& c) { c.m_dSpeedX = std::nan(""); }, false},
+        {"an impact across", [](cGameScene&, cStageChara& c) { c.m_dImpactX = 2; }, false},
+        {"an impact down", [](cGameScene&, cStageChara& c) { c.m_dImpactY = 0.5; }, false},
+        {"a drift across", [](cGameScene&, cStageChara& c) { c.m_dInertiaX = 0.5, c.m_bFrictionX = 1; }, false},
+        {"a flyer's drift down", [](cGameScene&, cStageChara& c) { c.SetMoveType(2), c.m_dInertiaY = 0.5; }, false},
+        {"a ride", [](cGameScene&, cStageChara& c) { c.m_bRiding = 1; }, false},
+        {"a contact left and right", [](cGameScene&, cStageChara& c) { c.m_bHitLeft = c.m_bHitRight = 1; }, false},
+        {"a contact below", [](cGameScene&, cStageChara& c) { c.m_bHitBelow = 1; }, false},
+        {"a block chara on the stage", [](cGameScene& sc, cStageChara&) {
+             cCharaDef d;
+             d.m_cBlockChara = 1;
+             AddCharaAt(400, 400, d);
+             sc.ForgetBlockCharas();
+         }, false},
+        {"a block summoned in its stretch", [](cGameScene& sc, cStageChara&) {
+             cEdShot params;
+             params.m_cBlockMode = 0, params.m_cSpareHero = 0, params.m_cSpareCharas = 0;
+             cPltBlock block;
+             block.m_cHit = 1, block.m_sChip = 1;
+             ASSERT_EQ(sc.SpawnBlock(30 * 32, 20 * 32, 0, params, block), 1);
+         }, false},
+        {"another faction", [](cGameScene&, cStageChara& c) { c.m_nFaction = 3; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_Charas.clear();
+        scene.ForgetBlockCharas();
+        ClearBlocks();
+        // A floor three rows under the chara's tile (25, 25) and a wall five across.
+        for (int col = 10; col < 50; ++col) Block(col, 28);
+        for (int row = 20; row < 28; ++row) Block(30, row);
+        std::list<cStageChara> pair(2);
+        for (cStageChara& ch : pair) {
+            cCharaDef d;
+            d.m_nCarryItem = -1;
+            ch.Init(1, d, nullptr, 800, 800, 0, 0);
+            Shape(ch, 800, 800, 32, 32);
+            ch.m_nFaction = 0;
+            ch.m_dSpeedX = 1.25, ch.m_dSpeedY = 0.375;
+            ch.m_bAirborne = 0;
+        }
+        cStageChara& oneGo = pair.front();
+        cStageChara& byStep = pair.back();
+        scene.m_nMapGridHeld = 1;
+        scene.HoldMapGrid();
+        // As StepChara takes them for a chara that is no block chara.
+        auto steps = [&](cStageChara& ch) {
+            if (ch.m_bRiding) scene.CarryRider(ch);
+            std::vector<int> r = {ch.MoveX(), scene.HitMapX(ch)};
+            ch.ApplyGravity();
+            r.push_back(ch.MoveY());
+            for (int v : {scene.HitMapY(ch), scene.MoveHero(ch), scene.HitMapWalls(ch), scene.HitMapFloorCeiling(ch)})
+                r.push_back(v);
+            return r;
+        };
+        auto misses = [&](const cStageChara& ch) {
+            return std::vector<bool>{scene.m_SidesMiss.chara == nullptr, scene.m_SidesMiss.chara == &ch,
+                                     scene.m_FloorCeilingMiss.chara == nullptr, scene.m_FloorCeilingMiss.chara == &ch};
+        };
+        // A first step finds each its free stretch.
+        steps(oneGo);
+        steps(byStep);
+        ASSERT_NE(oneGo.m_FreeBox.epoch, 0u);
+        c.set(scene, oneGo);
+        c.set(scene, byStep);
+        scene.m_SidesMiss.chara = scene.m_FloorCeilingMiss.chara = &oneGo;
+        const bool took = scene.MoveInOpenSpace(oneGo);
+        std::vector<int> results(7, 0);
+        if (!took) results = steps(oneGo);
+        const std::vector<bool> missesOneGo = misses(oneGo);
+        scene.m_SidesMiss.chara = scene.m_FloorCeilingMiss.chara = &byStep;
+        EXPECT_EQ(steps(byStep), results);
+        EXPECT_EQ(misses(byStep), missesOneGo);
+        EXPECT_EQ(took, c.oneGo);
+        scene.m_nMapGridHeld = 0;
+        const cStageChara& a = oneGo;
+        const cStageChara& b = byStep;
+        auto eq = [](double x, double y) { return x == y || (x != x && y != y); };
+        for (auto [x, y] : {std::pair{a.m_dX, b.m_dX}, {a.m_dY, b.m_dY}, {a.m_dRight, b.m_dRight},
+                            {a.m_dBottom, b.m_dBottom}, {a.m_dSpeedX, b.m_dSpeedX}, {a.m_dSpeedY, b.m_dSpeedY},
+                            {a.m_dInertiaX, b.m_dInertiaX}, {a.m_dInertiaY, b.m_dInertiaY},
+                            {a.m_BodyBox.left, b.m_BodyBox.left}, {a.m_BodyBox.bottom, b.m_BodyBox.bottom},
+                            {a.m_ShotBox.right, b.m_ShotBox.right}, {a.m_ShotBox.top, b.m_ShotBox.top}})
+            EXPECT_TRUE(eq(x, y)) << x << " against " << y;
+        EXPECT_EQ(std::vector<int>({a.m_nTileL, a.m_nTileT, a.m_nTileR, a.m_nTileB, a.m_nAirSteps, a.m_bAirborne,
+                                    a.m_bJumped, a.m_bHitLeft, a.m_bHitRight, a.m_bHitAbove, a.m_bHitBelow,
+                                    a.m_bRiding}),
+                  std::vector<int>({b.m_nTileL, b.m_nTileT, b.m_nTileR, b.m_nTileB, b.m_nAirSteps, b.m_bAirborne,
+                                    b.m_bJumped, b.m_bHitLeft, b.m_bHitRight, b.m_bHitAbove, b.m_bHitBelow,
+                                    b.m_bRiding}));
+        EXPECT_EQ(a.m_pFootBlock, b.m_pFootBlock);
     }
 }
 
