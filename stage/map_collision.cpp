@@ -67,7 +67,7 @@ inline int HitKindAt(int cell, int faction) {
 }  // namespace
 
 // Every probe takes it outside a walk.
-inline cGameScene::MapGrid cGameScene::TakeMapGrid() const {
+cGameScene::MapGrid cGameScene::TakeMapGrid() const {
     MapGrid g;
     g.cells = g_Map.data();
     g.count = g_Map.size();
