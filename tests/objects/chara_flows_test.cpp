@@ -375,16 +375,24 @@ TEST_F(CharaFlowsTest, EventsStartOnlyTheirTriggerAndGroupAndKeepTheContext) {
     EXPECT_EQ(Run(2).m_bRunning, 0);
 }
 
+// The settings of the three switches that decide whether a failed start
+// latches its flow, with whether the flow may still start later in the frame.
+struct LatchCase {
+    int sw744, sw525, sw861;
+    int startsLater;
+};
+constexpr LatchCase kLatchCases[] = {{0, 0, 0, 1}, {0, 0, 1, 0}, {1, 0, 0, 0}, {1, 1, 0, 1}, {0, 1, 1, 1}};
+
+void SetLatchSwitches(const LatchCase& c) {
+    g_SystemData.Set(kSysSwitch744, c.sw744);
+    g_SystemData.Set(kSysSwitch525, c.sw525);
+    g_SystemData.Set(kSysSwitch861, c.sw861);
+}
+
 TEST_F(CharaFlowsTest, TheLatchOfAFailedStartFollowsTheCompatibilitySwitches) {
-    struct Case {
-        int sw744, sw525, sw861;
-        int startsLater;  // in the same frame, once its conditions hold
-    };
-    for (const Case& c : {Case{0, 0, 0, 1}, Case{0, 0, 1, 0}, Case{1, 0, 0, 0}, Case{1, 1, 0, 1}, Case{0, 1, 1, 1}}) {
+    for (const LatchCase& c : kLatchCases) {
         SCOPED_TRACE(c.sw744 * 100 + c.sw525 * 10 + c.sw861);
-        g_SystemData.Set(kSysSwitch744, c.sw744);
-        g_SystemData.Set(kSysSwitch525, c.sw525);
-        g_SystemData.Set(kSysSwitch861, c.sw861);
+        SetLatchSwitches(c);
         cFlow f = MakeFlow(1, {Cmd(kWait, 9)});
         Unmet(f);
         Build({f});
@@ -406,15 +414,9 @@ TEST_F(CharaFlowsTest, AFlowThatRanThisFrameIsPassedOverAndTheRaiseGoesOnToTheNe
     // reaches the flow after it, which starts once its conditions hold if
     // its failed start did not latch it. The next frame starts the first
     // flow again.
-    struct Case {
-        int sw744, sw525, sw861;
-        int secondStarts;
-    };
-    for (const Case& c : {Case{0, 0, 0, 1}, Case{0, 0, 1, 0}, Case{1, 0, 0, 0}, Case{1, 1, 0, 1}, Case{0, 1, 1, 1}}) {
+    for (const LatchCase& c : kLatchCases) {
         SCOPED_TRACE(c.sw744 * 100 + c.sw525 * 10 + c.sw861);
-        g_SystemData.Set(kSysSwitch744, c.sw744);
-        g_SystemData.Set(kSysSwitch525, c.sw525);
-        g_SystemData.Set(kSysSwitch861, c.sw861);
+        SetLatchSwitches(c);
         cFlow second = MakeFlow(0, {Cmd(kWait, 9)});
         Unmet(second);
         Build({MakeFlow(0, {Cmd(kWait, 0)}), second});
@@ -426,7 +428,7 @@ TEST_F(CharaFlowsTest, AFlowThatRanThisFrameIsPassedOverAndTheRaiseGoesOnToTheNe
         chara.m_Def.m_vFlow[1].m_vCond.clear();
         chara.RaiseEvent(0);
         EXPECT_EQ(Run(0).m_bRunning, 0);
-        EXPECT_EQ(Run(1).m_bRunning, c.secondStarts);
+        EXPECT_EQ(Run(1).m_bRunning, c.startsLater);
         chara.RaiseEvent(0);
         EXPECT_EQ(Run(0).m_bRunning, 0);
         Frame(0);
