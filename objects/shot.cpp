@@ -316,8 +316,7 @@ SHOTSTEPENV SHOTSTEPENV::ForSweep() {
     const cGameScene::MapGrid g = g_pGameScene->TakeMapGrid();
     SeenMap& seen = g_SeenMap;
     const uint32_t epoch = cGameScene::MapEpoch();
-    if (epoch != seen.epoch || g.cells != seen.grid.cells || g.count != seen.grid.count ||
-        g.lastX != seen.grid.lastX || g.lastY != seen.grid.lastY || g.shift != seen.grid.shift) {
+    if (epoch != seen.epoch || g != seen.grid) {
         seen.grid = g;
         seen.epoch = epoch;
         ++seen.stamp;

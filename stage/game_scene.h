@@ -267,6 +267,7 @@ public:
         cMapCell* cells = nullptr;
         size_t count = 0;
         int lastX = 0, lastY = 0, shift = 0;
+        bool operator==(const MapGrid&) const = default;
     };
     MapGrid TakeMapGrid() const;
     // Takes the grid for a walk of the charas.

@@ -204,10 +204,6 @@ namespace {
 // stretch found on one map never serves another.
 uint32_t g_nMapEpoch = 1;
 
-bool SameGrid(const cGameScene::MapGrid& a, const cGameScene::MapGrid& b) {
-    return a.cells == b.cells && a.count == b.count && a.lastX == b.lastX && a.lastY == b.lastY && a.shift == b.shift;
-}
-
 }  // namespace
 
 void cGameScene::MapCellsChanged() {
@@ -220,7 +216,7 @@ void cGameScene::HoldMapGrid() {
     const MapGrid g = TakeMapGrid();
     // A grid other than the last walk's (a new map, other limits) ends the
     // stretches found on the old one.
-    if (!SameGrid(g, m_MapGrid)) MapCellsChanged();
+    if (g != m_MapGrid) MapCellsChanged();
     m_MapGrid = g;
 }
 
