@@ -144,6 +144,10 @@ void cChara::CopyMembers(const cChara& o) {
     m_bVanished = o.m_bVanished;
     m_BodyBox = o.m_BodyBox;
     m_ShotBox = o.m_ShotBox;
+    m_bInViewTest = o.m_bInViewTest;
+    m_bIgnoreViewX = o.m_bIgnoreViewX;
+    m_bIgnoreViewY = o.m_bIgnoreViewY;
+    m_bActivated = o.m_bActivated;
 }
 
 void cChara::Reset(const cCharaDef* def, double originX, double originY, int16_t copyIndex) {

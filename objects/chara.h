@@ -391,6 +391,19 @@ public:
     int32_t m_bActing = 0;          // set on the hero by the activity rules
     int32_t m_bVanished = 0;
     int32_t m_bNoUnlink = 0;
+    int32_t m_bLeftRide = 0;
+    int32_t m_nSight = 0;           // dots
+    cList<InvincibleFrom> m_InvincibleFrom;
+    cVector<uint8_t> m_GroupBusy;
+    cVector<uint8_t> m_GroupEnded;
+    cVector<uint8_t> m_GroupStarted;
+    HITBOX m_BodyBox;               // against charas
+    HITBOX m_ShotBox;               // against shots
+    // A stage chara's activity (see cStageChara::CheckActivate), here beside
+    // the other fields the activity walk reads.
+    int32_t m_bInViewTest = 0;
+    int32_t m_bIgnoreViewX = 0, m_bIgnoreViewY = 0;
+    int32_t m_bActivated = 0;
     cVector<cChara*> m_Targets;     // slots 1 to 4 at index 0 to 3
     cChara* m_pParent = nullptr;    // the chara that summoned this one
     cVector<CHARALINK> m_BackRefs;
@@ -399,26 +412,18 @@ public:
     int8_t m_nParentGroup = 0;      // flow group of those reports
     cCharaDef m_Def;  // written only where s_nDefinitionEpoch counts it
     int32_t m_nNextFlowKey = 0;
-    cVector<uint8_t> m_GroupBusy;
-    cVector<uint8_t> m_GroupEnded;
-    cVector<uint8_t> m_GroupStarted;
     double m_dOriginX = 0, m_dOriginY = 0;
     cPltBlock* m_pPrevFootBlock = nullptr;
     int32_t m_nFixedX = 0, m_nFixedY = 0;
     int32_t m_nDeathWait = 0;
-    int32_t m_bLeftRide = 0;
     int32_t m_nRiddenId = 0;
     Extent m_RiddenExtent;
     GAUGE m_HPGauge;
     int32_t m_nSP = 0;
     GAUGE m_SPGauge;
     cVector<int32_t> m_Vars;
-    cList<InvincibleFrom> m_InvincibleFrom;
     cList<OVERLAYANIME> m_OverlayAnimes;
     cCharaEffectState m_Effect;
-    int32_t m_nSight = 0;           // dots
-    HITBOX m_BodyBox;               // against charas
-    HITBOX m_ShotBox;               // against shots
 
 private:
     static inline uint64_t s_nDefinitionEpoch = 0;

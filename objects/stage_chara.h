@@ -78,11 +78,7 @@ public:
     // The carried-item icon, shown 33 of every 96 calls.
     void DrawItemIcon(DDSURFACEDATA* surface);
 
-    // The activity fields first: every sub-step reads them; the carried
-    // item only when it is given or drawn.
-    int32_t m_bInViewTest = 0;
-    int32_t m_bIgnoreViewX = 0, m_bIgnoreViewY = 0;
-    int32_t m_bActivated = 0;
+    // Read only when the carried item is given or drawn.
     int32_t m_nItemIconTimer = 0;
     cItem m_Item;
 };
