@@ -468,6 +468,13 @@ void cGameScene::Draw(int fromPlay, int frozen, int fromPlay2, int caption) {
         shot.UpdateScreenRectAt(cam);
         shot.Draw(back, frozen);
     };
+    // A layer's gathered charas or shots, in order.
+    auto drawEach = [](const auto& own, const auto& draw) {
+        for (size_t i = 0; i < own.size(); ++i) {
+            if (i + 1 < own.size()) AskAhead(*own[i + 1]);
+            draw(*own[i]);
+        }
+    };
     for (int layer = 0; layer < layers; ++layer) {
         // The hero's death end may set the stage up again, which refills
         // every list: nothing below holds an iterator across it.
@@ -496,11 +503,7 @@ void cGameScene::Draw(int fromPlay, int frozen, int fromPlay2, int caption) {
         }
         cam = cGameObj::CurrentScreenCam();
         if (layered && taken) {
-            const std::vector<cStageChara*>& own = charasOf[layer];
-            for (size_t i = 0; i < own.size(); ++i) {
-                if (i + 1 < own.size()) AskAhead(*own[i + 1]);
-                drawChara(*own[i]);
-            }
+            drawEach(charasOf[layer], drawChara);
         } else if (layered) {
             for (int i = 1; i < 8; ++i) charasOf[i].clear();
             for (auto it = g_Charas.begin(); it != g_Charas.end();) {
@@ -520,11 +523,7 @@ void cGameScene::Draw(int fromPlay, int frozen, int fromPlay2, int caption) {
         DDBeginLayer(0);
         cam = cGameObj::CurrentScreenCam();
         if (layered && taken) {
-            const std::vector<cShot*>& own = shotsOf[layer];
-            for (size_t i = 0; i < own.size(); ++i) {
-                if (i + 1 < own.size()) AskAhead(*own[i + 1]);
-                drawShot(*own[i]);
-            }
+            drawEach(shotsOf[layer], drawShot);
         } else if (layered) {
             for (int i = 1; i < 8; ++i) shotsOf[i].clear();
             m_lShots.ForEach(
