@@ -1244,9 +1244,37 @@ public:
             sprites = !fast.general && fast.keep == 0xFFFFFFFF && fast.fixed == 0;
         }
         const SpriteBlenders blenders = sprites ? BlendersFor(*surfaces.target) : SpriteBlenders{};
+        // A sprite whose texels all have alpha 0 or 255 only replaces pixels
+        // with its opaque texels; when a later blit of the run repeats its
+        // rectangles exactly, that one writes the same texels over every
+        // pixel it wrote, whatever lies between: it need not be drawn.
+        const bool repeats = sprites && count > 1 && count <= kMaxRepeatRun && MarkRepeatedBlits(blits, count);
+        // The texture does not change within the run: the answers for the
+        // last few texel rectangles are kept.
+        struct KeyedAnswer {
+            const uint8_t* base;
+            int first, w, h;
+            bool mirrored, keyed;
+        };
+        KeyedAnswer answers[8];
+        int answered = 0;
+        auto keyedOnly = [&](const Sprite& sprite) {
+            const TexelRows& rows = sprite.rows;
+            if (rows.table) return KeyedTexelsOnly(sprite);
+            for (int i = 0; i < std::min(answered, 8); ++i) {
+                const KeyedAnswer& a = answers[i];
+                if (a.base == rows.base && a.first == rows.first && a.w == sprite.w && a.h == sprite.h &&
+                    a.mirrored == sprite.mirrored)
+                    return a.keyed;
+            }
+            const bool keyed = KeyedTexelsOnly(sprite);
+            answers[answered++ % 8] = {rows.base, rows.first, sprite.w, sprite.h, sprite.mirrored, keyed};
+            return keyed;
+        };
         for (int k = 0; k < count; ++k) {
             Sprite sprite;
             if (sprites && BlitSprite(blits[k], texW, texH, surfaces, &sprite)) {
+                if (repeats && repeated_[static_cast<size_t>(k)] && keyedOnly(sprite)) continue;
                 DrawUsualSprite(sprite, blenders);
                 continue;
             }
@@ -1496,6 +1524,64 @@ private:
         }
         if (memo) memo->result = result;
         return result;
+    }
+
+    // Sets repeated_[k] for each blit whose rectangles a later blit repeats
+    // exactly; false when none does.
+    bool MarkRepeatedBlits(const BlitRect* blits, int count) {
+        const size_t n = static_cast<size_t>(count);
+        size_t size = 16;
+        while (size < 2 * n) size <<= 1;
+        repeated_.assign(n, 0);
+        seen_.assign(size, -1);
+        bool any = false;
+        for (int k = count - 1; k >= 0; --k) {
+            const BlitRect& b = blits[k];
+            const auto pair = [](int lo, int hi) {
+                return static_cast<uint32_t>(lo) | uint64_t{static_cast<uint32_t>(hi)} << 32;
+            };
+            const uint64_t h = pair(b.x, b.y) * 0x9E3779B97F4A7C15ull ^ pair(b.w, b.h) * 0xC2B2AE3D27D4EB4Full ^
+                               pair(b.sx, b.sy) * 0x165667B19E3779F9ull ^ pair(b.sw, b.sh) * 0x85EBCA77C2B2AE63ull;
+            for (size_t slot = (h ^ h >> 29) >> 20 & (size - 1);; slot = (slot + 1) & (size - 1)) {
+                const int at = seen_[slot];
+                if (at < 0) {
+                    seen_[slot] = k;
+                    break;
+                }
+                const BlitRect& a = blits[at];
+                if (a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h && a.sx == b.sx && a.sy == b.sy &&
+                    a.sw == b.sw && a.sh == b.sh) {
+                    repeated_[static_cast<size_t>(k)] = 1;
+                    any = true;
+                    break;
+                }
+            }
+        }
+        return any;
+    }
+
+    // Whether every texel a sprite takes has alpha 0 or 255: adding 1 to
+    // the alpha takes those to 0 (the carry leaves the word) and 1, and any
+    // other alpha to a value with one of the top seven bits set.
+    static bool KeyedTexelsOnly(const Sprite& sprite) {
+        const ptrdiff_t back = sprite.mirrored ? ptrdiff_t{sprite.w - 1} * 4 : 0;
+        for (int j = 0; j < sprite.h; ++j) {
+            const uint8_t* row = sprite.rows(j) - back;
+            int i = 0;
+            uint32_t other = 0;
+#if defined(__SSE2__)
+            const __m128i one = _mm_set1_epi32(0x01000000), top7 = _mm_set1_epi32(static_cast<int>(0xFE000000u));
+            __m128i others = _mm_setzero_si128();
+            for (; i + 4 <= sprite.w; i += 4) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * i));
+                others = _mm_or_si128(others, _mm_and_si128(_mm_add_epi32(v, one), top7));
+            }
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(others, _mm_setzero_si128())) != 0xFFFF) return false;
+#endif
+            for (; i < sprite.w; ++i) other |= (Load32(row + 4 * i) + 0x01000000u) & 0xFE000000u;
+            if (other) return false;
+        }
+        return true;
     }
 
     // A sprite found by UsualSprite, through the target's blenders.
@@ -1969,6 +2055,10 @@ private:
     std::vector<int> cols_;
     std::vector<int> rows_;
     std::vector<uint32_t> mirror_;  // a mirrored sprite's rows, turned round
+    // A run's blits repeated later in it, and the table that finds them.
+    static constexpr int kMaxRepeatRun = 1 << 16;
+    std::vector<uint8_t> repeated_;
+    std::vector<int> seen_;
     std::vector<double> weights_;  // a triangle row's weights and texture coordinates
     bool classifiedValid_ = false;
     uint32_t classifiedDiffuse_ = 0;

@@ -36,6 +36,20 @@ constexpr int kTitleCmdStageFile = 3;
 
 // The bit of a drawing layer; a layer outside 0..7 is never drawn.
 unsigned LayerBit(int layer) { return layer >= 0 && layer < 8 ? 1u << layer : 0u; }
+
+// The lines the drawing walks read first of the next chara or shot, asked
+// for while this one draws: the layer and the removal mark lie apart from
+// the position, and a walk that waited on each would wait on every object.
+void AskAhead(const cStageChara& chara) {
+    __builtin_prefetch(&chara.m_dX);
+    __builtin_prefetch(&chara.m_bRemoved);
+    __builtin_prefetch(&chara.m_Def.m_cLayer);
+}
+void AskAhead(const cShot& shot) {
+    __builtin_prefetch(&shot.m_dX);
+    __builtin_prefetch(&shot.m_cLayer);
+}
+
 constexpr int kBannerFrames = 80;
 
 // The system pictures a play needs; the backgrounds are made again for
@@ -425,6 +439,10 @@ void cGameScene::Draw(int fromPlay, int frozen, int fromPlay2, int caption) {
     LayerLists& lists = borrow.took ? kept : nested;
     auto& charasOf = lists.charas;
     auto& shotsOf = lists.shots;
+    // The first layer's two walks draw its own and gather the others' on
+    // the way, so that each list is walked once; `taken` says the lists
+    // hold every layer, as they do after a hero's death end refilled them.
+    bool taken = false;
     auto takeLayers = [&] {
         if (!layered) return;
         for (int i = 0; i < 8; ++i) {
@@ -435,8 +453,8 @@ void cGameScene::Draw(int fromPlay, int frozen, int fromPlay2, int caption) {
             if (!chara.m_bRemoved && LayerBit(chara.m_Def.m_cLayer)) charasOf[chara.m_Def.m_cLayer].push_back(&chara);
         for (cShot& shot : m_lShots)
             if (LayerBit(shot.m_cLayer)) shotsOf[shot.m_cLayer].push_back(&shot);
+        taken = true;
     };
-    takeLayers();
     // Drawing a chara or a shot moves no camera: each walk reads it once.
     cGameObj::ScreenCam cam;
     // A chara taken out during the charas' step (a modal wait draws from
@@ -449,6 +467,13 @@ void cGameScene::Draw(int fromPlay, int frozen, int fromPlay2, int caption) {
         if (!shot.IsOnScreenAt(cam.x, cam.y)) return;
         shot.UpdateScreenRectAt(cam);
         shot.Draw(back, frozen);
+    };
+    // A layer's gathered charas or shots, in order.
+    auto drawEach = [](const auto& own, const auto& draw) {
+        for (size_t i = 0; i < own.size(); ++i) {
+            if (i + 1 < own.size()) AskAhead(*own[i + 1]);
+            draw(*own[i]);
+        }
     };
     for (int layer = 0; layer < layers; ++layer) {
         // The hero's death end may set the stage up again, which refills
@@ -477,8 +502,19 @@ void cGameScene::Draw(int fromPlay, int frozen, int fromPlay2, int caption) {
             DDAddLayerKey(&g_SysBmp[kSysBmpSymbol]);
         }
         cam = cGameObj::CurrentScreenCam();
-        if (layered) {
-            for (cStageChara* chara : charasOf[layer]) drawChara(*chara);
+        if (layered && taken) {
+            drawEach(charasOf[layer], drawChara);
+        } else if (layered) {
+            for (int i = 1; i < 8; ++i) charasOf[i].clear();
+            for (auto it = g_Charas.begin(); it != g_Charas.end();) {
+                cStageChara& chara = *it++;
+                if (it != g_Charas.end()) AskAhead(*it);
+                if (chara.m_bRemoved || !LayerBit(chara.m_Def.m_cLayer)) continue;
+                if (chara.m_Def.m_cLayer == 0)
+                    drawChara(chara);
+                else
+                    charasOf[chara.m_Def.m_cLayer].push_back(&chara);
+            }
         } else {
             for (auto it = g_Charas.begin(); it != g_Charas.end();) drawChara(*it++);
         }
@@ -486,8 +522,19 @@ void cGameScene::Draw(int fromPlay, int frozen, int fromPlay2, int caption) {
 
         DDBeginLayer(0);
         cam = cGameObj::CurrentScreenCam();
-        if (layered) {
-            for (cShot* shot : shotsOf[layer]) drawShot(*shot);
+        if (layered && taken) {
+            drawEach(shotsOf[layer], drawShot);
+        } else if (layered) {
+            for (int i = 1; i < 8; ++i) shotsOf[i].clear();
+            m_lShots.ForEach(
+                [&](cShot& shot) {
+                    if (shot.m_cLayer == 0)
+                        drawShot(shot);
+                    else if (LayerBit(shot.m_cLayer))
+                        shotsOf[shot.m_cLayer].push_back(&shot);
+                },
+                [](const cShot& shot) { AskAhead(shot); });
+            taken = true;
         } else {
             for (cShot& shot : m_lShots) drawShot(shot);
         }

@@ -90,6 +90,43 @@ protected:
         }
     }
 
+    // The pixels of a painted 64 x 48 target (the back buffer, or a
+    // render-target texture for an A8R8G8B8 target) after a run of blits
+    // from a 32 x 32 texture, drawn as one run or as their quads one by one.
+    static std::vector<uint32_t> DrawRunPixels(PixelFormat target, PixelFormat texture,
+                                               const std::function<uint32_t(int, int)>& texel, bool blend,
+                                               uint32_t diffuse, int texW, int texH,
+                                               const std::vector<plat::BlitRect>& run, bool batched) {
+        const int count = static_cast<int>(run.size());
+        const bool backBuffer = target != PixelFormat::A8R8G8B8;
+        auto device = MakeDevice(backBuffer ? target : PixelFormat::X8R8G8B8, 64, 48);
+        auto targetTexture = MakeTexture(*device, 64, 48, PixelFormat::A8R8G8B8, TexturePool::RenderTarget);
+        EXPECT_EQ(device->SetRenderTarget(backBuffer ? device->BackBuffer() : targetTexture->Level0()),
+                  DeviceResult::Ok);
+        Image& out = device->RenderTarget()->Pixels();
+        for (int y = 0; y < out.Height(); ++y)
+            for (int x = 0; x < out.Width(); ++x) out.Set(x, y, 0x10203040u + uint32_t(x * 7 + y));
+        auto tex = MakeTexture(*device, 32, 32, texture, TexturePool::Managed, texel);
+        device->SetTexture(tex.get());
+        device->SetAlphaBlend(blend);
+        EXPECT_EQ(device->BeginScene(), DeviceResult::Ok);
+        if (batched) {
+            EXPECT_EQ(device->DrawBlits(run.data(), count, texW, texH, diffuse), DeviceResult::Ok);
+        } else {
+            for (const plat::BlitRect& b : run) {
+                Vertex quad[4];
+                plat::MakeBlitQuad(quad, b, texW, texH, diffuse);
+                EXPECT_EQ(device->DrawStrip(quad), DeviceResult::Ok);
+            }
+        }
+        EXPECT_EQ(device->EndScene(), DeviceResult::Ok);
+        EXPECT_EQ(device->DrawBlits(run.data(), count, texW, texH, diffuse), DeviceResult::InvalidCall);
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < out.Height(); ++y)
+            for (int x = 0; x < out.Width(); ++x) pixels.push_back(out.Get(x, y));
+        return pixels;
+    }
+
     // Stage for a plain fill with the texture factor.
     static void UseFactorFill(RasterDevice& device, uint32_t factor) {
         StageState s;
@@ -1312,7 +1349,6 @@ TEST_F(RasterTest, BlitsDrawnAsOneRunMatchTheirQuadsDrawnOneByOne) {
         {48, 36, 16, 12, 16, 20, 16, 12}, // just inside it
         {40, 10, 12, 12, 26, 0, 12, 12},  // running off the texture
     };
-    const int count = static_cast<int>(run.size());
     struct Setting {
         PixelFormat target;
         PixelFormat texture;
@@ -1333,40 +1369,54 @@ TEST_F(RasterTest, BlitsDrawnAsOneRunMatchTheirQuadsDrawnOneByOne) {
                                           << plat::FormatName(setting.texture) << " texture, blend " << setting.blend
                                           << ", diffuse " << std::hex << setting.diffuse << std::dec << ", reckoned as "
                                           << setting.texW << "x" << setting.texH);
-        std::vector<uint32_t> pixels[2];
-        for (int batched = 0; batched < 2; ++batched) {
-            const bool backBuffer = setting.target != PixelFormat::A8R8G8B8;
-            auto device = MakeDevice(backBuffer ? setting.target : PixelFormat::X8R8G8B8, 64, 48);
-            auto targetTexture = MakeTexture(*device, 64, 48, PixelFormat::A8R8G8B8, TexturePool::RenderTarget);
-            ASSERT_EQ(device->SetRenderTarget(backBuffer ? device->BackBuffer() : targetTexture->Level0()),
-                      DeviceResult::Ok);
-            Image& out = device->RenderTarget()->Pixels();
-            for (int y = 0; y < out.Height(); ++y)
-                for (int x = 0; x < out.Width(); ++x) out.Set(x, y, 0x10203040u + uint32_t(x * 7 + y));
-            auto tex = MakeTexture(*device, 32, 32, setting.texture, TexturePool::Managed, [](int x, int y) {
-                const uint32_t alpha = (x + y) % 9 == 4 ? 0x80u : (x / 3 + y) % 2 ? 0xFFu : 0x00u;
-                return alpha << 24 | (Texel(x, y) & 0x00FFFFFF);
-            });
-            device->SetTexture(tex.get());
-            device->SetAlphaBlend(setting.blend);
-            ASSERT_EQ(device->BeginScene(), DeviceResult::Ok);
-            if (batched) {
-                EXPECT_EQ(device->DrawBlits(run.data(), count, setting.texW, setting.texH, setting.diffuse),
-                          DeviceResult::Ok);
-            } else {
-                for (const BlitRect& b : run) {
-                    Vertex quad[4];
-                    plat::MakeBlitQuad(quad, b, setting.texW, setting.texH, setting.diffuse);
-                    EXPECT_EQ(device->DrawStrip(quad), DeviceResult::Ok);
-                }
-            }
-            ASSERT_EQ(device->EndScene(), DeviceResult::Ok);
-            EXPECT_EQ(device->DrawBlits(run.data(), count, setting.texW, setting.texH, setting.diffuse),
-                      DeviceResult::InvalidCall);
-            for (int y = 0; y < out.Height(); ++y)
-                for (int x = 0; x < out.Width(); ++x) pixels[batched].push_back(out.Get(x, y));
-        }
-        EXPECT_EQ(pixels[0], pixels[1]);
+        const auto texel = [](int x, int y) {
+            const uint32_t alpha = (x + y) % 9 == 4 ? 0x80u : (x / 3 + y) % 2 ? 0xFFu : 0x00u;
+            return alpha << 24 | (Texel(x, y) & 0x00FFFFFF);
+        };
+        auto pixels = [&](bool batched) {
+            return DrawRunPixels(setting.target, setting.texture, texel, setting.blend, setting.diffuse, setting.texW,
+                                 setting.texH, run, batched);
+        };
+        EXPECT_EQ(pixels(false), pixels(true));
+    }
+}
+
+// A run passes over a sprite that a later blit of it repeats exactly when
+// all its texels are transparent or opaque: the later one writes the same
+// texels over every pixel it wrote. Repeats with a half-seen texel (blended
+// twice over themselves), near misses on either rectangle, mirrored ones,
+// ones cut by the edge and more texel rectangles than the run remembers at
+// once, all overlapping, must still give what the quads drawn one by one
+// give.
+TEST_F(RasterTest, RepeatedSpritesInARunMatchTheirQuadsDrawnOneByOne) {
+    using plat::BlitRect;
+    // Left of column 16 only transparent and opaque texels; right of it a
+    // half-seen texel in every few.
+    auto texel = [](int x, int y) -> uint32_t {
+        const uint32_t alpha = x >= 16 && (x + y) % 7 == 3 ? 0x80u : (x / 3 + y) % 2 ? 0xFFu : 0x00u;
+        return alpha << 24 | (Texel(x, y) & 0x00FFFFFF);
+    };
+    const BlitRect keyed{4, 4, 12, 10, 0, 0, 12, 10};
+    const BlitRect halfSeen{8, 6, 12, 10, 18, 2, 12, 10};
+    const BlitRect mirroredKeyed{20, 20, 12, 12, 13, 1, -12, 12};
+    const BlitRect mirroredHalfSeen{24, 22, 12, 12, 30, 3, -12, 12};
+    const BlitRect movedOn{5, 4, 12, 10, 0, 0, 12, 10};
+    const BlitRect otherTexels{4, 4, 12, 10, 1, 0, 12, 10};
+    const BlitRect cut{-4, 30, 12, 10, 0, 0, 12, 10};
+    std::vector<BlitRect> run = {keyed,   halfSeen, mirroredKeyed,    mirroredHalfSeen, movedOn, otherTexels, cut,
+                                 keyed,   halfSeen, mirroredKeyed,    mirroredHalfSeen, cut,     keyed,       movedOn,
+                                 otherTexels};
+    // Twelve small rectangles of each kind, each drawn twice.
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 12; ++i) run.push_back({36 + i, 2 + 3 * i, 4, 4, i, 16 + i % 3, 4, 4});
+        for (int i = 0; i < 12; ++i) run.push_back({37 + i, 3 + 3 * i, 5, 4, 16 + i, 4, 5, 4});
+    }
+    for (const PixelFormat target : {PixelFormat::X8R8G8B8, PixelFormat::A8R8G8B8}) {
+        SCOPED_TRACE(plat::FormatName(target));
+        auto pixels = [&](bool batched) {
+            return DrawRunPixels(target, PixelFormat::A8R8G8B8, texel, true, 0xFFFFFFFFu, 32, 32, run, batched);
+        };
+        EXPECT_EQ(pixels(false), pixels(true));
     }
 }
 
