@@ -613,10 +613,6 @@ inline bool cShot::MovePairIn(const SHOTSTEPENV& env) {
 
 bool cShot::MeetsBlockIn(const SHOTSTEPENV& env) {
     if (m_nWidth > 32) return HitsBlock();
-    if (m_nFreeStamp == env.mapStamp && m_nFreeStamp != 0 && m_nTileL == m_nFreeTiles[0] &&
-        m_nTileT == m_nFreeTiles[1] && m_nTileR == m_nFreeTiles[2] && m_nTileB == m_nFreeTiles[3] &&
-        m_nFaction == m_nFreeFaction)
-        return false;
     if (cGameObj::HitsBlock()) return true;
     RememberFree(env);
     return false;
