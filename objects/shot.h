@@ -211,7 +211,7 @@ public:
     int8_t m_cReportGroup = 0;      // flow group of those starts
 
 private:
-    friend void StepShotList(cOrderedList<cShot>& shots, bool firstSubStep);
+    friend struct ShotSweep;
     // Whom a steering kind follows.
     enum class Whom { kHero, kNearest, kTarget };
     // The shared start of the steering kinds, at their first sub-step.
