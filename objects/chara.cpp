@@ -88,6 +88,7 @@ void cChara::CopyMembers(const cChara& o) {
     m_bCreditParent = o.m_bCreditParent;
     m_nParentGroup = o.m_nParentGroup;
     m_Def = o.m_Def;
+    ++s_nDefinitionEpoch;
     m_nNextFlowKey = o.m_nNextFlowKey;
     SetFlowRuns(o.m_FlowRuns);
     m_GroupBusy = o.m_GroupBusy;
@@ -185,6 +186,7 @@ void cChara::Reset(const cCharaDef* def, double originX, double originY, int16_t
 
     if (def) {
         m_Def = *def;
+        ++s_nDefinitionEpoch;
         m_nHP = m_Def.m_nMaxHP;
         m_nSP = m_Def.m_nMaxSP;
     }

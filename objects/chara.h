@@ -130,6 +130,10 @@ public:
     cChara& operator=(const cChara& other);
     // Unlinks the chara unless m_bNoUnlink is set.
     ~cChara() override;
+    // Counts every write of a chara's definition (m_Def is only ever written
+    // whole, by Init and by a copy): what was derived from the definitions of
+    // all charas holds while it stays the same.
+    static uint64_t DefinitionEpoch() { return s_nDefinitionEpoch; }
 
     // Slots of the game object that a chara fills.
     void OnScaleChange(int newScale, int oldScale, int flag) override;  // 4
@@ -393,7 +397,7 @@ public:
     cVector<SHOTLINK> m_ShotLinks;
     int32_t m_bCreditParent = 0;    // body hits are reported to the parent
     int8_t m_nParentGroup = 0;      // flow group of those reports
-    cCharaDef m_Def;
+    cCharaDef m_Def;  // written only where s_nDefinitionEpoch counts it
     int32_t m_nNextFlowKey = 0;
     cVector<uint8_t> m_GroupBusy;
     cVector<uint8_t> m_GroupEnded;
@@ -417,6 +421,7 @@ public:
     HITBOX m_ShotBox;               // against shots
 
 private:
+    static inline uint64_t s_nDefinitionEpoch = 0;
     // Takes every member of `other` but the three Assign leaves.
     void CopyMembers(const cChara& other);
     // Records this chara with its targets and parent.

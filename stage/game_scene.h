@@ -468,6 +468,10 @@ private:
     void UpdateActivity(bool subStep, bool countLives);
     // Charas whose life ran out in that walk, taken out after it.
     std::vector<cStageChara*> m_vLivesOut;
+    // The definition epoch at which no chara in the stage had appearance
+    // conditions or an appearance flag; kNoEpoch when one had.
+    static constexpr uint64_t kNoEpoch = ~uint64_t{0};
+    uint64_t m_nPlainActivityEpoch = kNoEpoch;
     int StepHero(cHero& hero);
     // The frame counted for the run's figures of live play.
     void TallyLivePlay(const cHero& hero);

@@ -405,7 +405,7 @@ void cGameScene::UpdateActivity(bool subStep, bool countLives) {
     }
     std::fill(m_vStepFlags.begin(), m_vStepFlags.end(), 0);
     const cGameObj::ScreenCam cam = cGameObj::CurrentScreenCam();
-    for (cStageChara& chara : g_Charas) {
+    auto view = [&](cStageChara& chara) {
         // No appearance conditions: they hold, and nothing is latched.
         if (chara.m_Def.m_vCond.empty() || CheckCharaConditions(chara)) {
             chara.m_bActive = 1;
@@ -414,23 +414,42 @@ void cGameScene::UpdateActivity(bool subStep, bool countLives) {
         } else {
             chara.m_bActive = chara.m_bInView = 0;
         }
-    }
-    // Second pass: a chara activated by the appearance flag of one later in
-    // the list acts in this same sub-step. The start of the sub-step shares
-    // the walk: it touches nothing but the chara itself. A chara whose life
-    // runs out is taken out once the items and shots had their activity, as
-    // if by a walk of its own after them.
-    m_vLivesOut.clear();
-    for (cStageChara& chara : g_Charas) {
+    };
+    // A chara whose life runs out is taken out once the items and shots had
+    // their activity, as if by a walk of its own after them. The start of
+    // the sub-step touches nothing but the chara itself.
+    auto act = [&](cStageChara& chara) {
         chara.m_bActing = chara.m_bActive && chara.CheckActivate(m_vStepFlags, cam);
-        if (!subStep) continue;
+        if (!subStep) return;
         if (countLives && !chara.m_bDefeated && LifeRunsOut(chara.m_nLife)) {
             m_vLivesOut.push_back(&chara);
-            continue;
+            return;
         }
         chara.TickInvincible();
         chara.ClearBlockContacts();
         chara.SavePos();
+    };
+    m_vLivesOut.clear();
+    if (m_nPlainActivityEpoch == cChara::DefinitionEpoch()) {
+        // Without appearance conditions or flags a chara's activity reads
+        // nothing another chara's sets: one pass gives what two give.
+        for (cStageChara& chara : g_Charas) {
+            view(chara);
+            act(chara);
+        }
+    } else {
+        const uint64_t epoch = cChara::DefinitionEpoch();
+        bool plain = true;
+        for (cStageChara& chara : g_Charas) {
+            plain = plain && chara.m_Def.m_vCond.empty() && !chara.m_Def.m_cFlagAppear;
+            view(chara);
+        }
+        // Second pass: a chara activated by the appearance flag of one later
+        // in the list acts in this same sub-step.
+        for (cStageChara& chara : g_Charas) act(chara);
+        // Every chara now in the stage is plain until a definition changes
+        // (charas come in only through a definition written).
+        m_nPlainActivityEpoch = plain ? epoch : kNoEpoch;
     }
     for (cItem& item : g_Items) {
         item.m_bActive = CheckItemConditions(item);

@@ -642,3 +642,30 @@ TEST_F(StageSetup, ActivityAfterSetUpFollowsTheViewAndTheAppearanceFlags) {
     EXPECT_EQ(g_Items.front().m_bInView, 1);
     EXPECT_EQ(g_Items.back().m_bInView, 0);
 }
+
+// Charas that once had no appearance conditions or flags take their
+// activity in one pass; charas copied in with a flag since must still see
+// the flag of a chara later in the list in the same walk.
+TEST_F(StageSetup, AFlagGivenAfterAPlainWalkStillActivatesEarlierCharas) {
+    MakeStage(60, 20);
+    AddChara(51, 7);  // off screen
+    AddChara(7, 5);   // on screen
+    scene.SetStage(0, 1);
+    ASSERT_EQ(g_Charas.Size(), 2);
+    cStageChara& waiting = g_Charas.front();
+    cStageChara& seen = g_Charas.back();
+    EXPECT_EQ(waiting.m_bActing, 0);
+    scene.UpdateActivity();
+    EXPECT_EQ(waiting.m_bActing, 0);
+
+    for (cStageChara* c : {&waiting, &seen}) {
+        cStageChara flagged = *c;
+        flagged.m_Def.m_cFlagAppear = 1;
+        flagged.m_Def.m_sFlagNo = 3;
+        *c = flagged;
+    }
+    scene.UpdateActivity();
+    EXPECT_EQ(seen.m_bActing, 1);
+    EXPECT_EQ(waiting.m_bActing, 1);
+    EXPECT_EQ(waiting.m_bInView, 0);
+}
