@@ -54,6 +54,14 @@ public:
         }
         return m_List.erase(node);
     }
+    // Until the matching Release, an erase leaves a hole in the array, as
+    // during a walk, and Release closes all the holes in one pass: for a
+    // caller that takes out many elements in a row. Walks go on as ever
+    // meanwhile.
+    void Hold() { ++m_nWalks; }
+    void Release() {
+        if (--m_nWalks == 0) CloseHoles();
+    }
     void clear() {
         m_List.clear();
         if (m_nWalks > 0) {
@@ -85,11 +93,7 @@ public:
             // Appended by `f` to what was the last element: not met.
             if (m_vOrder.size() != n && OnlyHoles(i + 1, n)) break;
         }
-        if (--m_nWalks == 0 && m_bHoles) {
-            const iterator hole = m_List.end();
-            std::erase_if(m_vOrder, [hole](const Entry& e) { return e.node == hole; });
-            m_bHoles = false;
-        }
+        if (--m_nWalks == 0) CloseHoles();
     }
 
 private:
@@ -99,6 +103,12 @@ private:
         iterator node;
         T* item;
     };
+    void CloseHoles() {
+        if (!m_bHoles) return;
+        const iterator hole = m_List.end();
+        std::erase_if(m_vOrder, [hole](const Entry& e) { return e.node == hole; });
+        m_bHoles = false;
+    }
     bool OnlyHoles(size_t from, size_t to) const {
         const iterator hole = m_List.end();
         return std::all_of(m_vOrder.begin() + static_cast<std::ptrdiff_t>(from),
@@ -108,6 +118,6 @@ private:
 
     List m_List;
     std::vector<Entry> m_vOrder;
-    int m_nWalks = 0;
-    bool m_bHoles = false;  // an entry became a hole during a walk
+    int m_nWalks = 0;       // walks and holds under way
+    bool m_bHoles = false;  // an entry became a hole during a walk or a hold
 };

@@ -613,10 +613,6 @@ inline bool cShot::MovePairIn(const SHOTSTEPENV& env) {
 
 bool cShot::MeetsBlockIn(const SHOTSTEPENV& env) {
     if (m_nWidth > 32) return HitsBlock();
-    if (m_nFreeStamp == env.mapStamp && m_nFreeStamp != 0 && m_nTileL == m_nFreeTiles[0] &&
-        m_nTileT == m_nFreeTiles[1] && m_nTileR == m_nFreeTiles[2] && m_nTileB == m_nFreeTiles[3] &&
-        m_nFaction == m_nFreeFaction)
-        return false;
     if (cGameObj::HitsBlock()) return true;
     RememberFree(env);
     return false;
@@ -782,15 +778,30 @@ void cShot::Draw(DDSURFACEDATA* surface, int paused) {
 // ---------------------------------------------------------------------------
 // The scene's lists
 
+// One step of every shot; kept out of line, so that what StepShotList does
+// around it leaves its code as it is.
+struct ShotSweep {
+    [[gnu::noinline]] static void Run(cShotList& shots, bool firstSubStep) {
+        const SHOTSTEPENV env = SHOTSTEPENV::ForSweep();
+        shots.Sweep(
+            [firstSubStep, &env](cShot& shot) {
+                const bool ends = shot.StepIn(env, firstSubStep) != 0;
+                if (ends) UnfileShot(shot);
+                return ends;
+            },
+            ShotStepAhead());
+    }
+};
+
 void StepShotList(cShotList& shots, bool firstSubStep) {
-    const SHOTSTEPENV env = SHOTSTEPENV::ForSweep();
-    shots.Sweep(
-        [firstSubStep, &env](cShot& shot) {
-            const bool ends = shot.StepIn(env, firstSubStep) != 0;
-            if (ends) UnfileShot(shot);
-            return ends;
-        },
-        ShotStepAhead());
+    // The shots that end leave the faction lists' arrays in one pass after
+    // the sweep, rather than each closing up its array on the spot.
+    std::vector<cShotGroup>* groups = g_pGameScene ? &g_pGameScene->m_vShotGroups : nullptr;
+    if (groups)
+        for (cShotGroup& group : *groups) group.Hold();
+    ShotSweep::Run(shots, firstSubStep);
+    if (groups)
+        for (cShotGroup& group : *groups) group.Release();
 }
 
 cShot& AddShot(cShotList& shots, const cShot& shot) {

@@ -138,6 +138,7 @@ public:
     // again without reading the cells.
     bool HitsBlockIn(const SHOTSTEPENV& env) {
         if (m_Param.m_cPassBlocks == 1) return false;
+        if (m_nWidth <= 32 && StillFree(env)) return false;
         return MeetsBlockIn(env);
     }
     // Brings m_bActive and m_bInView up to the scene's last activity update:
@@ -210,7 +211,7 @@ public:
     int8_t m_cReportGroup = 0;      // flow group of those starts
 
 private:
-    friend void StepShotList(cOrderedList<cShot>& shots, bool firstSubStep);
+    friend struct ShotSweep;
     // Whom a steering kind follows.
     enum class Whom { kHero, kNearest, kTarget };
     // The shared start of the steering kinds, at their first sub-step.
@@ -235,7 +236,18 @@ private:
     bool FliesPlain() const;
     // Step for the sweep, inlined there.
     int StepIn(const SHOTSTEPENV& env, bool firstSubStep);
-    // HitsBlockIn past its first test.
+    // The body covers the tiles where the last test found no block, under
+    // the same stamp of the map and the same faction. All in one test: most
+    // steps of most shots meet it.
+    bool StillFree(const SHOTSTEPENV& env) const {
+        const uint32_t tiles = static_cast<uint32_t>(m_nTileL ^ m_nFreeTiles[0]) |
+                               static_cast<uint32_t>(m_nTileT ^ m_nFreeTiles[1]) |
+                               static_cast<uint32_t>(m_nTileR ^ m_nFreeTiles[2]) |
+                               static_cast<uint32_t>(m_nTileB ^ m_nFreeTiles[3]) |
+                               static_cast<uint32_t>(m_nFaction ^ m_nFreeFaction);
+        return (tiles | (m_nFreeStamp ^ env.mapStamp)) == 0 && m_nFreeStamp != 0;
+    }
+    // HitsBlockIn past its first tests.
     bool MeetsBlockIn(const SHOTSTEPENV& env);
     // Keeps the tiles of a test that found no block, where the same tiles
     // will give the same answer while the map keeps its stamp.

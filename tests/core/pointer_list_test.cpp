@@ -107,6 +107,56 @@ TEST(PointerList, AWalkMeetsWhatAWalkOfTheListMeets) {
     }
 }
 
+// Taken out while held, elements leave holes that walks pass over; a hold
+// that ends during a walk leaves the walk's holes to the walk; and an array
+// closed up after both matches the list.
+TEST(PointerList, ErasesWhileHeldAreMetLikeErasesOfTheList) {
+    Pool pool;
+    std::list<int*> reference;
+    cPointerList<int> list;
+    for (int v = 0; v < 7; ++v) {
+        int* p = pool.Make(v);
+        reference.push_back(p);
+        list.push_back(p);
+    }
+    auto walk = [](cPointerList<int>& l) {
+        std::vector<int> met;
+        l.Walk([](const int*) { return true; }, [&](const int* p) {
+            met.push_back(*p);
+            return false;
+        });
+        return met;
+    };
+    auto erase = [&](int v) {
+        EraseValue(list, pool.Find(v));
+        reference.remove(pool.Find(v));
+    };
+    list.Hold();
+    erase(0);
+    erase(3);
+    EXPECT_EQ(walk(list), Values(reference));
+    int* added = pool.Make(9);
+    list.push_back(added);
+    reference.push_back(added);
+    // Met while walking: 1, 2, 4 (5 and 6 taken out on the way), 9.
+    std::vector<int> met;
+    list.Walk([](const int*) { return true; }, [&](int* p) {
+        met.push_back(*p);
+        if (*p == 1) {
+            erase(5);
+            list.Release();
+        }
+        if (*p == 2) erase(6);
+        return false;
+    });
+    EXPECT_EQ(met, (std::vector<int>{1, 2, 4, 9}));
+    EXPECT_EQ(walk(list), Values(reference));
+    EXPECT_EQ(Values(list), Values(reference));
+    erase(2);
+    erase(9);
+    EXPECT_EQ(walk(list), (std::vector<int>{1, 4}));
+}
+
 // Outside walks the array closes up at once; a copy has an array of its
 // own; a null pointer is kept in the list but never met.
 TEST(PointerList, CopiesAndChangesOutsideWalksKeepTheArrayInStep) {
