@@ -20,6 +20,7 @@
 #include "objects/chip_src.h"
 #include "objects/game_obj.h"
 #include "project/chara_def.h"
+#include "project/system_data.h"
 
 class cChara;
 class cCondition;
@@ -265,19 +266,27 @@ public:
     // Flow triggers: starts the chara's flows of trigger `kind`, with the
     // other chara of a hit and its group.
     void RaiseEvent(int8_t kind, cChara* other = nullptr, int8_t group = 0) {
-        if (MayStartOnRaise(kind)) RaiseEventNow(kind, other, group);
+        const int first = FirstRaisedRun(kind);
+        if (first >= 0) RaiseFrom(first, kind, other, group);
     }
-    // A flow of trigger `kind` that a raise may start: one already busy and
-    // latched in this frame is passed over whatever the project's switches.
-    bool MayStartOnRaise(int8_t kind) const {
-        for (const cFlowRun& run : m_FlowRuns) {
-            if (!run.m_pFlow || run.m_pFlow->m_cTrigger != kind) continue;
+    // The first flow a raise of trigger `kind` may start, or -1. A run the
+    // raise passes over whatever its trigger (busy, or latched in this
+    // frame, as the project's compatibility switches say) is passed without
+    // reading its flow, which lies elsewhere in memory.
+    int FirstRaisedRun(int8_t kind) const {
+        const bool sw744 = IsSwitchOn(kSysSwitch744), sw525 = IsSwitchOn(kSysSwitch525);
+        const bool latchOnly = sw744 && !sw525;
+        const bool latchToo = !sw744 && !sw525;
+        for (int i = 0, n = m_FlowRuns.Size(); i < n; ++i) {
+            const cFlowRun& run = m_FlowRuns[static_cast<size_t>(i)];
             const bool busy = run.m_bRunning || run.m_bSuspended || run.m_bEnded || run.m_bStarted;
-            if (!busy || !run.m_bLatch) return true;
+            if (latchOnly ? run.m_bLatch != 0 : busy || (latchToo && run.m_bLatch)) continue;
+            if (run.m_pFlow && run.m_pFlow->m_cTrigger == kind) return i;
         }
-        return false;
+        return -1;
     }
-    void RaiseEventNow(int8_t kind, cChara* other, int8_t group);
+    // The starts of a raise, from flow `first` on.
+    void RaiseFrom(int first, int8_t kind, cChara* other, int8_t group);
     // The once-a-frame latches of the triggers, open again.
     void ResetEventLatches();
     // Damage, HP and SP, invincibility and impact

@@ -313,24 +313,8 @@ namespace {
 
 }  // namespace
 
-void cChara::RaiseEventNow(int8_t kind, cChara* other, int8_t group) {
-    cGameScene* scene = g_pGameScene;
-    if (!scene) return;
-    // Most raises meet no flow of the trigger, or only flows the starts
-    // pass over untouched (busy, or latched in this frame): those cost no
-    // more than this look, which reads a flow's trigger only for a run the
-    // starts would not pass over.
-    const bool sw744 = IsSwitchOn(kSysSwitch744), sw525 = IsSwitchOn(kSysSwitch525);
-    const bool latchOnly = sw744 && !sw525;
-    const bool latchToo = !sw744 && !sw525;
-    for (int i = 0, n = m_FlowRuns.Size(); i < n; ++i) {
-        const cFlowRun& run = m_FlowRuns[static_cast<size_t>(i)];
-        const bool busy = run.m_bRunning || run.m_bSuspended || run.m_bEnded || run.m_bStarted;
-        const bool passed = latchOnly ? run.m_bLatch != 0 : busy || (latchToo && run.m_bLatch);
-        if (passed || !run.m_pFlow || run.m_pFlow->m_cTrigger != kind) continue;
-        StartRaisedFlows(*this, scene, i, kind, other, group);
-        return;
-    }
+void cChara::RaiseFrom(int first, int8_t kind, cChara* other, int8_t group) {
+    if (cGameScene* scene = g_pGameScene) StartRaisedFlows(*this, scene, first, kind, other, group);
 }
 
 void cChara::ResetEventLatches() {
