@@ -253,6 +253,10 @@ int cGameScene::WalkCharas(bool blockCharas) {
     int end = 0;
     for (auto it = g_Charas.begin(); it != g_Charas.end();) {
         cStageChara& chara = *it;
+        // The next chara's flow runs lie in an allocation of their own: in a
+        // crowd larger than the cache its raise would wait on them.
+        if (auto next = std::next(it); next != g_Charas.end() && !next->m_FlowRuns.empty())
+            __builtin_prefetch(next->m_FlowRuns.data());
         if (!chara.m_bRemoved && !chara.m_bDefeated && chara.m_bActive && chara.m_bActing &&
             (chara.m_Def.m_cBlockChara != 0) == blockCharas)
             end = StepChara(chara, blockCharas);
