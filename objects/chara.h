@@ -132,8 +132,8 @@ public:
     // Unlinks the chara unless m_bNoUnlink is set.
     ~cChara() override;
     // Counts every write of a chara's definition (m_Def is only ever written
-    // whole, by Init and by a copy): what was derived from the definitions of
-    // all charas holds while it stays the same.
+    // whole, when a chara is set up and when one is copied): what was derived
+    // from the definitions of all charas holds while it stays the same.
     static uint64_t DefinitionEpoch() { return s_nDefinitionEpoch; }
 
     // Slots of the game object that a chara fills.
