@@ -58,6 +58,16 @@ std::vector<int> Values(const L& list) {
     return v;
 }
 
+// What a walk of the whole array meets.
+std::vector<int> Walked(cPointerList<int>& list) {
+    std::vector<int> met;
+    list.Walk([](const int*) { return true; }, [&](const int* p) {
+        met.push_back(*p);
+        return false;
+    });
+    return met;
+}
+
 // Every change a step may make, walked through the array and through the
 // list the way the hit walks stepped their iterators: the same elements
 // met in the same order, the same list after, and an array that matches
@@ -119,14 +129,6 @@ TEST(PointerList, ErasesWhileHeldAreMetLikeErasesOfTheList) {
         reference.push_back(p);
         list.push_back(p);
     }
-    auto walk = [](cPointerList<int>& l) {
-        std::vector<int> met;
-        l.Walk([](const int*) { return true; }, [&](const int* p) {
-            met.push_back(*p);
-            return false;
-        });
-        return met;
-    };
     auto erase = [&](int v) {
         EraseValue(list, pool.Find(v));
         reference.remove(pool.Find(v));
@@ -134,7 +136,7 @@ TEST(PointerList, ErasesWhileHeldAreMetLikeErasesOfTheList) {
     list.Hold();
     erase(0);
     erase(3);
-    EXPECT_EQ(walk(list), Values(reference));
+    EXPECT_EQ(Walked(list), Values(reference));
     int* added = pool.Make(9);
     list.push_back(added);
     reference.push_back(added);
@@ -150,11 +152,11 @@ TEST(PointerList, ErasesWhileHeldAreMetLikeErasesOfTheList) {
         return false;
     });
     EXPECT_EQ(met, (std::vector<int>{1, 2, 4, 9}));
-    EXPECT_EQ(walk(list), Values(reference));
+    EXPECT_EQ(Walked(list), Values(reference));
     EXPECT_EQ(Values(list), Values(reference));
     erase(2);
     erase(9);
-    EXPECT_EQ(walk(list), (std::vector<int>{1, 4}));
+    EXPECT_EQ(Walked(list), (std::vector<int>{1, 4}));
 }
 
 // Outside walks the array closes up at once; a copy has an array of its
@@ -168,21 +170,13 @@ TEST(PointerList, CopiesAndChangesOutsideWalksKeepTheArrayInStep) {
     EraseValue(list, pool.Find(1));
     EraseValue(list, pool.Find(3));
     list.push_back(pool.Make(7));
-    auto walk = [](cPointerList<int>& l) {
-        std::vector<int> met;
-        l.Walk([](const int*) { return true; }, [&](const int* p) {
-            met.push_back(*p);
-            return false;
-        });
-        return met;
-    };
-    EXPECT_EQ(walk(list), (std::vector<int>{0, 2, 4, 7}));
+    EXPECT_EQ(Walked(list), (std::vector<int>{0, 2, 4, 7}));
     cPointerList<int> other = copy;
-    EXPECT_EQ(walk(other), (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(Walked(other), (std::vector<int>{0, 1, 2, 3, 4}));
     EXPECT_EQ(other.size(), 6u);
     EXPECT_EQ(other.back(), nullptr);
     list.clear();
-    EXPECT_TRUE(walk(list).empty());
+    EXPECT_TRUE(Walked(list).empty());
     EXPECT_TRUE(list.empty());
 }
 
