@@ -571,7 +571,7 @@ void AddCharas(cCommonPalette& pal) {
     // A lever by a gap in the ground: the hero's touch pulls it, and a
     // bridge of four bricks grows across the gap to its right, one brick
     // every tenth of a second. Once.
-    cCharaDef lever = Chara("Lever", kRowLever, 0, 1, 0);
+    cCharaDef lever = Chara("Lever", kRowLever, kAnimeWalker, 1, 0);
     lever.m_cInvincible = 2;
     lever.m_nBodyPower = 0;
     lever.m_sDamageEffect = 0;
