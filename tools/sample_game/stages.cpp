@@ -2,6 +2,7 @@
 // letters, one letter per 32-pixel tile; every block, chara and item placed
 // is a copy of its common palette entry that inherits all of it, as the
 // editor places them.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <type_traits>
@@ -31,6 +32,8 @@ const char* const kStageFiles[kStages] = {
 namespace {
 constexpr int kCaveStage = 1;
 constexpr int kCastleStage = 2;
+constexpr int kSwarmStage = 3;
+constexpr int kSwarmScreenStage = 6;
 }  // namespace
 
 namespace {
@@ -134,6 +137,29 @@ void WaitForHero(cStageInfo& stage, int col, int row, int halfBlocks) {
         chara.m_vCond.assign(1, near);
         chara.m_cCondMode = 0;
         chara.m_cKeepMet = 1;     // once come, it stays
+    }
+}
+
+// The heavy stage's crowd without the flows that only sound a hit or a
+// defeat: nothing hurts the crowd there, and 250 copies of those flows
+// would only weigh on the memory that the crowd's play walks every frame.
+// Its own flows (group 36 of the inherited values), not the common ones.
+void QuietCrowd(cStageInfo& stage) {
+    constexpr int kFlowGroup = 36;
+    constexpr int kTrigHurt = 2, kTrigDeath = 5, kCmdSound = 35;
+    const cVector<cCharaDef>& common = g_CommonPalette.m_vChara;
+    for (cCharaDef& chara : stage.m_vChara) {
+        if (chara.m_sInheritIdx == kCharaHero) continue;
+        cVector<cFlow> flows;
+        for (const cFlow& flow : common[static_cast<size_t>(chara.m_sInheritIdx)].m_vFlow) {
+            const bool hitOrDefeat = flow.m_cTrigger == kTrigHurt || flow.m_cTrigger == kTrigDeath;
+            const bool onlySound = std::all_of(flow.m_vCmd.begin(), flow.m_vCmd.end(),
+                                               [](const cFlowCmd& cmd) { return cmd.m_cKind == kCmdSound; });
+            if (!(hitOrDefeat && onlySound)) flows.push_back(flow);
+        }
+        if (flows.Size() == common[static_cast<size_t>(chara.m_sInheritIdx)].m_vFlow.Size()) continue;
+        chara.m_vInheritFlag[kFlowGroup] = 0;
+        chara.m_vFlow.Edit() = flows;
     }
 }
 
@@ -458,6 +484,7 @@ bool WriteStages(const std::string& root, std::string* error) {
         ApplyCarries(g_Stage, carries[i]);
         if (i == kCaveStage) LimitHeroSight(g_Stage, 10);  // the cave is dark beyond the hero's light
         if (i == kCastleStage) WaitForHero(g_Stage, 14, 5, 8);
+        if (i == kSwarmStage || i == kSwarmScreenStage) QuietCrowd(g_Stage);
         std::string path = GamePath(root, (std::string("default\\stg4\\") + kStageFiles[i]).c_str());
         if (!SaveRecord(g_Stage, path, error)) return false;
         // The story's stages are the challenge's too, one series each.
