@@ -518,10 +518,10 @@ void AddCharas(cCommonPalette& pal) {
     }
     pal.m_vChara[kCharaProjector] = projector;
 
-    // The castle's herald stands by the throne and speaks once the boss
-    // is down: the ending music, the ending's picture, two messages that
-    // hold the game for a few seconds each (a replay passes them), then a
-    // circle closes on the hero and opens again as the stage is cleared.
+    // The castle's herald stands at the end of the hall and speaks once
+    // the boss is down: the ending music, a circle closing on the hero and
+    // opening again, the ending's picture and two messages that hold the
+    // game for a few seconds each (a replay passes them), then the clear.
     cCharaDef herald = Chara("Herald", kRowSign, 0, 1, 0);
     herald.m_cInvincible = 2;
     herald.m_nBodyPower = 0;
@@ -537,13 +537,13 @@ void AddCharas(cCommonPalette& pal) {
         fallen.m_cOperator = 2;      // at least
         fallen.m_nValue = 1;
         cFlow ending = Flow("Ending", kTrigAlways,
-                            {Command(kCmdBgm, 0, {{0, kBgmEnding}}), Command(kCmdWait, 10),
+                            {Command(kCmdBgm, 0, {{0, kBgmEnding}}),
+                             Command(kCmdScrEffect, 0, {{0, kScrEffectEnding}, {1, 2}}), Command(kCmdWait, 32),
                              Command(kCmdPicture, 0,
                                      {{0, kPictureEnding}, {1, 4}, {2, 320}, {3, 180}, {7, 100}, {8, 2},
                                       {9, 600}, {11, 1}, {15, 1}}),
                              Command(kCmdWait, 5), Message("おめでとう！", 400, 25),
                              Message("城に平和が戻った。\n遊んでくれてありがとう！", 400, 40),
-                             Command(kCmdScrEffect, 0, {{0, kScrEffectEnding}, {1, 2}}),
                              Command(kCmdStageClear, 0, {{1, 1}})});
         ending.m_vCond.push_back(fallen);
         herald.m_vFlow.push_back(ending);
