@@ -151,6 +151,7 @@ protected:
         ASSERT_TRUE(sample::WriteGame(".", &error)) << error;
         // The game as the player starts it, its window's requests served on
         // this thread.
+        g_WindowGroupObject.Build();
         g_MainWndObject.Build();
         g_WindowPosObject.Build();
         g_MainWnd.m_hWnd = window;
@@ -167,6 +168,7 @@ protected:
         g_bActive = 0;
         if (m_started) GameRelease();
         g_MainWndObject.Release();
+        g_WindowGroupObject.Release();
         g_WindowPosObject.Release();
         plat::testing::ClearInputScript();
         plat::testing::UseRealTime();
