@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/main_window.h"
+#include "app/requests.h"
 #include "app/startup.h"
 #include "frontend/play_data.h"
 #include "frontend/program_objects.h"
@@ -91,6 +92,17 @@ std::string HashList(const FrameHashes& hashes) {
     return out;
 }
 
+// The first frame whose hash differs or that one side lacks; -1 when none.
+int FirstDifference(const FrameHashes& a, const FrameHashes& b) {
+    for (const auto& [frame, hash] : a) {
+        auto it = b.find(frame);
+        if (it == b.end() || it->second != hash) return frame;
+    }
+    for (const auto& [frame, hash] : b)
+        if (!a.count(frame)) return frame;
+    return -1;
+}
+
 FrameHashes ReadHashList(const std::string& text) {
     FrameHashes hashes;
     std::istringstream in(text);
@@ -148,8 +160,12 @@ protected:
         m_started = true;
         // The frame rate shown counts the machine's frames, not the game's.
         g_SystemIni.ShowFps = 0;
+        // The window has the focus, as a played one does: a wait that holds
+        // the game (a timed message) runs its frames only then.
+        g_bActive = 1;
     }
     void TearDown() override {
+        g_bActive = 0;
         if (m_started) GameRelease();
         g_MainWndObject.Release();
         g_WindowGroupObject.Release();
@@ -245,7 +261,9 @@ TEST_P(StageReplays, PlaysAsRecorded) {
         ASSERT_EQ(SaveChosenReplay(0, replay.c_str()), 1);
         std::map<int, std::vector<uint32_t>> pictures;
         const FrameHashes played = Play(replay, &pictures);
-        ASSERT_EQ(played, recorded) << "the playback differs from the play that recorded it";
+        ASSERT_EQ(played, recorded) << "the playback differs from the play that recorded it, first at frame "
+                                    << FirstDifference(played, recorded) << " (" << played.size() << " frames played, "
+                                    << recorded.size() << " recorded)";
         WriteHostFile(folder + "/" + name + ".rpl4_901", ReadHostFile("user_data/rpl4/" + name + ".rpl4_901"));
         WriteHostFile(folder + "/" + name + ".hashes", HashList(Checkpoints(played)));
         for (auto& [frame, argb] : pictures) {

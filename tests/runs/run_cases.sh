@@ -11,10 +11,12 @@
 # shape the run: NAME.args holds arguments for the player (such as
 # "--test-play data/stg4/Grassland.stg4"), NAME.ini "key=value" lines that
 # replace those keys' lines in the game's System.ini, NAME.dialogs the
-# answers of the dialogs the run meets (ORV_DIALOG_SCRIPT), and NAME.check a
+# answers of the dialogs the run meets (ORV_DIALOG_SCRIPT), NAME.setup a
+# shell script run in the fresh game folder before the player starts (the
+# cases' folder in $CASES, to copy user files from), and NAME.check a
 # shell script run in the game folder once the player has ended, which
 # fails the case when it fails (the dialog transcript is in $TRANSCRIPT, the
-# "frame hash" list the run gave in $HASHES).
+# "frame hash" list the run gave in $HASHES, the cases' folder in $CASES).
 #
 # Each case runs the player headless in virtual time (ORV_VIRTUAL_TIME), so
 # the same script gives the same pictures on every machine, on a freshly
@@ -70,6 +72,12 @@ for script in "$@"; do
         ($1 in set) { print set[$1]; next } { print }' - "$tmp/game/System.ini" > "$tmp/System.ini" &&
       mv "$tmp/System.ini" "$tmp/game/System.ini"
   fi
+  if [ -f "${script%.script}.setup" ]; then
+    cases=$(cd "$(dirname "$script")" && pwd)
+    if ! (cd "$tmp/game" && CASES="$cases" sh "$cases/$name.setup"); then
+      echo "FAIL $name: its setup failed"; failed=1; rm -rf "$tmp"; continue
+    fi
+  fi
   dialogs=/dev/null
   [ -f "${script%.script}.dialogs" ] && dialogs=$(cd "$(dirname "$script")" && pwd)/$name.dialogs
   # shellcheck disable=SC2086  # the arguments are words
@@ -81,7 +89,7 @@ for script in "$@"; do
   grep '^run: ' "$tmp/stdout"
   if [ -f "${script%.script}.check" ]; then
     check=$(cd "$(dirname "$script")" && pwd)/$name.check
-    if ! (cd "$tmp/game" && TRANSCRIPT="$tmp/transcript" HASHES="$tmp/got" sh "$check"); then
+    if ! (cd "$tmp/game" && TRANSCRIPT="$tmp/transcript" HASHES="$tmp/got" CASES="$(dirname "$check")" sh "$check"); then
       echo "FAIL $name: its check failed"; failed=1; rm -rf "$tmp"; continue
     fi
   fi

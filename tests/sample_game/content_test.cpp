@@ -4,8 +4,10 @@
 // would not play as meant.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/text.h"
 #include "frontend/program_objects.h"
@@ -100,6 +102,23 @@ TEST_F(SampleContentTest, CommonPaletteReadsBackUnmended) {
     }
     EXPECT_EQ(read.m_vChara[sample::kCharaHero].m_cOperatedBy, 0);
     EXPECT_EQ(read.m_vChara[sample::kCharaBoss].m_nMaxHP, 40);
+    // The boss enters to its own music; the herald's ending starts the
+    // ending's, holds the game only for set times (a replay passes it) and
+    // ends in the clear.
+    const cFlow& entrance = read.m_vChara[sample::kCharaBoss].m_vFlow[1];
+    EXPECT_EQ(entrance.m_vCmd.At(0).m_cKind, 36);
+    EXPECT_EQ(entrance.m_vCmd.At(0).m_vParam.At(0), sample::kBgmBoss);
+    const cFlow& ending = read.m_vChara[sample::kCharaHerald].m_vFlow[0];
+    EXPECT_EQ(ending.m_vCmd.At(0).m_vParam.At(0), sample::kBgmEnding);
+    int messages = 0;
+    for (const cFlowCmd& cmd : ending.m_vCmd)
+        if (cmd.m_cKind == 19) {
+            ++messages;
+            EXPECT_EQ(cmd.m_vParam.At(6), 2) << cmd.m_strText;  // shown for a time
+            EXPECT_GT(cmd.m_vParam.At(7), 0) << cmd.m_strText;
+        }
+    EXPECT_EQ(messages, 2);
+    EXPECT_EQ(ending.m_vCmd.At(ending.m_vCmd.Size() - 1).m_cKind, 17);
     EXPECT_EQ(read.m_vChara[sample::kCharaPlatform].m_cBlockChara, 1);
     EXPECT_EQ(read.m_vChara[sample::kCharaHero].m_sAnimeSet, sample::kAnimeHero);
     for (int i = 1; i < sample::kItems; ++i) {
@@ -181,9 +200,10 @@ TEST_F(SampleContentTest, EveryStageOpensWithItsHero) {
     const StageCase cases[] = {
         {0, 5, sample::kBgmStage, true},
         {1, 8, sample::kBgmStage, true},
-        {2, 3, sample::kBgmBoss, true},
+        {2, 3, sample::kBgmCastle, true},
         {sample::kHeavyStage, 200, sample::kBgmStage, false},
         {sample::kGateStage, 4, sample::kBgmStage, false},
+        {5, 2, sample::kBgmStage, false},
     };
     for (const StageCase& c : cases) {
         std::string name = std::string("default\\stg4\\") + sample::kStageFiles[c.index];
@@ -210,28 +230,90 @@ TEST_F(SampleContentTest, EveryStageOpensWithItsHero) {
     }
 }
 
+// The cells the hero can walk to from the map's start once the stages of
+// `cleared` (progress flags) are cleared, by the map's own rules: the first
+// link of a point whose required flag is set decides it (a wall stops the
+// hero, a road lets it over any tile), an impassable tile stops it
+// elsewhere, and a stage not yet cleared that may not be passed is as far
+// as the hero goes.
+std::set<std::pair<int, int>> Reachable(cWorldMap& map, const std::set<int>& cleared) {
+    auto active = [&](int x, int y) -> const cWorldLink* {
+        for (const cWorldPoint& p : map.m_vPoint)
+            if (p.m_nX == x && p.m_nY == y)
+                for (const cWorldLink& link : p.m_vLink)
+                    if (link.m_nRequiredFlag <= 0 || cleared.count(link.m_nRequiredFlag)) return &link;
+        return nullptr;
+    };
+    std::set<std::pair<int, int>> seen{{map.m_nStartX, map.m_nStartY}};
+    std::vector<std::pair<int, int>> todo{{map.m_nStartX, map.m_nStartY}};
+    while (!todo.empty()) {
+        auto [x, y] = todo.back();
+        todo.pop_back();
+        const cWorldLink* here = active(x, y);
+        if (here && here->m_nKind == kLinkStage && !here->m_nPass && !cleared.count(here->m_nStageNo)) continue;
+        for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+            const int nx = x + dx, ny = y + dy;
+            if (nx < 0 || ny < 0 || nx >= map.m_nWidth || ny >= map.m_nHeight || seen.count({nx, ny})) continue;
+            const cWorldLink* link = active(nx, ny);
+            const bool blocked = link ? link->m_nKind == kLinkWall
+                                      : map.m_vTile[static_cast<size_t>(map.Cell(nx, ny))].m_nImpassable != 0;
+            if (blocked) continue;
+            seen.insert({nx, ny});
+            todo.push_back({nx, ny});
+        }
+    }
+    return seen;
+}
+
 TEST_F(SampleContentTest, WorldMapLeadsToEveryStoryStage) {
     cWorldMap map;
     ASSERT_EQ(map.LoadFile("default\\WorldMap.dat"), 1);
-    ASSERT_EQ(map.m_vPoint.Size(), 3);
     EXPECT_EQ(map.m_strBgPicture, "bmp\\WorldBack.bmp");
-    for (int i = 0; i < 3; ++i) {
-        const cWorldPoint& p = map.m_vPoint[static_cast<size_t>(i)];
+    // Stage point -> the stage file, its progress flag and the clear that opens it.
+    struct Stop {
+        const char* file;
+        int flag, opener;
+    };
+    const Stop stops[] = {{"Grassland", 1, 0}, {"Cave", 2, 1}, {"Castle", 3, 2}, {"Gate", 4, 2}, {"Screen", 5, 4}};
+    std::map<int, std::pair<int, int>> cellOf;  // flag -> cell
+    for (const cWorldPoint& p : map.m_vPoint) {
         ASSERT_GE(p.m_vLink.Size(), 1);
         const cWorldLink& link = p.m_vLink[0];
-        EXPECT_EQ(link.m_nKind, kLinkStage);
-        EXPECT_EQ(link.m_nStageNo, i + 1);
-        EXPECT_EQ(link.m_nRequiredFlag, i);  // the stage before must be cleared
+        if (link.m_nKind != kLinkStage) continue;
+        const Stop* stop = nullptr;
+        for (const Stop& s : stops)
+            if (link.m_nStageNo == s.flag) stop = &s;
+        ASSERT_NE(stop, nullptr) << p.m_strName;
+        cellOf[stop->flag] = {p.m_nX, p.m_nY};
+        EXPECT_EQ(link.m_nRequiredFlag, stop->opener) << p.m_strName;
+        // Closed, it is a wall; only the castle's clear goes to the title.
+        if (stop->opener > 0) {
+            EXPECT_EQ(p.m_vLink.At(1).m_nKind, kLinkWall) << p.m_strName;
+        }
+        EXPECT_EQ(link.m_nAfterClear, stop->flag == 3 ? kAfterClearTitle : kAfterClearNothing) << p.m_strName;
         // The link names data\stg4\X.stg4; the file ships in default\.
         std::string path = link.m_strStageFile;
-        ASSERT_EQ(path.rfind("data\\", 0), 0u) << path;
+        EXPECT_EQ(path, std::string("data\\stg4\\") + stop->file + ".stg4");
         path = "default\\" + path.substr(5);
         std::string found;
         EXPECT_EQ(FindNumberedFile(found, path, "stg4"), 1) << path;
-        // Every point stands on a walkable tile.
-        EXPECT_EQ(map.m_vTile[static_cast<size_t>(map.Cell(p.m_nX, p.m_nY))].m_nImpassable, 0);
     }
-    EXPECT_EQ(map.m_vTile[static_cast<size_t>(map.Cell(map.m_nStartX, map.m_nStartY))].m_nImpassable, 0);
+    ASSERT_EQ(cellOf.size(), std::size(stops));
+
+    // Each clear opens exactly the stages it should: the story from the
+    // start, the castle and the bridge north after the cave, the screen
+    // room past the gate.
+    struct Step {
+        std::set<int> cleared;
+        std::set<int> open;  // stage flags the hero can reach
+    };
+    const Step steps[] = {{{}, {1}}, {{1}, {1, 2}}, {{1, 2}, {1, 2, 3, 4}}, {{1, 2, 4}, {1, 2, 3, 4, 5}}};
+    for (const Step& step : steps) {
+        const auto cells = Reachable(map, step.cleared);
+        for (const auto& [flag, cell] : cellOf)
+            EXPECT_EQ(cells.count(cell), step.open.count(flag)) << "stage " << flag << " after " << step.cleared.size()
+                                                                 << " clears";
+    }
 }
 
 }  // namespace

@@ -92,8 +92,18 @@ TEST_F(SampleFilesTest, DatabaseNamesTheFilesTheGameShips) {
         EXPECT_EQ(dib.width, e.m_nWidth * e.m_vFrame.Size());
         EXPECT_EQ(dib.height, e.m_nHeight);
     }
-    plat::Dib sign;
-    EXPECT_TRUE(plat::LoadBmpFile(g_Database.m_vPicture[sample::kPictureSign].m_strFile.c_str(), &sign, &error));
+    ASSERT_EQ(g_Database.m_vPicture.Size(), sample::kPictures);
+    for (int i = 1; i < sample::kPictures; ++i) {
+        plat::Dib picture;
+        const std::string& file = g_Database.m_vPicture[static_cast<size_t>(i)].m_strFile;
+        EXPECT_TRUE(plat::LoadBmpFile(file.c_str(), &picture, &error)) << file << ": " << error;
+    }
+    // Both music kinds play: the castle an OGG loop of its own, the boss
+    // and the ending MIDI tunes.
+    auto bgmFile = [](int n) { return g_Database.m_vBgm[static_cast<size_t>(n)].m_strFile; };
+    EXPECT_EQ(bgmFile(sample::kBgmCastle), sample::kCastleOggFile);
+    EXPECT_EQ(bgmFile(sample::kBgmBoss), sample::kBossMidiFile);
+    EXPECT_EQ(bgmFile(sample::kBgmEnding), sample::kEndingMidiFile);
     // Every picture a stage start loads: the chara-exclusive sheets from
     // record 1, both pictures of every sword, each holding every step.
     ASSERT_GE(g_Database.m_vBmpCharaExc.Size(), 2);
@@ -223,20 +233,29 @@ TEST_F(SampleFilesTest, SoundsAreWholeFilesAndTheSameEveryRun) {
         EXPECT_LT(std::abs(last), 800) << name;
         EXPECT_EQ(wav, ReadHostFile(plat::ToHostPath(std::string("b\\") + name))) << name;
     }
-    std::string mid = ReadHostFile(plat::ToHostPath(std::string("a\\") + sample::kMidiFile));
-    ASSERT_GT(mid.size(), 22u);
-    EXPECT_EQ(mid.substr(0, 4), "MThd");
-    EXPECT_EQ(Be32(mid, 4), 6u);
-    EXPECT_EQ(mid.substr(14, 4), "MTrk");
-    EXPECT_EQ(Be32(mid, 18), mid.size() - 22);
-    EXPECT_EQ(mid.substr(mid.size() - 3), std::string("\xFF\x2F\x00", 3));
-    EXPECT_NE(mid.find(std::string("\xFF\x51\x03", 3)), std::string::npos);  // tempo
-
-    std::string ogg = ReadHostFile(plat::ToHostPath(std::string("a\\") + sample::kOggFile));
-    ASSERT_GT(ogg.size(), 4000u);
-    EXPECT_EQ(ogg.substr(0, 4), "OggS");
-    EXPECT_NE(ogg.find("vorbis"), std::string::npos);
-    EXPECT_EQ(ogg, ReadHostFile(plat::ToHostPath(std::string("b\\") + sample::kOggFile)));
+    for (const char* name : {sample::kMidiFile, sample::kBossMidiFile, sample::kEndingMidiFile}) {
+        std::string mid = ReadHostFile(plat::ToHostPath(std::string("a\\") + name));
+        ASSERT_GT(mid.size(), 22u) << name;
+        EXPECT_EQ(mid.substr(0, 4), "MThd");
+        EXPECT_EQ(Be32(mid, 4), 6u);
+        EXPECT_EQ(mid.substr(14, 4), "MTrk");
+        EXPECT_EQ(Be32(mid, 18), mid.size() - 22) << name;
+        EXPECT_EQ(mid.substr(mid.size() - 3), std::string("\xFF\x2F\x00", 3)) << name;
+        EXPECT_NE(mid.find(std::string("\xFF\x51\x03", 3)), std::string::npos);  // tempo
+        EXPECT_EQ(mid, ReadHostFile(plat::ToHostPath(std::string("b\\") + name))) << name;
+    }
+    for (const char* name : {sample::kOggFile, sample::kCastleOggFile}) {
+        std::string ogg = ReadHostFile(plat::ToHostPath(std::string("a\\") + name));
+        ASSERT_GT(ogg.size(), 4000u) << name;
+        EXPECT_EQ(ogg.substr(0, 4), "OggS");
+        EXPECT_NE(ogg.find("vorbis"), std::string::npos);
+        EXPECT_EQ(ogg, ReadHostFile(plat::ToHostPath(std::string("b\\") + name))) << name;
+    }
+    // Each tune is its own.
+    EXPECT_NE(ReadHostFile(plat::ToHostPath(std::string("a\\") + sample::kMidiFile)),
+              ReadHostFile(plat::ToHostPath(std::string("a\\") + sample::kBossMidiFile)));
+    EXPECT_NE(ReadHostFile(plat::ToHostPath(std::string("a\\") + sample::kOggFile)),
+              ReadHostFile(plat::ToHostPath(std::string("a\\") + sample::kCastleOggFile)));
 }
 
 }  // namespace

@@ -40,6 +40,7 @@ enum : int {
     kCmdScrEffect = 31,
     kCmdPicture = 32,
     kCmdSound = 35,
+    kCmdBgm = 36,
     kCmdCode = 37,
 };
 // Item-command kind k >= 2 is flow kind k + 15.
@@ -192,6 +193,13 @@ cFlowCmd AddToSystem(int item, int amount) {
 }
 cFlowCmd AddToVariable(int index, int amount) {
     return Command(kCmdStatus, 0, {{0, 1}, {1, 0}, {2, index}, {5, 1}, {6, 0}, {7, amount}});
+}
+// A message at the screen point (x, y) that holds the game for `tenths`
+// tenths of a second and closes by itself: a replay can pass it.
+cFlowCmd Message(const char* text, int y, int tenths) {
+    cFlowCmd cmd = Command(kCmdMessage, 0, {{0, 0}, {1, 320}, {2, y}, {6, 2}, {7, tenths}, {8, 1}, {14, 1}});
+    cmd.m_strText = text;
+    return cmd;
 }
 cFlowCmd Code(const char* text) {
     cFlowCmd cmd = Command(kCmdCode);
@@ -396,18 +404,21 @@ void AddCharas(cCommonPalette& pal) {
               Command(kCmdWait, 10),
               Command(kCmdJump, 3, {{0, 0}, {1, 6}, {2, 6}, {3, 6}, {4, 6}}),
               Command(kCmdWait, 10)}));
-    // As the fight begins the screen shakes, flashes and zooms in on the
-    // hero and back, once.
+    // As the fight begins its own music starts, the screen shakes, flashes
+    // and zooms in on the hero and back, once.
     boss.m_vFlow.push_back(Flow("Entrance", kTrigAlways,
-                                {Command(kCmdScrEffect, 0, {{0, kScrEffectShake}}), Command(kCmdWait, 10),
+                                {Command(kCmdBgm, 0, {{0, kBgmBoss}}),
+                                 Command(kCmdScrEffect, 0, {{0, kScrEffectShake}}), Command(kCmdWait, 10),
                                  Command(kCmdScrEffect, 0, {{0, kScrEffectFlash}}), Command(kCmdWait, 10),
                                  Command(kCmdScrEffect, 0, {{0, kScrEffectZoom}, {1, 2}}), Command(kCmdWait, 16),
                                  Command(kCmdFlowOperation, 0, {{0, 5}})}));
+    // Its fall ends the story: the castle's herald takes it from there (a
+    // defeated chara's flow runs no further than its first frame).
+    static_assert(kEndingVar == 2, "the boss's code raises S2");
     boss.m_vFlow.push_back(Flow("Defeated", kTrigDeath,
-                                {Command(kCmdEffect, 0, {{0, kEffectExplosion}, {1, 1}, {6, 300}}),
+                                {Code("S2 = 1"), Command(kCmdEffect, 0, {{0, kEffectExplosion}, {1, 1}, {6, 300}}),
                                  Command(kCmdScrEffect, 0, {{0, kScrEffectShake}}),
-                                 Command(kCmdSound, 0, {{0, kSoundExplosion}}),
-                                 Command(kCmdStageClear, 0, {{1, 1}})}));
+                                 Command(kCmdSound, 0, {{0, kSoundExplosion}})}));
     pal.m_vChara[kCharaBoss] = boss;
 
     cCharaDef sign = Chara("Signpost", kRowSign, 0, 1, 0);
@@ -592,6 +603,38 @@ void AddCharas(cCommonPalette& pal) {
         lever.m_vFlow.push_back(pull);
     }
     pal.m_vChara[kCharaLever] = lever;
+
+    // The castle's herald stands at the end of the hall and speaks once
+    // the boss is down: the ending music, a circle closing on the hero and
+    // opening again, the ending's picture and two messages that hold the
+    // game for a few seconds each (a replay passes them), then the clear.
+    cCharaDef herald = Chara("Herald", kRowSign, 0, 1, 0);
+    herald.m_cInvincible = 2;
+    herald.m_nBodyPower = 0;
+    herald.m_sDamageEffect = 0;
+    herald.m_cSide = kHeroSide;
+    herald.m_cActivityRange = 3;  // it speaks wherever the boss falls
+    {
+        cCondition fallen;
+        fallen.m_cKind = 4;          // status condition
+        fallen.m_cLeftSource = 1;    // a variable
+        fallen.m_cLeftArea = 1;      // of the stage
+        fallen.m_sVarIndex = kEndingVar;
+        fallen.m_cOperator = 2;      // at least
+        fallen.m_nValue = 1;
+        cFlow ending = Flow("Ending", kTrigAlways,
+                            {Command(kCmdBgm, 0, {{0, kBgmEnding}}),
+                             Command(kCmdScrEffect, 0, {{0, kScrEffectEnding}, {1, 2}}), Command(kCmdWait, 32),
+                             Command(kCmdPicture, 0,
+                                     {{0, kPictureEnding}, {1, 4}, {2, 320}, {3, 180}, {7, 100}, {8, 2},
+                                      {9, 600}, {11, 1}, {15, 1}}),
+                             Command(kCmdWait, 5), Message("おめでとう！", 400, 25),
+                             Message("城に平和が戻った。\n遊んでくれてありがとう！", 400, 40),
+                             Command(kCmdStageClear, 0, {{1, 1}})});
+        ending.m_vCond.push_back(fallen);
+        herald.m_vFlow.push_back(ending);
+    }
+    pal.m_vChara[kCharaHerald] = herald;
 }
 
 void AddItems(cCommonPalette& pal) {

@@ -1,6 +1,6 @@
 // The sample game's ten database files, and the pictures only they name:
-// the chara-exclusive sheet, the sword, the effect strips and the signpost
-// picture.
+// the chara-exclusive sheet, the sword, the effect strips, the signpost
+// picture and the ending's.
 #include <string>
 
 #include "project/anime.h"
@@ -81,6 +81,26 @@ Canvas SignPicture() {
     c.Line(130, 60, 120, 52, kBlack);
     c.Line(130, 60, 120, 68, kBlack);
     c.Text(40, 74, "EAST", kBlack, 1);
+    return c;
+}
+
+// The ending: the sun over the castle the hero won back, and the words.
+Canvas EndingPicture() {
+    Canvas c(320, 200);
+    c.Gradient(0, 0, 320, 200, {255, 200, 90}, {120, 60, 140});
+    c.Disc(160, 120, 40, Cube(5, 5, 2));
+    // The castle: a keep between two towers, a flag on top.
+    c.Fill(100, 110, 120, 90, Cube(1, 0, 1));
+    c.Fill(88, 90, 28, 110, Cube(1, 0, 1));
+    c.Fill(204, 90, 28, 110, Cube(1, 0, 1));
+    for (int x = 88; x < 232; x += 12) c.Fill(x, x < 116 || x >= 204 ? 84 : 104, 6, 6, Cube(1, 0, 1));
+    c.Fill(150, 160, 20, 40, Cube(5, 4, 1));
+    c.Line(160, 110, 160, 78, Grey(6));
+    c.Fill(161, 78, 14, 8, Cube(5, 1, 1));
+    c.Frame(0, 0, 320, 200, Cube(5, 4, 1));
+    c.Frame(2, 2, 316, 196, Cube(1, 0, 1));
+    c.Text(56, 18, "THE END", Cube(1, 0, 1), 5);
+    c.Text(55, 17, "THE END", Cube(5, 5, 3), 5);
     return c;
 }
 
@@ -257,11 +277,22 @@ bool WriteDatabase(const std::string& root, std::string* error) {
         e.m_nParam[0] = 10;
         for (int i = 0; i < 4; ++i) e.m_nParam[i + 1] = kinds[k].p[i];
     }
+    // The castle falls: a circle closing on the hero in a second and a
+    // half (and opening again, when run there and back).
+    db.m_vScrEffect[kScrEffectEnding].m_strName = "Ending";
+    db.m_vScrEffect[kScrEffectEnding].m_nKind = kScrFxCircle;
+    db.m_vScrEffect[kScrEffectEnding].m_nParam[0] = 15;
+    db.m_vScrEffect[kScrEffectEnding].m_nParam[1] = 640;
+    db.m_vScrEffect[kScrEffectEnding].m_nParam[2] = 0;
+    db.m_vScrEffect[kScrEffectEnding].m_nParam[3] = 8;
 
     db.m_vPicture.resize(kPictures);
     db.m_vPicture[kPictureSign].m_strName = "Signpost";
     db.m_vPicture[kPictureSign].m_strFile = "bmp\\picture\\Sign.bmp";
     if (!WriteBmp8(GamePath(root, "bmp\\picture\\Sign.bmp"), SignPicture(), error)) return false;
+    db.m_vPicture[kPictureEnding].m_strName = "Ending";
+    db.m_vPicture[kPictureEnding].m_strFile = "bmp\\picture\\Ending.bmp";
+    if (!WriteBmp8(GamePath(root, "bmp\\picture\\Ending.bmp"), EndingPicture(), error)) return false;
 
     const char* soundNames[kSounds] = {"",      "Jump",  "Shot",     "Hit",   "Defeat",   "Item",
                                        "Life",  "Power", "Boss hit", "Clear", "Explosion"};
@@ -279,7 +310,9 @@ bool WriteDatabase(const std::string& root, std::string* error) {
                        {"Title", kMidiFile, 100},
                        {"Stage", kOggFile, 90},
                        {"World map", kMidiFile, 80},
-                       {"Boss", kOggFile, 100}};
+                       {"Boss", kBossMidiFile, 100},
+                       {"Castle", kCastleOggFile, 90},
+                       {"Ending", kEndingMidiFile, 100}};
     db.m_vBgm.resize(kBgms);
     for (int i = 1; i < kBgms; ++i) {
         db.m_vBgm[static_cast<size_t>(i)].m_strName = tracks[i].name;

@@ -90,8 +90,13 @@ enum WorldChip : int {
     kWorldChipWater = 2,
     kWorldChipTree = 3,
     kWorldChipCastle = 4,
-    kWorldChips = 5,
+    kWorldChips,
 };
+// bmp\WorldEvent.bmp: one row of two 32x32 frames per link icon (not
+// cleared, cleared): the stages' numbered discs, then a bridge and a
+// padlock on a way still closed.
+constexpr int kWorldIconBridge = 6;
+constexpr int kWorldIconLock = 7;
 
 // ---- Databases (entry 0 is always the default "none" entry) ----
 enum AnimeSetNo : int {
@@ -109,17 +114,18 @@ enum CharaEffectNo : int { kCharaEffectFlash = 1, kCharaEffectFadeOut, kCharaEff
 // entry of each kind, kScrEffectKind1 + k - 1 being kind k.
 enum ScrEffectNo : int {
     kScrEffectShake = 1, kScrEffectWave, kScrEffectFlash, kScrEffectZoom,
-    kScrEffectKind1, kScrEffects = kScrEffectKind1 + 13,
+    kScrEffectKind1, kScrEffectEnding = kScrEffectKind1 + 13, kScrEffects,
 };
 // Picture entries.
-enum PictureNo : int { kPictureSign = 1, kPictures };
+enum PictureNo : int { kPictureSign = 1, kPictureEnding, kPictures };
 // Sound entries (effects); each plays kEffectSoundFiles[n].
 enum SoundNo : int {
     kSoundJump = 1, kSoundShot, kSoundHit, kSoundDefeat, kSoundItem,
     kSoundLife, kSoundPower, kSoundBossHit, kSoundClear, kSoundExplosion, kSounds,
 };
-// Bgm entries: 1 title (MIDI), 2 stage (OGG), 3 world map (MIDI), 4 boss (OGG).
-enum BgmNo : int { kBgmTitle = 1, kBgmStage, kBgmMap, kBgmBoss, kBgms };
+// Bgm entries: 1 title (MIDI), 2 stage (OGG), 3 world map (MIDI), 4 boss
+// (MIDI, from its entrance), 5 castle (OGG), 6 ending (MIDI).
+enum BgmNo : int { kBgmTitle = 1, kBgmStage, kBgmMap, kBgmBoss, kBgmCastle, kBgmEnding, kBgms };
 
 // ---- Sound files (written by the sound writer) ----
 constexpr int kSystemSounds = 17;
@@ -129,6 +135,9 @@ extern const char* const kSystemSoundFiles[kSystemSounds];
 extern const char* const kEffectSoundFiles[kSounds];
 constexpr const char* kMidiFile = "bgm\\Title.mid";
 constexpr const char* kOggFile = "bgm\\Stage.ogg";
+constexpr const char* kBossMidiFile = "bgm\\Boss.mid";
+constexpr const char* kEndingMidiFile = "bgm\\Ending.mid";
+constexpr const char* kCastleOggFile = "bgm\\Castle.ogg";
 
 // ---- Common palette (written by the palette writer) ----
 // Block list entries (entry 0 is the empty cell).
@@ -141,7 +150,7 @@ enum CharaNo : int {
     kCharaHero = 1, kCharaWalker, kCharaJumper, kCharaShooter, kCharaFlyer,
     kCharaPlatform, kCharaBoss, kCharaSign, kCharaBat, kCharaCharger,
     kCharaDoor, kCharaSeeker, kCharaDummy, kCharaSpreader, kCharaSniper, kCharaGunner, kCharaProjector,
-    kCharaGolem, kCharaLever, kCharas,
+    kCharaGolem, kCharaLever, kCharaHerald, kCharas,
 };
 // Item list entries (entry 0 unused by placements).
 enum ItemNo : int { kItemCoin = 1, kItemLife, kItemPower, kItemHeart, kItemClearOrb, kItemPortal, kItems };
@@ -149,6 +158,8 @@ enum ItemNo : int { kItemCoin = 1, kItemLife, kItemPower, kItemHeart, kItemClear
 constexpr int kDummyId = 5;
 // The stage variable that counts the coins taken in a stage.
 constexpr int kCoinVar = 1;
+// The stage variable the boss raises as it falls: the ending begins.
+constexpr int kEndingVar = 2;
 
 // ---- Stages (written by the stage writer) ----
 constexpr int kStages = 7;  // three story stages, the heavy one, the gate, the screen and the heavy one lit

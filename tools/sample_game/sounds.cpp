@@ -1,6 +1,6 @@
 // The sample game's sounds and music, synthesised by code: short PCM wave
-// files for the system sounds and the effects, one standard MIDI file and
-// one Ogg Vorbis loop.
+// files for the system sounds and the effects, standard MIDI files for the
+// title, the boss and the ending, Ogg Vorbis loops for the stages and the castle.
 #include <vorbis/vorbisenc.h>
 
 #include <algorithm>
@@ -174,29 +174,50 @@ struct Event {
     std::string bytes;
 };
 
-std::string MidiFile() {
+// A tune of `bars` bars of four beats: a lead of quarter notes going round
+// `melody`, a bass on the bar's root, drums on every beat; every fourth
+// bar group of four moves up by `lift` semitones. A tune that does not
+// loop ends on a held chord.
+struct Tune {
+    int tempoMicros;  // per quarter note
+    int leadProgram, bassProgram;
+    std::vector<int> melody;
+    std::vector<int> roots;  // one per bar, round
+    int bars;
+    int lift;
+    bool heldEnd;
+};
+
+std::string MidiFile(const Tune& tune) {
     constexpr int kQuarter = 480;
     std::vector<Event> ev;
     auto note = [&](int channel, uint32_t at, uint32_t length, int key, int velocity) {
         ev.push_back({at, 1, {static_cast<char>(0x90 | channel), static_cast<char>(key), static_cast<char>(velocity)}});
         ev.push_back({at + length, 0, {static_cast<char>(0x80 | channel), static_cast<char>(key), 0}});
     };
-    // Tempo 140 bpm, programs: square-ish lead, bass.
-    ev.push_back({0, -2, std::string("\xFF\x51\x03", 3) + std::string{static_cast<char>(0x06), static_cast<char>(0x8A), static_cast<char>(0x1B)}});
-    ev.push_back({0, -1, {static_cast<char>(0xC0), 80}});
-    ev.push_back({0, -1, {static_cast<char>(0xC1), 33}});
-    const int melody[16] = {72, 74, 76, 79, 76, 74, 72, 67, 69, 72, 74, 76, 74, 72, 71, 72};
-    const int roots[4] = {48, 53, 55, 48};
-    for (int bar = 0; bar < 16; ++bar) {
+    const uint32_t t = static_cast<uint32_t>(tune.tempoMicros);
+    ev.push_back({0, -2, std::string("\xFF\x51\x03", 3) + std::string{static_cast<char>(t >> 16), static_cast<char>(t >> 8),
+                                                                  static_cast<char>(t)}});
+    ev.push_back({0, -1, {static_cast<char>(0xC0), static_cast<char>(tune.leadProgram)}});
+    ev.push_back({0, -1, {static_cast<char>(0xC1), static_cast<char>(tune.bassProgram)}});
+    const size_t notes = tune.melody.size(), roots = tune.roots.size();
+    for (int bar = 0; bar < tune.bars; ++bar) {
         uint32_t start = static_cast<uint32_t>(bar * 4 * kQuarter);
-        int shift = (bar / 4) % 2 == 1 ? 5 : 0;
+        int shift = (bar / 4) % 2 == 1 ? tune.lift : 0;
         for (int beat = 0; beat < 4; ++beat) {
-            int k = (bar * 4 + beat) % 16;
-            note(0, start + beat * kQuarter, kQuarter - 40, melody[k] + shift, 90);
-            note(1, start + beat * kQuarter, kQuarter / 2, roots[bar % 4] + shift, 100);
+            size_t k = static_cast<size_t>(bar * 4 + beat) % notes;
+            note(0, start + beat * kQuarter, kQuarter - 40, tune.melody[k] + shift, 90);
+            note(1, start + beat * kQuarter, kQuarter / 2, tune.roots[static_cast<size_t>(bar) % roots] + shift, 100);
             note(9, start + beat * kQuarter, 60, beat % 2 == 0 ? 36 : 38, 100);
             note(9, start + beat * kQuarter + kQuarter / 2, 60, 42, 70);
         }
+    }
+    if (tune.heldEnd) {
+        const uint32_t at = static_cast<uint32_t>(tune.bars * 4 * kQuarter);
+        const int root = tune.roots.front() + 24;
+        for (int key : {root, root + 4, root + 7, root + 12}) note(0, at, 4 * kQuarter, key, 100);
+        note(1, at, 4 * kQuarter, tune.roots.front(), 100);
+        note(9, at, 120, 49, 110);  // a crash
     }
     std::stable_sort(ev.begin(), ev.end(), [](const Event& a, const Event& b) {
         return a.tick != b.tick ? a.tick < b.tick : a.order < b.order;
@@ -220,22 +241,50 @@ std::string MidiFile() {
     return s + track;
 }
 
-// ---- OGG: a two-bar loop of bass and lead, mono 22050 Hz ----
-std::vector<float> StageLoop() {
+// Tempo 140 bpm, square-ish lead and bass: the title and the world map.
+Tune TitleTune() {
+    return {0x068A1B, 80, 33, {72, 74, 76, 79, 76, 74, 72, 67, 69, 72, 74, 76, 74, 72, 71, 72}, {48, 53, 55, 48},
+            16, 5, false};
+}
+// Fast and in a minor key, with a sawtooth lead: the boss comes.
+Tune BossTune() {
+    return {0x05B8D8, 81, 38, {69, 72, 76, 75, 76, 72, 69, 68, 69, 71, 72, 74, 76, 77, 76, 74}, {45, 45, 41, 40},
+            16, 3, false};
+}
+// Slow and bright, a brass lead, ending on a held chord: the ending plays
+// it once.
+Tune EndingTune() {
+    return {0x0A2C2A, 61, 33, {67, 72, 76, 79, 77, 76, 74, 72, 69, 72, 77, 81, 79, 77, 76, 74}, {48, 41, 43, 48},
+            8, 0, true};
+}
+
+// ---- OGG: loops of bass and lead, mono 22050 Hz ----
+// Eight seconds at 120 bpm: four bars of bass roots (one per bar) under a
+// lead that changes every half bar.
+struct Loop {
+    int bass[4];
+    int lead[8];
+    double leadVolume;
+};
+// The stages: bright, a square lead.
+constexpr Loop kStageLoop = {{45, 48, 50, 43}, {69, 72, 76, 74, 72, 69, 67, 69}, 0.2};
+// The castle: low and minor, the lead kept quiet under the fight.
+constexpr Loop kCastleLoop = {{40, 40, 43, 38}, {64, 67, 63, 64, 62, 63, 60, 59}, 0.12};
+
+std::vector<float> LoopSamples(const Loop& loop) {
     constexpr double kSeconds = 8.0;
     const int n = static_cast<int>(kSeconds * kRate);
     std::vector<float> out(static_cast<size_t>(n));
     const double beat = kSeconds / 16;  // 120 bpm
-    const int bass[4] = {45, 48, 50, 43};
-    const int lead[8] = {69, 72, 76, 74, 72, 69, 67, 69};
     for (int i = 0; i < n; ++i) {
         double t = static_cast<double>(i) / kRate;
         int b = static_cast<int>(t / beat);
         double inBeat = t - b * beat;
         double env = std::exp(-inBeat * 6);
-        double fb = 440.0 * std::pow(2.0, (bass[(b / 4) % 4] - 69) / 12.0);
-        double fl = 440.0 * std::pow(2.0, (lead[(b / 2) % 8] - 69) / 12.0);
-        double v = 0.35 * env * std::sin(2 * kPi * fb * t) + 0.2 * env * (std::fmod(fl * t, 1.0) < 0.5 ? 1 : -1);
+        double fb = 440.0 * std::pow(2.0, (loop.bass[(b / 4) % 4] - 69) / 12.0);
+        double fl = 440.0 * std::pow(2.0, (loop.lead[(b / 2) % 8] - 69) / 12.0);
+        double v = 0.35 * env * std::sin(2 * kPi * fb * t) +
+                   loop.leadVolume * env * (std::fmod(fl * t, 1.0) < 0.5 ? 1 : -1);
         // No click where the loop joins: fade the last and first few ms.
         double edge = std::min({1.0, t / 0.005, (kSeconds - t) / 0.005});
         out[static_cast<size_t>(i)] = static_cast<float>(v * edge * 0.8);
@@ -243,8 +292,8 @@ std::vector<float> StageLoop() {
     return out;
 }
 
-bool OggFile(std::string* out) {
-    std::vector<float> pcm = StageLoop();
+bool OggFile(const Loop& loop, std::string* out) {
+    std::vector<float> pcm = LoopSamples(loop);
     vorbis_info vi;
     vorbis_info_init(&vi);
     if (vorbis_encode_init_vbr(&vi, 1, kRate, 0.2f) != 0) {
@@ -310,13 +359,25 @@ bool WriteSounds(const std::string& root, std::string* error) {
         if (!WriteFileBytes(GamePath(root, kSystemSoundFiles[i]), WaveFile(Render(SystemTone(i))), error)) return false;
     for (int n = 1; n < kSounds; ++n)
         if (!WriteFileBytes(GamePath(root, kEffectSoundFiles[n]), WaveFile(Render(EffectTone(n))), error)) return false;
-    if (!WriteFileBytes(GamePath(root, kMidiFile), MidiFile(), error)) return false;
-    std::string ogg;
-    if (!OggFile(&ogg)) {
-        if (error) *error = "the music encoder refused its settings";
-        return false;
+    const struct {
+        const char* file;
+        Tune tune;
+    } tunes[] = {{kMidiFile, TitleTune()}, {kBossMidiFile, BossTune()}, {kEndingMidiFile, EndingTune()}};
+    for (const auto& t : tunes)
+        if (!WriteFileBytes(GamePath(root, t.file), MidiFile(t.tune), error)) return false;
+    const struct {
+        const char* file;
+        const Loop& loop;
+    } loops[] = {{kOggFile, kStageLoop}, {kCastleOggFile, kCastleLoop}};
+    for (const auto& l : loops) {
+        std::string ogg;
+        if (!OggFile(l.loop, &ogg)) {
+            if (error) *error = "the music encoder refused its settings";
+            return false;
+        }
+        if (!WriteFileBytes(GamePath(root, l.file), ogg, error)) return false;
     }
-    return WriteFileBytes(GamePath(root, kOggFile), ogg, error);
+    return true;
 }
 
 }  // namespace sample

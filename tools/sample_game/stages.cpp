@@ -33,6 +33,7 @@ namespace {
 constexpr int kCaveStage = 1;
 constexpr int kCastleStage = 2;
 constexpr int kSwarmStage = 3;
+constexpr int kScreenStage = 5;
 constexpr int kSwarmScreenStage = 6;
 }  // namespace
 
@@ -55,6 +56,7 @@ constexpr Legend kLegend[] = {
     {'x', Kind::kChara, kCharaDummy},  {'P', Kind::kChara, kCharaProjector},
     {'r', Kind::kChara, kCharaSpreader}, {'a', Kind::kChara, kCharaSniper}, {'g', Kind::kChara, kCharaGunner},
     {'Y', Kind::kChara, kCharaGolem},  {'l', Kind::kChara, kCharaLever},
+    {'e', Kind::kChara, kCharaHerald},
     {'o', Kind::kItem, kItemCoin},     {'L', Kind::kItem, kItemLife},     {'p', Kind::kItem, kItemPower},
     {'h', Kind::kItem, kItemHeart},    {'O', Kind::kItem, kItemClearOrb}, {'W', Kind::kItem, kItemPortal},
 };
@@ -311,6 +313,7 @@ StagePlan Castle() {
     }
     r[0].assign(40, 'S');
     Put(r, 2, 12, "H");
+    Put(r, 4, 12, "p");  // the power to face the castle with
     Put(r, 6, 9, "BBB");
     Put(r, 7, 8, "h");
     Put(r, 4, 5, "b");
@@ -321,7 +324,8 @@ StagePlan Castle() {
     Put(r, 20, 7, "r");  // fans its shots out from the stone
     Put(r, 23, 12, "a"); // aims at the hero
     Put(r, 30, 11, "K");
-    return {"城", r, kBgmBoss, 180, "背景その3.bmp", Cube(1, 0, 1)};
+    Put(r, 36, 12, "e");  // the herald of the ending
+    return {"城", r, kBgmCastle, 180, "背景その3.bmp", Cube(1, 0, 1)};
 }
 
 // The heavy stage, for the benchmarks of stage play: 249 charas in view at
@@ -389,6 +393,7 @@ StagePlan Screen() {
     Put(r, 4, 8, "BB?BB");
     Put(r, 12, 6, "o o o");
     Put(r, 13, 10, "SSS");
+    Put(r, 17, 12, "O");
     return {"画面", r, kBgmStage, 0, "背景その1.bmp", Cube(2, 4, 5)};
 }
 
@@ -423,10 +428,19 @@ void BuildWorldMap(cWorldMap& map) {
             else if ((x * 7 + y * 3) % 11 == 0) t = kTree;
             map.Cell(x, y) = t;
         }
-    // The road: west to east through the first two stages, then up to the castle.
+    // A river closes the north-west off: the side road crosses it on a
+    // bridge that stands once the cave is cleared.
+    for (int x = 1; x <= 14; ++x) map.Cell(x, 7) = kWater;
+    for (int y = 1; y <= 7; ++y) map.Cell(14, y) = kWater;
+    // The road: west to east through the first two stages, then up to the
+    // castle; from the cave the side road runs north over the river to the
+    // gate and on west to the screen room.
     for (int x = 3; x <= 16; ++x) map.Cell(x, 10) = kRoad;
     for (int y = 4; y <= 10; ++y) map.Cell(16, y) = kRoad;
     map.Cell(16, 4) = kCastle;
+    for (int y = 4; y <= 9; ++y)
+        if (y != 7) map.Cell(12, y) = kRoad;
+    for (int x = 7; x <= 12; ++x) map.Cell(x, 4) = kRoad;
     // The story opens on its first stage, which the hero may not pass before
     // clearing it: it starts at once.
     map.m_nStartX = 6;
@@ -435,10 +449,14 @@ void BuildWorldMap(cWorldMap& map) {
     struct PointSpec {
         int x, y;
         const char* name;
-        int stage;
-        int requiredFlag;  // the stage that must be cleared first, 0 none
+        int file;          // index of kStageFiles
+        int flag;          // progress flag its clear sets
+        int requiredFlag;  // the clear that opens it, 0 none
+        int pass;          // 1: the hero may walk over it before clearing it
     };
-    const PointSpec points[] = {{6, 10, "草原", 1, 0}, {12, 10, "洞窟", 2, 1}, {16, 4, "城", 3, 2}};
+    const PointSpec points[] = {{6, 10, "草原", 0, 1, 0, 0},       {12, 10, "洞窟", 1, 2, 1, 0},
+                                {16, 4, "城", kCastleStage, 3, 2, 0}, {12, 5, "関所", kGateStage, 4, 2, 0},
+                                {7, 4, "画面", kScreenStage, 5, 4, 1}};
     map.m_vPoint.clear();
     for (const PointSpec& p : points) {
         cWorldPoint point;
@@ -446,28 +464,45 @@ void BuildWorldMap(cWorldMap& map) {
         point.m_nY = p.y;
         point.m_strName = p.name;
         point.m_vLink.clear();
-        // Closed until the stage before is cleared: a wall the hero cannot
-        // step on; then the stage itself.
+        // Closed until the clear before it: a padlocked wall the hero
+        // cannot step on; then the stage itself.
         cWorldLink stage;
         stage.SetDefault();
         stage.m_nKind = kLinkStage;
-        stage.m_nIcon = p.stage - 1;
-        stage.m_nStageNo = p.stage;
+        stage.m_nIcon = p.flag - 1;
+        stage.m_nStageNo = p.flag;
+        stage.m_nPass = p.pass;
         stage.m_nReplay = 1;
         stage.m_nRequiredFlag = p.requiredFlag;
-        stage.m_nAfterClear = p.stage == 3 ? kAfterClearTitle : kAfterClearNothing;
+        // The castle's clear ends the story: its ending, then the title.
+        stage.m_nAfterClear = p.file == kCastleStage ? kAfterClearTitle : kAfterClearNothing;
         stage.m_strDisplayName = p.name;
-        stage.m_strStageFile = std::string("data\\stg4\\") + kStageFiles[p.stage - 1];
+        stage.m_strStageFile = std::string("data\\stg4\\") + kStageFiles[p.file];
         stage.m_strStageFile.resize(stage.m_strStageFile.size() - 4);  // no "_000": the newest is taken
         point.m_vLink.push_back(stage);
         if (p.requiredFlag > 0) {
             cWorldLink wall;
             wall.SetDefault();
             wall.m_nKind = kLinkWall;
+            wall.m_nIcon = kWorldIconLock;
             point.m_vLink.push_back(wall);
         }
         map.m_vPoint.push_back(point);
     }
+    // The bridge: a way over the water once the cave is cleared, and only
+    // water before.
+    cWorldPoint bridge;
+    bridge.m_nX = 12;
+    bridge.m_nY = 7;
+    bridge.m_strName = "橋";
+    bridge.m_vLink.clear();
+    cWorldLink road;
+    road.SetDefault();
+    road.m_nKind = kLinkRoad;
+    road.m_nIcon = kWorldIconBridge;
+    road.m_nRequiredFlag = 2;
+    bridge.m_vLink.push_back(road);
+    map.m_vPoint.push_back(bridge);
 }
 
 }  // namespace

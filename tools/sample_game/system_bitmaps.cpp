@@ -464,11 +464,25 @@ Canvas WorldChips() {
 // Link icons: one 32x32 row per icon number, two frames side by side.
 Canvas WorldEvents() {
     Canvas c(64, 8 * 32);
-    for (int row = 0; row < 8; ++row)
+    for (int row = 0; row < kWorldIconBridge; ++row)
         for (int frame = 0; frame < 2; ++frame) {
             c.Disc(frame * 32 + 16, row * 32 + 16, frame ? 9 : 11, Cube(5, 1 + row % 4, 0));
             c.Text(frame * 32 + 14, row * 32 + 13, std::string(1, static_cast<char>('1' + row)), kWhite, 1);
         }
+    for (int frame = 0; frame < 2; ++frame) {
+        // Planks across the water, a rail on either side.
+        const int x = frame * 32, bridge = kWorldIconBridge * 32, lock = kWorldIconLock * 32;
+        c.Fill(x, bridge, 32, 32, Cube(0, 2, 5));
+        for (int y = 4; y < 28; y += 6) c.Fill(x + 2, bridge + y, 28, 4, Cube(3, 2, 1));
+        c.Fill(x, bridge + 1, 32, 2, Cube(2, 1, 0));
+        c.Fill(x, bridge + 29, 32, 2, Cube(2, 1, 0));
+        // A padlock.
+        c.Ring(x + 16, lock + 12, 6, Grey(2));
+        c.Ring(x + 16, lock + 12, 5, Grey(2));
+        c.Fill(x + 8, lock + 14, 16, 13, Cube(4, 3, 0));
+        c.Frame(x + 8, lock + 14, 16, 13, Cube(2, 1, 0));
+        c.Fill(x + 15, lock + 18, 3, 6, kBlack);
+    }
     return c;
 }
 
