@@ -183,7 +183,6 @@ TEST_F(SampleContentTest, EverySoundEffectIsPlayedSomewhere) {
         commands(item.m_vCmd);
     }
     for (int n = 1; n < sample::kSounds; ++n) {
-        if (n == sample::kSoundBossHit) continue;  // the castle's boss plays it
         EXPECT_TRUE(played.count(n)) << "sound " << n << " (" << sample::kEffectSoundFiles[n] << ") is never played";
     }
 }

@@ -419,6 +419,7 @@ void AddCharas(cCommonPalette& pal) {
                                 {Code("S2 = 1"), Command(kCmdEffect, 0, {{0, kEffectExplosion}, {1, 1}, {6, 300}}),
                                  Command(kCmdScrEffect, 0, {{0, kScrEffectShake}}),
                                  Command(kCmdSound, 0, {{0, kSoundExplosion}})}));
+    boss.m_vFlow.push_back(Flow("Hurt", kTrigHurt, {Command(kCmdSound, 0, {{0, kSoundBossHit}})}));
     pal.m_vChara[kCharaBoss] = boss;
 
     cCharaDef sign = Chara("Signpost", kRowSign, 0, 1, 0);
