@@ -119,7 +119,7 @@ int cBootData::Save(const char* path) {
 // ---------------------------------------------------------------------------
 // The start-up dialog
 
-cStartDlg::cStartDlg(cWindow* parent) : cDialog(kDlgStart, parent, 1) {
+cStartDlg::cStartDlg(cWindow* parent) : cDialog(kDlgStart, parent, 1, &g_WindowGroup) {
     m_bTitled = 1;  // it takes the game's title
     m_nFirstX = kStartOffsetX;
     m_nFirstY = kStartOffsetY;
@@ -183,7 +183,7 @@ bool AskDrawingMode() {
 // ---------------------------------------------------------------------------
 // The name dialog
 
-cNameDialog::cNameDialog(cWindow* parent) : cDialog(kDlgName, parent, 1) {
+cNameDialog::cNameDialog(cWindow* parent) : cDialog(kDlgName, parent, 1, &g_WindowGroup) {
     m_nFirstX = kNameX;
     m_nFirstY = kNameY;
     // Three characters on one line, a double-byte character counting once.
@@ -222,7 +222,7 @@ int cNameDialog::OnCommand(uintptr_t wParam, intptr_t lParam) {
 // The file dialogs' host
 
 cFileDialog::cFileDialog(cWindow* parent, std::string* path, int mode)
-    : cDialog(kDlgFile, parent, 1), m_pPath(path), m_nMode(mode) {
+    : cDialog(kDlgFile, parent, 1, &g_WindowGroup), m_pPath(path), m_nMode(mode) {
     m_bTitled = 1;
 }
 

@@ -180,7 +180,11 @@ cMainWindow::cMainWindow() {
     m_nX = m_nY = 100;
     m_nClientWidth = 640;
     m_nClientHeight = 480;
+    m_pGroup = &g_WindowGroup;
+    m_pGroup->Join(this);
 }
+
+cMainWindow::~cMainWindow() { m_pGroup->Leave(this); }
 
 bool cMainWindow::Create() {
     m_hWnd = plat::CreateMessageWindow();

@@ -43,6 +43,7 @@ void KeepOnDesktop(int x, int y, int workRight, int workBottom, int* outX, int* 
 class cMainWindow : public cWindow {
 public:
     cMainWindow();
+    ~cMainWindow() override;
     // Makes the window's message queue; its procedure is MainWndProc.
     bool Create();
     void Destroy();

@@ -538,6 +538,7 @@ int RunPlayer(int argc, char** argv) {
 int PlayerMain(int argc, char** argv) {
     // The program-wide objects, in the order of their table: the window's
     // first, released last.
+    g_WindowGroupObject.Build();
     g_MainWndObject.Build();
     g_WindowPosObject.Build();
     g_BootDataObject.Build();
@@ -547,5 +548,6 @@ int PlayerMain(int argc, char** argv) {
     g_BootDataObject.Release();
     g_WindowPosObject.Release();
     g_MainWndObject.Release();
+    g_WindowGroupObject.Release();
     return status;
 }

@@ -13,7 +13,6 @@ namespace {
 
 // Which dialog object a dialog window belongs to, and the one being made,
 // whose window does not exist yet when its first message comes.
-std::map<plat::WindowHandle, cDialog*> g_dialogOf;
 cDialog* g_pCreating = nullptr;
 
 uint16_t LowWord(uintptr_t v) { return static_cast<uint16_t>(v & 0xFFFF); }
@@ -216,17 +215,34 @@ void cRadioCtrl::Store() {
 }
 
 // ---------------------------------------------------------------------------
+// The window group
+
+PROGRAM_OBJECT_DEFINE(g_WindowGroup, cWindowGroup);
+
+void cWindowGroup::Join(cWindow* window) { m_vWindow.push_back(window); }
+
+void cWindowGroup::Leave(cWindow* window) {
+    std::erase(m_vWindow, window);
+    std::erase_if(m_mEntry, [window](const auto& entry) { return entry.second == window; });
+}
+
+cWindow* cWindowGroup::Find(plat::WindowHandle hwnd) const {
+    auto it = m_mEntry.find(hwnd);
+    return it == m_mEntry.end() ? nullptr : it->second;
+}
+
+// ---------------------------------------------------------------------------
 // Dialogs
 
-cDialog::cDialog(int resourceId, cWindow* parent, int modal)
+cDialog::cDialog(int resourceId, cWindow* parent, int modal, cWindowGroup* group)
     : m_nResourceId(resourceId), m_pParent(parent), m_bModal(modal) {
     m_hOwner = parent ? parent->m_hWnd : plat::kNoWindow;
     m_bModeless = 0;
+    m_pGroup = group;
+    m_pGroup->Join(this);
 }
 
-cDialog::~cDialog() {
-    if (m_hWnd != plat::kNoWindow) g_dialogOf.erase(m_hWnd);
-}
+cDialog::~cDialog() { m_pGroup->Leave(this); }
 
 int cDialog::DoModal(int groupFlags) {
     if (m_hWnd != plat::kNoWindow) return 0;
@@ -247,19 +263,18 @@ int cDialog::DoModal(int groupFlags) {
 }
 
 intptr_t cDialog::StaticProc(plat::WindowHandle hwnd, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-    auto it = g_dialogOf.find(hwnd);
-    cDialog* dialog = nullptr;
-    if (it != g_dialogOf.end()) {
-        dialog = it->second;
-    } else if (g_pCreating) {
+    // Only dialogs enter the group's entries, here.
+    cDialog* dialog = static_cast<cDialog*>(g_WindowGroup.Find(hwnd));
+    if (!dialog && g_pCreating) {
         dialog = g_pCreating;
         g_pCreating = nullptr;
         dialog->m_hWnd = hwnd;
-        g_dialogOf[hwnd] = dialog;
+        dialog->m_pGroup->m_mEntry[hwnd] = dialog;
     }
     if (!dialog) return 0;
+    cWindowGroup* group = dialog->m_pGroup;
     const intptr_t result = dialog->WndProc(hwnd, message, wParam, lParam);
-    if (message == plat::kWmDestroy) g_dialogOf.erase(hwnd);
+    if (message == plat::kWmDestroy) group->m_mEntry.erase(hwnd);
     return result;
 }
 

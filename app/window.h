@@ -6,12 +6,29 @@
 // them: placement, bound values, edit limits, commands and results.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/keyboard_hook.h"
+#include "core/program_object.h"
 #include "platform/dialog_ui.h"
+
+class cWindow;
+
+// The program's window objects, and the open ones by their handle: the
+// dialogs' shared procedure finds its object here.
+struct cWindowGroup {
+    std::vector<cWindow*> m_vWindow;
+    std::map<plat::WindowHandle, cWindow*> m_mEntry;
+
+    void Join(cWindow* window);
+    // Also drops its open entries.
+    void Leave(cWindow* window);
+    cWindow* Find(plat::WindowHandle hwnd) const;
+};
+PROGRAM_OBJECT_DECLARE(g_WindowGroup, cWindowGroup);
 
 class cWindow {
 public:
@@ -39,6 +56,7 @@ public:
     int OuterHeight() const { return m_nClientHeight + m_nFrameTop + m_nFrameBottom; }
 
     plat::WindowHandle m_hWnd = plat::kNoWindow;
+    cWindowGroup* m_pGroup = nullptr;
     plat::WindowHandle m_hOwner = plat::kNoWindow;
     int m_bModeless = 0;
     int m_nClientWidth = 0, m_nClientHeight = 0;
@@ -153,8 +171,9 @@ struct ControlDesc {
 
 class cDialog : public cWindow {
 public:
-    // The dialog resource by id; `parent` owns it.
-    cDialog(int resourceId, cWindow* parent, int modal);
+    // The dialog resource by id; `parent` owns it; it belongs to `group`
+    // while it exists.
+    cDialog(int resourceId, cWindow* parent, int modal, cWindowGroup* group);
     ~cDialog() override;
 
     // Runs the dialog; 0 at once when it is already running.

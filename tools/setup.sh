@@ -10,7 +10,7 @@ pkgs=(cmake ninja-build g++ pkg-config
 for extra in "$@"; do
   case "$extra" in
     test) pkgs+=(libgtest-dev libgmock-dev) ;;
-    bench) pkgs+=(libbenchmark-dev) ;;
+    bench) pkgs+=(libbenchmark-dev time) ;;
     fuzz) pkgs+=(clang libclang-rt-14-dev) ;;
     *) echo "setup: unknown extra '$extra'" >&2; exit 2 ;;
   esac

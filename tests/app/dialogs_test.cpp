@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -68,6 +69,7 @@ class DialogsTest : public orvtest::LoggedTest {
 protected:
     void SetUp() override {
         LoggedTest::SetUp();
+        g_WindowGroupObject.Build();
         g_MainWndObject.Build();
         g_BootDataObject.Build();
         plat::SetDialogBackend(plat::DialogBackend::Scripted);
@@ -83,6 +85,7 @@ protected:
         UnhookKeyboard();
         g_BootDataObject.Release();
         g_MainWndObject.Release();
+        g_WindowGroupObject.Release();
         ResetProgramObjects();
         LoggedTest::TearDown();
     }
@@ -408,17 +411,19 @@ TEST_F(DialogsTest, TheHookCopiesKeysToItsDialogAndKeepsEscapeFromOthers) {
 // refuses: a second modal loop, a command inside a command.
 class ProbeDialog : public cDialog {
 public:
-    ProbeDialog() : cDialog(kDlgName, nullptr, 1) {}
+    ProbeDialog() : cDialog(kDlgName, nullptr, 1, &g_WindowGroup) {}
     void OnInit(uintptr_t, intptr_t) override { OnInitDialog(); }
     int OnCommand(uintptr_t wParam, intptr_t lParam) override {
         if ((wParam & 0xFFFF) != kIdcOk) return cDialog::OnCommand(wParam, lParam);
         ++m_nCommands;
+        m_pFoundWhileOpen = g_WindowGroup.Find(m_hWnd);
         m_nNested = DoModal(0);
         m_nInner = static_cast<int>(DlgProc(m_hWnd, plat::kWmCommand, wParam, lParam));
         End(7);
         return 1;
     }
     int m_nCommands = 0, m_nNested = -1, m_nInner = -1;
+    cWindow* m_pFoundWhileOpen = nullptr;
 };
 
 TEST_F(DialogsTest, TheFrameworkRefusesASecondLoopAndACommandInsideACommand) {
@@ -428,6 +433,21 @@ TEST_F(DialogsTest, TheFrameworkRefusesASecondLoopAndACommandInsideACommand) {
     EXPECT_EQ(probe.m_nNested, 0);
     EXPECT_EQ(probe.m_nInner, 0);
     EXPECT_FALSE(KeyboardHookInstalled()) << "the hook goes with the dialog that installed it";
+    // The group finds the open dialog by its handle, and forgets the handle
+    // with the window.
+    EXPECT_EQ(probe.m_pFoundWhileOpen, &probe);
+    EXPECT_TRUE(g_WindowGroup.m_mEntry.empty());
+}
+
+TEST_F(DialogsTest, TheWindowGroupHoldsEachWindowObjectWhileItExists) {
+    auto holds = [](const cWindow* w) { return std::ranges::count(g_WindowGroup.m_vWindow, w); };
+    EXPECT_EQ(holds(&g_MainWnd), 1);
+    {
+        cNameDialog dialog(&g_MainWnd);
+        EXPECT_EQ(holds(&dialog), 1);
+        EXPECT_EQ(g_WindowGroup.m_vWindow.size(), 2u);
+    }
+    EXPECT_EQ(g_WindowGroup.m_vWindow.size(), 1u);
 }
 
 TEST(DialogPlacement, AFirstPositionPastTheEdgeIsPulledBack) {

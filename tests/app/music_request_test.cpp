@@ -20,6 +20,7 @@ protected:
         LoggedTest::SetUp();
         std::string error;
         ASSERT_TRUE(sample::WriteSounds("", &error)) << error;
+        g_WindowGroupObject.Build();
         g_MainWndObject.Build();
         g_Database.m_vBgm.resize(3);
         g_Database.m_vBgm[1].m_strFile = "bgm\\Title.mid";
@@ -34,6 +35,7 @@ protected:
     void TearDown() override {
         g_BgmPlayer.Release();
         g_MainWndObject.Release();
+        g_WindowGroupObject.Release();
         g_Database.SetDefault();
         g_SystemData.SetDefault();
         LoggedTest::TearDown();

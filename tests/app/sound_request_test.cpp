@@ -21,6 +21,7 @@ class SoundRequestTest : public orvtest::LoggedTest {
 protected:
     void SetUp() override {
         LoggedTest::SetUp();
+        g_WindowGroupObject.Build();
         g_MainWndObject.Build();
         orvtest::WriteHostFile("se.wav", Wave());
         ASSERT_TRUE(DS_Init(window, 22050, 8, 1));
@@ -32,6 +33,7 @@ protected:
         DS_Release();
         g_SoundSlots.clear();
         g_MainWndObject.Release();
+        g_WindowGroupObject.Release();
         LoggedTest::TearDown();
     }
     static bool Playing(int slot) { return plat::VoicePlaying(g_SoundSlots[static_cast<size_t>(slot)].vBuffers[0]); }

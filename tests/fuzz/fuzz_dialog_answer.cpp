@@ -26,6 +26,7 @@ bool Prepare() {
     std::filesystem::create_directories("data/stg4/sub");
     std::filesystem::create_directories("user_data");
     plat::SetDialogBackend(plat::DialogBackend::Scripted);
+    g_WindowGroupObject.Build();
     g_MainWndObject.Build();
     return true;
 }

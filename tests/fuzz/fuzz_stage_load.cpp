@@ -33,6 +33,7 @@ using orvfuzz::Check;
 bool Prepare() {
     orvfuzz::EnterScriptedScratch();
     // The program builds its main window object before anything runs.
+    g_WindowGroupObject.Build();
     g_MainWndObject.Build();
     g_bEditorLaunch = 0;
     // A start stage file is being played: a close asks no question.

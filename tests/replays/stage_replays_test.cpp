@@ -139,6 +139,7 @@ protected:
         ASSERT_TRUE(sample::WriteGame(".", &error)) << error;
         // The game as the player starts it, its window's requests served on
         // this thread.
+        g_WindowGroupObject.Build();
         g_MainWndObject.Build();
         g_WindowPosObject.Build();
         g_MainWnd.m_hWnd = window;
@@ -151,6 +152,7 @@ protected:
     void TearDown() override {
         if (m_started) GameRelease();
         g_MainWndObject.Release();
+        g_WindowGroupObject.Release();
         g_WindowPosObject.Release();
         plat::testing::ClearInputScript();
         plat::testing::UseRealTime();
