@@ -601,7 +601,7 @@ cFlowCmd EnemyShot(const ShotSpec& s, int moveKind, std::initializer_list<int> m
 
 void AddWorkshopCharas(cCommonPalette& pal) {
     // Looks like a walker; the first hit turns it into a stone golem that
-    // flashes and cheers, and hops from then on.
+    // flashes, cheers and hops twice.
     cCharaDef mimic = Chara("Mimic", kRowWalker, kAnimeWalker, 6, 300);
     mimic.m_vFlow.push_back(Flow("Walk", kTrigAlways, {Move(kCmdWalkTurn, 0, kDirFacing, 8)}));
     mimic.m_vFlow.push_back(Flow(
@@ -705,10 +705,11 @@ void AddWorkshopCharas(cCommonPalette& pal) {
     }
     pal.m_vChara[kCharaMortar] = mortar;
 
-    // Shoots at the nearest chara of the hero's side, straw dummies first:
-    // one that homes on the dummy it takes as its target, one that turns
-    // once toward the nearest, one that homes on the nearest and goes on
-    // straight when that one falls, and one that picks the next nearest.
+    // Shoots at the charas of the hero's side, straw dummies first: one
+    // shot homes on the dummy it takes as its target, one turns toward that
+    // target once, one turns once toward the nearest, one homes on the
+    // nearest and flies on straight when that one falls, and the last
+    // picks the next nearest instead.
     cCharaDef marksman = Chara("Marksman", kRowShooter, kAnimeShooter, 4, 400);
     {
         // Short-lived: they fade before they reach a hero who keeps away.
@@ -761,7 +762,6 @@ void AddWorkshopCharas(cCommonPalette& pal) {
     ghost.m_cFlight = 2;
     ghost.m_cInvincible = 2;
     ghost.m_nBodyPower = 0;
-    ghost.m_cTransparent = 0;
     ghost.m_cBlockClass = kGhostSide;
     ghost.m_cActivityRange = 3;
     pal.m_vChara[kCharaGhost] = ghost;
