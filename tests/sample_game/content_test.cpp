@@ -4,6 +4,7 @@
 // would not play as meant.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "core/text.h"
@@ -109,6 +110,62 @@ TEST_F(SampleContentTest, CommonPaletteReadsBackUnmended) {
         ASSERT_EQ(a.m_vCmd.Size(), b.m_vCmd.Size()) << a.m_strName;
         for (int c = 0; c < b.m_vCmd.Size(); ++c)
             EXPECT_EQ(a.m_vCmd[static_cast<size_t>(c)].m_vParam, b.m_vCmd[static_cast<size_t>(c)].m_vParam);
+    }
+}
+
+// A summon whose entry lies outside its palette is turned into entry 1 as
+// it is read: each summoner must still summon what it was made to.
+TEST_F(SampleContentTest, SummonersSummonTheirOwnEntries) {
+    ASSERT_EQ(g_CommonPalette.LoadFile("default\\CommonPalette.cplt4"), 1);
+    const struct {
+        int chara, kind, index, count;
+    } cases[] = {
+        {sample::kCharaGolem, 14, sample::kCharaWalker, 3},  // three walkers, then no more
+        {sample::kCharaLever, 13, sample::kBlockBrick, 4},   // a bridge of four bricks
+        {sample::kCharaJumper, 15, sample::kItemCoin, 1},    // the coin it leaves
+    };
+    for (const auto& c : cases) {
+        const cCharaDef& chara = g_CommonPalette.m_vChara[static_cast<size_t>(c.chara)];
+        int found = 0;
+        for (const cFlow& flow : chara.m_vFlow)
+            for (const cFlowCmd& cmd : flow.m_vCmd) {
+                if (cmd.m_cCategory != 0 || cmd.m_cKind < 13 || cmd.m_cKind > 15) continue;
+                ++found;
+                ASSERT_TRUE(cmd.m_pShot) << chara.m_strName;
+                EXPECT_EQ(cmd.m_cKind, c.kind) << chara.m_strName;
+                EXPECT_EQ(cmd.m_pShot->m_cSummonPalette, 0) << chara.m_strName;
+                EXPECT_EQ(cmd.m_pShot->m_sSummonIndex, c.index) << chara.m_strName;
+                EXPECT_GE(cmd.m_pShot->m_cCount, 1) << chara.m_strName;
+            }
+        EXPECT_EQ(found, c.count) << chara.m_strName;
+    }
+    // Only a chara the computer moves can be summoned.
+    EXPECT_EQ(g_CommonPalette.m_vChara[sample::kCharaWalker].m_cOperatedBy, 1);
+    // The golem is drawn from its own picture sheet.
+    EXPECT_EQ(g_CommonPalette.m_vChara[sample::kCharaGolem].m_cSheetKind, 4);
+}
+
+// A sound the game ships but no chara, command or item plays is a sound
+// the player never hears.
+TEST_F(SampleContentTest, EverySoundEffectIsPlayedSomewhere) {
+    ASSERT_EQ(g_CommonPalette.LoadFile("default\\CommonPalette.cplt4"), 1);
+    std::set<int> played;
+    auto commands = [&](const cVector<cFlowCmd>& cmds) {
+        for (const cFlowCmd& cmd : cmds) {
+            played.insert(cmd.m_sSound);
+            constexpr int kPlaySound = 35;
+            if (cmd.m_cCategory == 0 && cmd.m_cKind == kPlaySound && cmd.m_vParam.Size() > 0) played.insert(cmd.m_vParam[0]);
+        }
+    };
+    for (const cCharaDef& chara : g_CommonPalette.m_vChara)
+        for (const cFlow& flow : chara.m_vFlow) commands(flow.m_vCmd);
+    for (const cPltItem& item : g_CommonPalette.m_vItem) {
+        played.insert(item.m_sSound);
+        commands(item.m_vCmd);
+    }
+    for (int n = 1; n < sample::kSounds; ++n) {
+        if (n == sample::kSoundBossHit) continue;  // the castle's boss plays it
+        EXPECT_TRUE(played.count(n)) << "sound " << n << " (" << sample::kEffectSoundFiles[n] << ") is never played";
     }
 }
 

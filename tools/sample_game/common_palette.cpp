@@ -25,6 +25,9 @@ enum : int {
     kCmdJump = 10,
     kCmdShot = 11,
     kCmdSword = 12,
+    kCmdSummonBlock = 13,
+    kCmdSummonChara = 14,
+    kCmdSummonItem = 15,
     kCmdFlowOperation = 16,
     kCmdStageClear = 17,
     kCmdGameWait = 18,
@@ -43,13 +46,16 @@ enum : int {
 constexpr int ItemKind(int flowKind) { return flowKind - 15; }
 
 // Flow triggers.
-enum : int { kTrigAlways = 0, kTrigDeath = 5, kTrigTouchChara = 6 };
+enum : int { kTrigAlways = 0, kTrigHurt = 2, kTrigDeath = 5, kTrigTouchChara = 6 };
 
 // Shot movement kinds.
 enum : int { kShotStraight = 0, kShotAimHero = 1, kShotHomingHero = 4 };
 
 // Shot formations.
 enum : int { kFormStraight = 0, kFormSpread = 2, kFormExplosion = 4 };
+
+// Directions of formations: 7 down.
+constexpr int kDirDown = 7;
 
 // Directions of moves and shots: 0 the facing, 2 left, 3 right.
 enum : int { kDirFacing = 0, kDirLeft = 2, kDirRight = 3 };
@@ -119,6 +125,23 @@ cFlowCmd Shot(const ShotSpec& s) {
     p.m_nPower = s.power;
     p.m_sEffect = kEffectSpark;
     cmd.m_sSound = static_cast<int16_t>(s.sound);
+    return cmd;
+}
+
+// One object of common palette entry `index` (a block, chara or item by
+// the command's kind), placed by the formation beside the summoner and
+// moved by (offX, offY) dots.
+cFlowCmd Summon(int kind, int index, int formation, int dir, int offX = 0, int offY = 0) {
+    cFlowCmd cmd = Command(kind);
+    MakeEdShot(cmd.m_pShot);
+    cEdShot& p = *cmd.m_pShot;
+    p.m_cCount = 1;
+    p.m_cFormation = static_cast<int8_t>(formation);
+    p.m_cDirCode = static_cast<int8_t>(dir);
+    p.m_sOffsetX = static_cast<int16_t>(offX);
+    p.m_sOffsetY = static_cast<int16_t>(offY);
+    p.m_cSummonPalette = 0;
+    p.m_sSummonIndex = static_cast<int16_t>(index);
     return cmd;
 }
 
@@ -240,6 +263,12 @@ void AddBlocks(cCommonPalette& pal) {
     pal.m_vBlock[kBlockCloud] = cloud;
 }
 
+// A hit and a defeat are heard.
+void AddHitSounds(cCharaDef& chara) {
+    chara.m_vFlow.push_back(Flow("Hurt", kTrigHurt, {Command(kCmdSound, 0, {{0, kSoundHit}})}));
+    chara.m_vFlow.push_back(Flow("Defeated", kTrigDeath, {Command(kCmdSound, 0, {{0, kSoundDefeat}})}));
+}
+
 void AddCharas(cCommonPalette& pal) {
     pal.m_vChara.resize(kCharas);
 
@@ -275,7 +304,9 @@ void AddCharas(cCommonPalette& pal) {
         cFlow right = Flow("Walk right", kTrigAlways, {Move(kCmdStraight, 1, kDirRight, 30)});
         right.m_vKeyCond.push_back(DirHeld(2));
         left.m_cKeyHold = right.m_cKeyHold = 1;  // again and again while held
-        cFlow jump = Flow("Jump", kTrigAlways, {Command(kCmdJump, 0, {{0, 0}, {1, 6}, {2, 6}, {3, 6}, {4, 6}})});
+        cFlowCmd leap = Command(kCmdJump, 0, {{0, 0}, {1, 6}, {2, 6}, {3, 6}, {4, 6}});
+        leap.m_sSound = kSoundJump;
+        cFlow jump = Flow("Jump", kTrigAlways, {leap});
         jump.m_vKeyCond.push_back(ButtonHeld(2));
         hero.m_vFlow.push_back(left);
         hero.m_vFlow.push_back(right);
@@ -300,6 +331,7 @@ void AddCharas(cCommonPalette& pal) {
         cFlow swing = Flow("Sword", kTrigAlways, {sword});
         swing.m_vKeyCond.push_back(ButtonHeld(4));
         hero.m_vFlow.push_back(swing);
+        hero.m_vFlow.push_back(Flow("Hurt", kTrigHurt, {Command(kCmdSound, 0, {{0, kSoundHit}})}));
     }
     pal.m_vChara[kCharaHero] = hero;
 
@@ -307,6 +339,7 @@ void AddCharas(cCommonPalette& pal) {
     walker.m_sStartEffect = kCharaEffectAppear;
     walker.m_cStartEffectLoop = 0;
     walker.m_vFlow.push_back(Flow("Walk", kTrigAlways, {Move(kCmdWalkTurn, 0, kDirFacing, 10)}));
+    AddHitSounds(walker);
     pal.m_vChara[kCharaWalker] = walker;
 
     cCharaDef jumper = Chara("Jumper", kRowJumper, kAnimeJumper, 2, 150);
@@ -314,6 +347,11 @@ void AddCharas(cCommonPalette& pal) {
     jumper.m_vFlow.push_back(Flow("Hop", kTrigAlways,
                                   {Command(kCmdWait, 10),
                                    Command(kCmdJump, 3, {{0, 0}, {1, 4}, {2, 4}, {3, 4}, {4, 4}})}));
+    jumper.m_vFlow.push_back(Flow("Hurt", kTrigHurt, {Command(kCmdSound, 0, {{0, kSoundHit}})}));
+    // Defeated, it leaves a coin where it was.
+    jumper.m_vFlow.push_back(Flow("Defeated", kTrigDeath,
+                                  {Command(kCmdSound, 0, {{0, kSoundDefeat}}),
+                                   Summon(kCmdSummonItem, kItemCoin, kFormExplosion, kDirFacing)}));
     pal.m_vChara[kCharaJumper] = jumper;
 
     cCharaDef shooter = Chara("Shooter", kRowShooter, kAnimeShooter, 3, 200);
@@ -321,6 +359,7 @@ void AddCharas(cCommonPalette& pal) {
         Flow("Aim", kTrigAlways,
              {Command(kCmdWait, 15), Shot({.chip = kChipEnemyShot, .faction = kEnemySide,
                                            .moveKind = kShotAimHero, .speed = 30, .rangeHalfBlocks = 40})}));
+    AddHitSounds(shooter);
     pal.m_vChara[kCharaShooter] = shooter;
 
     cCharaDef flyer = Chara("Flyer", kRowFlyer, kAnimeFlyer, 2, 300);
@@ -332,6 +371,7 @@ void AddCharas(cCommonPalette& pal) {
              {Command(kCmdWait, 30), Shot({.chip = kChipHomingShot, .faction = kEnemySide,
                                            .moveKind = kShotHomingHero, .speed = 20, .lifetime = 60,
                                            .rangeHalfBlocks = 0})}));
+    AddHitSounds(flyer);
     pal.m_vChara[kCharaFlyer] = flyer;
 
     cCharaDef platform = Chara("Platform", kRowPlatform, kAnimePlatform, 1, 0);
@@ -506,6 +546,52 @@ void AddCharas(cCommonPalette& pal) {
         projector.m_vFlow.push_back(show);
     }
     pal.m_vChara[kCharaProjector] = projector;
+
+    // A stone golem of its own picture sheet that sends out a walker before
+    // it three times, cheering each one on, then only stands in the way.
+    cCharaDef golem = Chara("Golem", 0, kAnimeWalker, 6, 500);
+    golem.m_cSheetKind = 4;
+    golem.m_sChip = 1;  // the first chara picture of the database
+    {
+        cFlowCmd cheer = Command(kCmdWait, 10);
+        cheer.m_sAnime = kAnimeCheer;
+        cFlowCmd send = Summon(kCmdSummonChara, kCharaWalker, kFormStraight, kDirFacing);
+        cFlow nest = Flow("Send out walkers", kTrigAlways, {});
+        for (int k = 0; k < 3; ++k) {
+            nest.m_vCmd.push_back(Command(kCmdWait, 20));
+            nest.m_vCmd.push_back(cheer);
+            nest.m_vCmd.push_back(send);
+        }
+        nest.m_vCmd.push_back(Command(kCmdFlowOperation, 0, {{0, 5}}));
+        golem.m_vFlow.push_back(nest);
+    }
+    AddHitSounds(golem);
+    pal.m_vChara[kCharaGolem] = golem;
+
+    // A lever by a gap in the ground: the hero's touch pulls it, and a
+    // bridge of four bricks grows across the gap to its right, one brick
+    // every tenth of a second. Once.
+    cCharaDef lever = Chara("Lever", kRowLever, kAnimeWalker, 1, 0);
+    lever.m_cInvincible = 2;
+    lever.m_nBodyPower = 0;
+    lever.m_sDamageEffect = 0;
+    lever.m_cSide = kHeroSide;
+    {
+        cFlow pull = Flow("Pull", kTrigTouchChara, {});
+        for (int k = 1; k <= 4; ++k) {
+            cFlowCmd brick = Summon(kCmdSummonBlock, kBlockBrick, kFormStraight, kDirDown, 32 * k, 0);
+            brick.m_sSound = kSoundPower;
+            pull.m_vCmd.push_back(brick);
+            pull.m_vCmd.push_back(Command(kCmdWait, 1));
+        }
+        // The stick then stands over to the right for a second.
+        cFlowCmd pulled = Command(kCmdWait, 10);
+        pulled.m_sAnime = kAnimeWave;
+        pull.m_vCmd.push_back(pulled);
+        pull.m_vCmd.push_back(Command(kCmdFlowOperation, 0, {{0, 5}}));
+        lever.m_vFlow.push_back(pull);
+    }
+    pal.m_vChara[kCharaLever] = lever;
 }
 
 void AddItems(cCommonPalette& pal) {
@@ -560,8 +646,6 @@ enum : int {
     kShotWave = 8,
     kShotFall = 9,
 };
-enum : int { kTrigDamaged = 2 };
-enum : int { kDirDown = 7 };
 // Graphic kind of the chara-exclusive sheets; the golem is the first.
 constexpr int kGraphicCharaExc = 4;
 constexpr int kGolemSheet = 1;
@@ -605,7 +689,7 @@ void AddWorkshopCharas(cCommonPalette& pal) {
     cCharaDef mimic = Chara("Mimic", kRowWalker, kAnimeWalker, 6, 300);
     mimic.m_vFlow.push_back(Flow("Walk", kTrigAlways, {Move(kCmdWalkTurn, 0, kDirFacing, 8)}));
     mimic.m_vFlow.push_back(Flow(
-        "Unmasked", kTrigDamaged,
+        "Unmasked", kTrigHurt,
         {Command(kCmdChangeGraphic, 0, {{0, kGraphicCharaExc}, {1, kGolemSheet}, {2, 0}}),
          Command(kCmdChangeAnimeSet, 0, {{0, kAnimeGolem}}), Command(kCmdCharaEffect, 0, {{0, kCharaEffectFlash}}),
          Command(kCmdRunAnime, 0, {{0, kAnimeCheer}}), Command(kCmdSound, 0, {{0, kSoundPower}}),

@@ -41,7 +41,8 @@ enum CharaRow : int {
     kRowBoss = 7,     // drawn at giant scale 2
     kRowSign = 8,     // a signpost that shows a message and a picture
     kRowDummy = 9,    // a straw dummy on the hero's side
-    kCharaRows = 10,
+    kRowLever = 10,   // a lever in the ground: pulled, it lays a bridge
+    kCharaRows = 11,
 };
 constexpr int kCharaFrames = 12;
 constexpr int CharaChip(int row) { return row; }
@@ -140,6 +141,7 @@ enum CharaNo : int {
     kCharaHero = 1, kCharaWalker, kCharaJumper, kCharaShooter, kCharaFlyer,
     kCharaPlatform, kCharaBoss, kCharaSign, kCharaBat, kCharaCharger,
     kCharaDoor, kCharaSeeker, kCharaDummy, kCharaSpreader, kCharaSniper, kCharaGunner, kCharaProjector,
+    kCharaGolem, kCharaLever,
     // The workshop's cast, one or two tricks each.
     kCharaMimic, kCharaMerchant, kCharaPainter, kCharaHanger, kCharaStormer, kCharaRinger, kCharaWaver,
     kCharaMortar, kCharaMarksman, kCharaCounter, kCharaBell, kCharaGhost, kCharaFairy, kCharas,

@@ -52,10 +52,11 @@ constexpr Legend kLegend[] = {
     {'C', Kind::kChara, kCharaCharger}, {'D', Kind::kChara, kCharaDoor},  {'E', Kind::kChara, kCharaSeeker},
     {'x', Kind::kChara, kCharaDummy},  {'P', Kind::kChara, kCharaProjector},
     {'r', Kind::kChara, kCharaSpreader}, {'a', Kind::kChara, kCharaSniper}, {'g', Kind::kChara, kCharaGunner},
-    {'M', Kind::kChara, kCharaMimic},  {'T', Kind::kChara, kCharaMerchant}, {'Y', Kind::kChara, kCharaPainter},
+    {'Y', Kind::kChara, kCharaGolem},  {'l', Kind::kChara, kCharaLever},
+    {'M', Kind::kChara, kCharaMimic},  {'T', Kind::kChara, kCharaMerchant}, {'y', Kind::kChara, kCharaPainter},
     {'U', Kind::kChara, kCharaHanger}, {'Z', Kind::kChara, kCharaStormer}, {'R', Kind::kChara, kCharaRinger},
     {'V', Kind::kChara, kCharaWaver},  {'Q', Kind::kChara, kCharaMortar},  {'k', Kind::kChara, kCharaMarksman},
-    {'N', Kind::kChara, kCharaCounter}, {'l', Kind::kChara, kCharaBell},   {'X', Kind::kChara, kCharaGhost},
+    {'N', Kind::kChara, kCharaCounter}, {'n', Kind::kChara, kCharaBell},   {'X', Kind::kChara, kCharaGhost},
     {'F', Kind::kChara, kCharaFairy},
     {'o', Kind::kItem, kItemCoin},     {'L', Kind::kItem, kItemLife},     {'p', Kind::kItem, kItemPower},
     {'h', Kind::kItem, kItemHeart},    {'O', Kind::kItem, kItemClearOrb}, {'W', Kind::kItem, kItemPortal},
@@ -236,14 +237,20 @@ StagePlan Grassland() {
     Put(r, 18, 11, "SS");
     Put(r, 18, 12, "SS");
     // From here on the run that clears the stage walks right, jumping the
-    // wall and the spikes, running down the walkers and reading the sign.
+    // wall and the spikes, running down the walkers and the jumper, pulling
+    // the lever that bridges the gap and reading the sign.
     Put(r, 25, 8, "ooo");
     Put(r, 30, 13, "^^");
     Put(r, 30, 14, "==");
     Put(r, 29, 7, "m");
     Put(r, 36, 12, "o o o");
-    Put(r, 44, 7, "BBLBB");
+    Put(r, 42, 12, "j");
+    Put(r, 46, 11, "B?B?B");  // item blocks to stand on, the extra life between
+    Put(r, 48, 10, "L");
     Put(r, 56, 10, "?");
+    Put(r, 58, 12, "l");
+    Put(r, 59, 13, "....");  // the gap the lever bridges
+    Put(r, 59, 14, "....");
     Put(r, 3, 2, "c       c          c          c");
     Put(r, 70, 12, "i");
     Put(r, 76, 11, "G");
@@ -258,14 +265,17 @@ StagePlan Cave() {
     Put(r, 1, 12, "H");
     Put(r, 4, 11, "m");  // a platform to ride, back and forth over the signpost
     Put(r, 8, 12, "i");
-    Put(r, 14, 9, "BBpBB");
+    Put(r, 14, 11, "B?B?B");  // the power above the item blocks
+    Put(r, 16, 10, "p");
     Put(r, 20, 12, "s");
+    Put(r, 24, 12, "j");
     Put(r, 26, 6, "f");
     Put(r, 30, 10, "SSS");
     Put(r, 31, 9, "s");
-    Put(r, 36, 12, "w");
+    Put(r, 38, 12, "Y");  // sends out walkers
     Put(r, 40, 5, "f");
-    Put(r, 44, 9, "?h?");
+    Put(r, 44, 11, "?B?");
+    Put(r, 45, 10, "h");
     Put(r, 50, 12, "s  s");
     Put(r, 56, 6, "f");
     Put(r, 60, 11, "ooooo");
@@ -375,7 +385,7 @@ StagePlan Workshop() {
     Put(r, 3, 9, "F");
     Put(r, 10, 12, "M");
     Put(r, 16, 12, "T");
-    Put(r, 22, 12, "Y");
+    Put(r, 22, 12, "y");
     Put(r, 28, 12, "U");
     Put(r, 34, 5, "Z");
     Put(r, 47, 5, "R");
@@ -388,7 +398,7 @@ StagePlan Workshop() {
     Put(r, 88, 11, "BBB");  // a step the counter's columns stop at
     Put(r, 88, 12, "BBB");
     Put(r, 95, 12, "N");
-    Put(r, 100, 12, "l");
+    Put(r, 100, 12, "n");
     for (int row = 9; row <= 12; ++row) Put(r, 103, row, "X");
     Put(r, 106, 12, "O");
     return {"工房", r, kBgmStage, 0, "背景その1.bmp", Cube(2, 4, 5)};

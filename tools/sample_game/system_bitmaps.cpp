@@ -102,6 +102,17 @@ void DrawFigure(Canvas& c, int x, int y, int row, int pose, Figure f) {
             c.Frame(x + 4, y + 4, 24, 13, Cube(2, 1, 0));
             c.Line(x + 8, y + 10, x + 23, y + 10, kBlack);
             break;
+        case kRowLever: {
+            // A stick in a stone base, leaning left; pulled (the jump pose)
+            // it leans right.
+            const int tip = pose == 3 ? 24 : 8;
+            c.Line(x + 16, y + 24, x + tip, y + 8, f.dark);
+            c.Line(x + 17, y + 24, x + tip + 1, y + 8, f.dark);
+            c.Disc(x + tip, y + 7, 3, f.body);
+            c.Fill(x + 8, y + 24, 16, 8, Grey(3));
+            c.Frame(x + 8, y + 24, 16, 8, Grey(1));
+            break;
+        }
         default: break;
     }
 }
@@ -112,7 +123,7 @@ Canvas Characters() {
         {Cube(1, 4, 1), Cube(0, 2, 0), Cube(3, 5, 3)},      {Cube(3, 3, 4), Cube(1, 1, 2), Cube(4, 4, 5)},
         {Cube(4, 1, 4), Cube(2, 0, 2), Cube(5, 4, 5)},      {Cube(3, 2, 1), Cube(2, 1, 0), Cube(4, 3, 2)},
         {Cube(3, 0, 1), Cube(1, 0, 0), Cube(5, 5, 4)},      {},
-        {Cube(4, 4, 1), Cube(2, 2, 0), Cube(5, 5, 3)},
+        {Cube(4, 4, 1), Cube(2, 2, 0), Cube(5, 5, 3)}, {Cube(5, 1, 0), Cube(2, 1, 0), Cube(5, 3, 2)},
     };
     Canvas c(kCharaFrames * kChip, kChipsPerColumn * kChip);
     for (int row = 1; row < kCharaRows; ++row) {
