@@ -188,9 +188,11 @@ protected:
 
     // Plays the stage from its file with the script's keys, one frame of
     // play per script frame from the first frame of play; the hash of each
-    // frame of play, and the number of frames recorded (fewer than the
-    // script's when an attempt ended on the way).
-    FrameHashes Record(const Script& script, const std::string& stage) {
+    // frame that leaves the stage in play, as a playback takes them, and in
+    // `frames` the number of frames played (fewer than the script's when
+    // the attempt ended before its last frame; a clear on the last frame
+    // counts it).
+    FrameHashes Record(const Script& script, const std::string& stage, int* frames) {
         EnterStage(kModeSingle, kTitleStageFile);
         EXPECT_EQ(StartStageFile(("data\\stg4\\" + stage + ".stg4").c_str(), 1), 1);
         // The second start banner off: the attempt then draws as many frames
@@ -202,9 +204,11 @@ protected:
         for (int i = 0; i < kMostFrames && !Playing(); ++i) g_SceneMgr.Frame();
         plat::testing::ClearInputScript();  // frames of the script count from here
         for (const auto& [frame, key] : script.keys) plat::testing::ScriptInput(frame, key.first, key.second);
+        *frames = 0;
         for (int frame = 0; frame < script.end && Playing(); ++frame) {
             g_SceneMgr.Frame();
-            hashes[frame] = Hex(PictureHash());
+            ++*frames;
+            if (Playing()) hashes[frame] = Hex(PictureHash());
         }
         return hashes;
     }
@@ -256,8 +260,9 @@ TEST_P(StageReplays, PlaysAsRecorded) {
     if (std::getenv("ORV_RECORD_REPLAYS")) {
         const Script script = ReadScript(ReadHostFile(folder + "/" + name + ".script"));
         ASSERT_GT(script.end, 0) << name << ".script has no end";
-        const FrameHashes recorded = Record(script, name);
-        ASSERT_EQ(static_cast<int>(recorded.size()), script.end) << "the recorded attempt ended early";
+        int frames = 0;
+        const FrameHashes recorded = Record(script, name, &frames);
+        ASSERT_EQ(frames, script.end) << "the recorded attempt ended early";
         ASSERT_EQ(SaveChosenReplay(0, replay.c_str()), 1);
         std::map<int, std::vector<uint32_t>> pictures;
         const FrameHashes played = Play(replay, &pictures);

@@ -203,6 +203,7 @@ TEST_F(SampleContentTest, EveryStageOpensWithItsHero) {
         {sample::kHeavyStage, 200, sample::kBgmStage, false},
         {sample::kGateStage, 4, sample::kBgmStage, false},
         {5, 2, sample::kBgmStage, false},
+        {sample::kWorkshopStage, 19, sample::kBgmStage, false},
     };
     for (const StageCase& c : cases) {
         std::string name = std::string("default\\stg4\\") + sample::kStageFiles[c.index];

@@ -663,12 +663,256 @@ void AddItems(cCommonPalette& pal) {
     pal.m_vItem[kItemPortal] = Item("Portal", kChipPortal, kSoundPower, {warp});
 }
 
+// ---- The workshop's cast: each shows a command, a shot formation or a
+// shot movement that no other stage uses. ----
+
+enum : int {
+    kCmdAvoidScreenOut = 7,
+    kCmdDisableMove = 8,
+    kCmdVanish = 24,
+    kCmdGetItem = 25,
+    kCmdChangeGraphic = 26,
+    kCmdChangeAnimeSet = 27,
+    kCmdRunAnime = 28,
+    kCmdCharaEffect = 30,
+    kCmdScreenColour = 33,
+    kCmdBackground = 34,
+    kCmdArrange = 38,
+    kCmdLoop = 39,
+};
+enum : int { kFormColumn = 1, kFormLightning = 3, kFormEncircle = 5 };
+enum : int {
+    kShotAimNearest = 2,
+    kShotAimTarget = 3,
+    kShotHomeNearest = 5,
+    kShotHomeTarget = 6,
+    kShotHomeNearestNext = 7,
+    kShotWave = 8,
+    kShotFall = 9,
+};
+// Graphic kind of the chara-exclusive sheets; the golem is the first.
+constexpr int kGraphicCharaExc = 4;
+constexpr int kGolemSheet = 1;
+
+// True while the hero is within `halfBlocks` to either side.
+cCondition HeroWithin(int halfBlocks) {
+    cCondition near;
+    near.m_cKind = 7;
+    near.m_cSubject = 0;
+    near.m_nValue = halfBlocks;
+    near.m_cShape = 0;
+    return near;
+}
+
+cFlow NearHero(cFlow flow, int halfBlocks) {
+    flow.m_vCond.push_back(HeroWithin(halfBlocks));
+    return flow;
+}
+
+// A helper of the hero's: nobody hurts it and it hurts nobody.
+cCharaDef Helper(const char* name, int row, int animeSet) {
+    cCharaDef c = Chara(name, row, animeSet, 1, 0);
+    c.m_cInvincible = 2;
+    c.m_nBodyPower = 0;
+    c.m_sDamageEffect = 0;
+    c.m_cSide = kHeroSide;
+    return c;
+}
+
+cFlowCmd EnemyShot(const ShotSpec& s, int moveKind, std::initializer_list<int> moveParams) {
+    cFlowCmd cmd = Shot(s);
+    cmd.m_pShot->m_cMoveKind = static_cast<int8_t>(moveKind);
+    int i = 0;
+    for (int v : moveParams) cmd.m_pShot->m_sMoveParam[i++] = static_cast<int16_t>(v);
+    return cmd;
+}
+
+void AddWorkshopCharas(cCommonPalette& pal) {
+    // Looks like a walker; the first hit turns it into a stone golem that
+    // flashes, cheers and hops twice.
+    cCharaDef mimic = Chara("Mimic", kRowWalker, kAnimeWalker, 6, 300);
+    mimic.m_vFlow.push_back(Flow("Walk", kTrigAlways, {Move(kCmdWalkTurn, 0, kDirFacing, 8)}));
+    mimic.m_vFlow.push_back(Flow(
+        "Unmasked", kTrigHurt,
+        {Command(kCmdChangeGraphic, 0, {{0, kGraphicCharaExc}, {1, kGolemSheet}, {2, 0}}),
+         Command(kCmdChangeAnimeSet, 0, {{0, kAnimeGolem}}), Command(kCmdCharaEffect, 0, {{0, kCharaEffectFlash}}),
+         Command(kCmdRunAnime, 0, {{0, kAnimeCheer}}), Command(kCmdSound, 0, {{0, kSoundPower}}),
+         Command(kCmdFlowOperation, 0, {{0, 5}, {1, 1}}),  // the walk ends for good
+         Command(kCmdWait, 10),
+         Command(kCmdJump, 3, {{0, 0}, {1, 3}, {2, 3}, {3, 3}, {4, 3}}), Command(kCmdWait, 6),
+         Command(kCmdJump, 3, {{0, 0}, {1, 3}, {2, 3}, {3, 3}, {4, 3}}),
+         Command(kCmdFlowOperation, 0, {{0, 5}})}));
+    pal.m_vChara[kCharaMimic] = mimic;
+
+    // Hands the hero the power item at a touch, once.
+    cCharaDef merchant = Helper("Merchant", kRowSign, 0);
+    merchant.m_vFlow.push_back(Flow("Give", kTrigTouchChara,
+                                    {Command(kCmdGetItem, 0, {{0, 0}, {1, kItemPower}}),
+                                     Command(kCmdEffect, 0, {{0, kEffectSparkle}, {1, 2}, {6, 200}}),
+                                     Command(kCmdFlowOperation, 0, {{0, 5}})}));
+    pal.m_vChara[kCharaMerchant] = merchant;
+
+    // At a touch the sky turns to dusk: the screen goes amber and the
+    // background changes; four seconds later both come back.
+    cCharaDef painter = Helper("Painter", kRowSign, 0);
+    painter.m_cActivityRange = 3;  // the dusk ends also when it is far behind
+    {
+        cFlowCmd amber = Command(kCmdScreenColour, 0, {{0, 255}, {1, 140}, {2, 40}, {3, 45}, {5, 10}});
+        cFlowCmd back = Command(kCmdScreenColour, 0, {{0, 255}, {1, 140}, {2, 40}, {3, 45}, {4, 1}, {5, 10}});
+        cFlowCmd swap1 = Command(kCmdBackground, 0, {{0, 1}, {1, 2}});
+        cFlowCmd swap2 = Command(kCmdBackground, 0, {{0, 2}, {1, 2}});
+        painter.m_vFlow.push_back(Flow("Dusk", kTrigTouchChara,
+                                       {amber, swap1, swap2, Command(kCmdWait, 40), back, swap1, swap2,
+                                        Command(kCmdFlowOperation, 0, {{0, 5}})}));
+    }
+    pal.m_vChara[kCharaPainter] = painter;
+
+    // Jumps and hangs a second at the top of its jump, then drops.
+    cCharaDef hanger = Chara("Hanger", kRowJumper, kAnimeJumper, 2, 150);
+    hanger.m_vFlow.push_back(Flow("Hang", kTrigAlways,
+                                  {Command(kCmdWait, 8), Command(kCmdJump, 3, {{0, 0}, {1, 6}, {2, 6}, {3, 6}, {4, 6}}),
+                                   Command(kCmdDisableMove, 10)}));
+    pal.m_vChara[kCharaHanger] = hanger;
+
+    // Calls lightning onto the hero: three columns of shots that fall from
+    // the top of the view through where the hero stands.
+    cCharaDef stormer = Chara("Stormer", kRowFlyer, kAnimeFlyer, 3, 300);
+    stormer.m_cFlight = 1;
+    {
+        cFlowCmd bolt = EnemyShot({.chip = kChipBossShot, .faction = kEnemySide, .dir = kDirDown, .speed = 40,
+                                   .lifetime = 30, .rangeHalfBlocks = 0},
+                                  kShotStraight, {});
+        cEdShot& p = *bolt.m_pShot;
+        p.m_cFormation = kFormLightning;
+        p.m_cCount = 2;          // two rows
+        p.m_sFormParam[0] = 1;   // a half block between the rows
+        p.m_sFormParam[1] = 3;   // three columns
+        p.m_sFormParam[2] = 3;   // three half blocks apart
+        p.m_cFormCentre = 1;     // around the hero
+        stormer.m_vFlow.push_back(NearHero(Flow("Storm", kTrigAlways, {Command(kCmdWait, 25), bolt}), 16));
+    }
+    pal.m_vChara[kCharaStormer] = stormer;
+
+    // Rings the hero with eight sparks that close in and fade before they
+    // meet.
+    cCharaDef ringer = Chara("Ringer", kRowFlyer, kAnimeFlyer, 3, 300);
+    ringer.m_cFlight = 1;
+    {
+        cFlowCmd ring = EnemyShot({.chip = kChipHomingShot, .faction = kEnemySide, .speed = 15, .count = 8,
+                                   .lifetime = 6, .rangeHalfBlocks = 0, .passBlocks = 1},
+                                  kShotStraight, {});
+        cEdShot& p = *ring.m_pShot;
+        p.m_cFormation = kFormEncircle;
+        p.m_sFormParam[0] = 6;  // the radius in half blocks
+        p.m_cFormCentre = 1;    // around the hero
+        ringer.m_vFlow.push_back(
+            NearHero(Flow("Ring", kTrigAlways, {Command(kCmdWait, 20), ring, Command(kCmdWait, 30)}), 8));
+    }
+    pal.m_vChara[kCharaRinger] = ringer;
+
+    // Shots that weave up and down as they fly.
+    cCharaDef waver = Chara("Waver", kRowShooter, kAnimeShooter, 3, 200);
+    {
+        // Launched above the ground, so the wave never dips into it.
+        cFlowCmd wave = EnemyShot(
+            {.chip = kChipEnemyShot, .faction = kEnemySide, .speed = 25, .lifetime = 12, .rangeHalfBlocks = 0},
+            kShotWave, {2, 8, 0});
+        wave.m_pShot->m_sOffsetY = -24;
+        waver.m_vFlow.push_back(NearHero(Flow("Wave", kTrigAlways, {Command(kCmdWait, 12), wave}), 16));
+    }
+    pal.m_vChara[kCharaWaver] = waver;
+
+    // Lobs its shots: up and away, then falling under gravity.
+    cCharaDef mortar = Chara("Mortar", kRowShooter, kAnimeShooter, 3, 200);
+    {
+        cFlowCmd lob = EnemyShot(
+            {.chip = kChipBossShot, .faction = kEnemySide, .speed = 40, .lifetime = 30, .rangeHalfBlocks = 0},
+            kShotFall, {2});
+        lob.m_pShot->m_sAngle = 40;  // up and to the front
+        mortar.m_vFlow.push_back(NearHero(Flow("Lob", kTrigAlways, {Command(kCmdWait, 18), lob}), 16));
+    }
+    pal.m_vChara[kCharaMortar] = mortar;
+
+    // Shoots at the charas of the hero's side, straw dummies first: one
+    // shot homes on the dummy it takes as its target, one turns toward that
+    // target once, one turns once toward the nearest, one homes on the
+    // nearest and flies on straight when that one falls, and the last
+    // picks the next nearest instead.
+    cCharaDef marksman = Chara("Marksman", kRowShooter, kAnimeShooter, 4, 400);
+    {
+        // Short-lived: they fade before they reach a hero who keeps away.
+        const ShotSpec spec{
+            .chip = kChipHomingShot, .faction = kEnemySide, .speed = 25, .lifetime = 16, .rangeHalfBlocks = 0};
+        cFlowCmd target =
+            Command(kCmdSetTarget, 0, {{0, 0}, {1, 3}, {2, kHeroSide}, {9, 1}, {10, kDummyId}, {15, 1}});
+        marksman.m_vFlow.push_back(NearHero(
+            Flow("Volley", kTrigAlways,
+                 {target, Command(kCmdWait, 8), EnemyShot(spec, kShotHomeTarget, {0, 999}), Command(kCmdWait, 6),
+                  EnemyShot(spec, kShotAimTarget, {2}), Command(kCmdWait, 6),
+                  EnemyShot(spec, kShotAimNearest, {2, kHeroSide}), Command(kCmdWait, 6),
+                  EnemyShot(spec, kShotHomeNearest, {0, 999, kHeroSide}), Command(kCmdWait, 6),
+                  EnemyShot(spec, kShotHomeNearestNext, {0, 999, kHeroSide}), Command(kCmdWait, 10)}),
+            20));
+    }
+    pal.m_vChara[kCharaMarksman] = marksman;
+
+    // Fires columns of shots that grow by one each time, up to three: the
+    // loop repeats the volley, its count arranged from a chara variable.
+    cCharaDef counter = Chara("Counter", kRowShooter, kAnimeShooter, 6, 400);
+    {
+        cFlowCmd column = EnemyShot(
+            {.chip = kChipEnemyShot, .faction = kEnemySide, .speed = 25, .rangeHalfBlocks = 30}, kShotStraight, {});
+        column.m_pShot->m_cFormation = kFormColumn;
+        cFlowCmd arrange = Command(kCmdArrange, 0, {{0, kCmdShot}, {1, 5}, {2, 0}, {3, 2}, {4, 1}});
+        counter.m_vFlow.push_back(NearHero(
+            Flow("Count up", kTrigAlways,
+                 {Command(kCmdLoop, 0, {{0, 3}, {1, 4}}), Code("my.v1 = my.v1 + 1"), arrange, column,
+                  Command(kCmdWait, 12), Code("my.v1 = 0"), Command(kCmdWait, 15)}),
+            16));
+    }
+    pal.m_vChara[kCharaCounter] = counter;
+
+    // Rung by a touch: every enemy shot in view and every ghost of the
+    // stage vanish.
+    constexpr int kGhostSide = 6;
+    cCharaDef bell = Helper("Bell", kRowSign, 0);
+    bell.m_vFlow.push_back(Flow("Ring", kTrigTouchChara,
+                                {Command(kCmdSound, 0, {{0, kSoundClear}}),
+                                 Command(kCmdEffect, 0, {{0, kEffectSparkle}, {1, 1}, {6, 300}}),
+                                 Command(kCmdVanish, 0, {{0, 1}, {1, kEnemySide}}),
+                                 Command(kCmdVanish, 0, {{0, 0}, {1, kGhostSide}, {2, 1}}),
+                                 Command(kCmdFlowOperation, 0, {{0, 5}})}));
+    pal.m_vChara[kCharaBell] = bell;
+
+    // A wall nobody can hurt, until the bell rings.
+    cCharaDef ghost = Chara("Ghost", kRowPlatform, kAnimePlatform, 1, 0);
+    ghost.m_cBlockChara = 1;
+    ghost.m_cFlight = 2;
+    ghost.m_cInvincible = 2;
+    ghost.m_nBodyPower = 0;
+    ghost.m_cBlockClass = kGhostSide;
+    ghost.m_cActivityRange = 3;
+    pal.m_vChara[kCharaGhost] = ghost;
+
+    // Flutters to and fro and never leaves the screen: pushed back in at
+    // either side as the view moves on.
+    cCharaDef fairy = Helper("Fairy", kRowFlyer, kAnimeFlyer);
+    fairy.m_cFlight = 1;
+    fairy.m_cActivityRange = 3;
+    fairy.m_vFlow.push_back(Flow("Flutter", kTrigAlways,
+                                 {Move(kCmdStraight, 15, kDirRight, 15), Move(kCmdStraight, 15, kDirLeft, 15)}));
+    fairy.m_vFlow.push_back(Flow("Back in from the right", kTrigAlways, {Move(kCmdAvoidScreenOut, 1, kDirLeft, 50)}));
+    fairy.m_vFlow.push_back(Flow("Back in from the left", kTrigAlways, {Move(kCmdAvoidScreenOut, 1, kDirRight, 50)}));
+    pal.m_vChara[kCharaFairy] = fairy;
+}
+
 }  // namespace
 
 void FillCommonPalette(cCommonPalette& pal) {
     AddBlocks(pal);
     AddCharas(pal);
     AddItems(pal);
+    AddWorkshopCharas(pal);
 }
 
 bool WriteCommonPalette(const std::string& root, std::string* error) {

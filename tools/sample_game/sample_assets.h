@@ -101,7 +101,7 @@ constexpr int kWorldIconLock = 7;
 // ---- Databases (entry 0 is always the default "none" entry) ----
 enum AnimeSetNo : int {
     kAnimeHero = 1, kAnimeWalker, kAnimeJumper, kAnimeShooter, kAnimeFlyer,
-    kAnimePlatform, kAnimeBoss, kAnimeSets,
+    kAnimePlatform, kAnimeBoss, kAnimeGolem, kAnimeSets,
 };
 // Anime database entries (animes that commands run).
 enum AnimeNo : int { kAnimeCheer = 1, kAnimeWave, kAnimes };
@@ -150,7 +150,10 @@ enum CharaNo : int {
     kCharaHero = 1, kCharaWalker, kCharaJumper, kCharaShooter, kCharaFlyer,
     kCharaPlatform, kCharaBoss, kCharaSign, kCharaBat, kCharaCharger,
     kCharaDoor, kCharaSeeker, kCharaDummy, kCharaSpreader, kCharaSniper, kCharaGunner, kCharaProjector,
-    kCharaGolem, kCharaLever, kCharaHerald, kCharas,
+    kCharaGolem, kCharaLever, kCharaHerald,
+    // The workshop's cast, one or two tricks each.
+    kCharaMimic, kCharaMerchant, kCharaPainter, kCharaHanger, kCharaStormer, kCharaRinger, kCharaWaver,
+    kCharaMortar, kCharaMarksman, kCharaCounter, kCharaBell, kCharaGhost, kCharaFairy, kCharas,
 };
 // Item list entries (entry 0 unused by placements).
 enum ItemNo : int { kItemCoin = 1, kItemLife, kItemPower, kItemHeart, kItemClearOrb, kItemPortal, kItems };
@@ -162,12 +165,14 @@ constexpr int kCoinVar = 1;
 constexpr int kEndingVar = 2;
 
 // ---- Stages (written by the stage writer) ----
-constexpr int kStages = 7;  // three story stages, the heavy one, the gate, the screen and the heavy one lit
+constexpr int kStages = 8;  // three story stages, the heavy one, the gate, the screen, the heavy one lit, the workshop
 // File names inside default\stg4\ (program form).
 extern const char* const kStageFiles[kStages];
-// The challenge offers the story's stages, "c01-1" to "c03-1".
-constexpr int kChallengeStages = 3;
+// The challenge offers the story's stages, then the workshop: "c01-1" to
+// "c04-1".
+constexpr int kChallengeStages = 4;
 constexpr int kHeavyStage = 3;
 constexpr int kGateStage = 4;
+constexpr int kWorkshopStage = 7;
 
 }  // namespace sample

@@ -27,6 +27,7 @@ const char* const kStageFiles[kStages] = {
     "Gate.stg4_000",
     "Screen.stg4_000",
     "SwarmScreen.stg4_000",
+    "Workshop.stg4_000",
 };
 
 namespace {
@@ -57,6 +58,11 @@ constexpr Legend kLegend[] = {
     {'r', Kind::kChara, kCharaSpreader}, {'a', Kind::kChara, kCharaSniper}, {'g', Kind::kChara, kCharaGunner},
     {'Y', Kind::kChara, kCharaGolem},  {'l', Kind::kChara, kCharaLever},
     {'e', Kind::kChara, kCharaHerald},
+    {'M', Kind::kChara, kCharaMimic},  {'T', Kind::kChara, kCharaMerchant}, {'y', Kind::kChara, kCharaPainter},
+    {'U', Kind::kChara, kCharaHanger}, {'Z', Kind::kChara, kCharaStormer}, {'R', Kind::kChara, kCharaRinger},
+    {'V', Kind::kChara, kCharaWaver},  {'Q', Kind::kChara, kCharaMortar},  {'k', Kind::kChara, kCharaMarksman},
+    {'N', Kind::kChara, kCharaCounter}, {'n', Kind::kChara, kCharaBell},   {'X', Kind::kChara, kCharaGhost},
+    {'F', Kind::kChara, kCharaFairy},
     {'o', Kind::kItem, kItemCoin},     {'L', Kind::kItem, kItemLife},     {'p', Kind::kItem, kItemPower},
     {'h', Kind::kItem, kItemHeart},    {'O', Kind::kItem, kItemClearOrb}, {'W', Kind::kItem, kItemPortal},
 };
@@ -397,6 +403,38 @@ StagePlan Screen() {
     return {"画面", r, kBgmStage, 0, "背景その1.bmp", Cube(2, 4, 5)};
 }
 
+// The workshop: a walk past one trick after another. A fairy keeps to the
+// screen; a walker turns out to be a golem when hit; a merchant hands over
+// the power item; a painter turns the sky to dusk; a jumper hangs in the
+// air; lightning falls and a ring of sparks closes in on the hero; shots
+// weave and fall; a marksman's shots seek out the straw dummies; a gunner
+// counts its columns up; and the bell clears the ghosts from the way to
+// the orb.
+StagePlan Workshop() {
+    std::vector<std::string> r = Blank(110, 15);
+    Put(r, 1, 12, "H");
+    Put(r, 3, 9, "F");
+    Put(r, 10, 12, "M");
+    Put(r, 16, 12, "T");
+    Put(r, 22, 12, "y");
+    Put(r, 28, 12, "U");
+    Put(r, 34, 5, "Z");
+    Put(r, 47, 5, "R");
+    Put(r, 54, 12, "h");
+    Put(r, 60, 12, "V");
+    Put(r, 73, 12, "Q");
+    Put(r, 80, 12, "x  x");
+    Put(r, 87, 12, "k");
+    Put(r, 86, 12, "h");
+    Put(r, 88, 11, "BBB");  // a step the counter's columns stop at
+    Put(r, 88, 12, "BBB");
+    Put(r, 95, 12, "N");
+    Put(r, 100, 12, "n");
+    for (int row = 9; row <= 12; ++row) Put(r, 103, row, "X");
+    Put(r, 106, 12, "O");
+    return {"工房", r, kBgmStage, 0, "背景その1.bmp", Cube(2, 4, 5)};
+}
+
 void BuildWorldMap(cWorldMap& map) {
     map.SetDefault();
     map.SetSize(20, 15);
@@ -510,9 +548,12 @@ void BuildWorldMap(cWorldMap& map) {
 bool WriteStages(const std::string& root, std::string* error) {
     if (!LoadSampleDatabase(root, error)) return false;
     FillCommonPalette(g_CommonPalette);
-    const StagePlan plans[kStages] = {Grassland(), Cave(), Castle(), Swarm(), Gate(), Screen(), SwarmScreen()};
+    const StagePlan plans[kStages] = {Grassland(), Cave(), Castle(), Swarm(), Gate(), Screen(), SwarmScreen(),
+                                      Workshop()};
     // The first walker of the first stage carries the heart above it.
-    const std::vector<Carry> carries[kStages] = {{{12, 12, 12, 11}}, {}, {}, {}, {}, {}, {}};
+    const std::vector<Carry> carries[kStages] = {{{12, 12, 12, 11}}, {}, {}, {}, {}, {}, {}, {}};
+    // The challenge's series, one stage each: the story's, then the workshop.
+    const int challenge[kChallengeStages] = {0, kCaveStage, kCastleStage, kWorkshopStage};
     for (int i = 0; i < kStages; ++i) {
         // Built in the live stage: palette references are checked against it.
         BuildStage(g_Stage, plans[i]);
@@ -520,11 +561,20 @@ bool WriteStages(const std::string& root, std::string* error) {
         if (i == kCaveStage) LimitHeroSight(g_Stage, 10);  // the cave is dark beyond the hero's light
         if (i == kCastleStage) WaitForHero(g_Stage, 14, 5, 8);
         if (i == kSwarmStage || i == kSwarmScreenStage) QuietCrowd(g_Stage);
+        if (i == kWorkshopStage) {
+            // The painter's dusk: a second background, shown in place of
+            // the first while it lasts.
+            cBackground dusk = g_Stage.m_vBackground[0];
+            dusk.m_strPicture = "背景その3.bmp";
+            dusk.m_nFillColor = Cube(1, 0, 1);
+            dusk.m_bShown = 0;
+            g_Stage.m_vBackground.push_back(dusk);
+        }
         std::string path = GamePath(root, (std::string("default\\stg4\\") + kStageFiles[i]).c_str());
         if (!SaveRecord(g_Stage, path, error)) return false;
-        // The story's stages are the challenge's too, one series each.
-        if (i < kChallengeStages) {
-            const std::string name = "default\\stg4\\c0" + std::to_string(i + 1) + "-1.stg4_000";
+        for (int c = 0; c < kChallengeStages; ++c) {
+            if (challenge[c] != i) continue;
+            const std::string name = "default\\stg4\\c0" + std::to_string(c + 1) + "-1.stg4_000";
             if (!SaveRecord(g_Stage, GamePath(root, name.c_str()), error)) return false;
         }
     }
