@@ -222,7 +222,12 @@ TEST_F(SampleContentTest, EveryStageOpensWithItsHero) {
         for (const cCharaDef& chara : g_Stage.m_vChara) {
             ASSERT_EQ(chara.m_cInheritSrc, 1);
             const cCharaDef& source = g_CommonPalette.m_vChara[static_cast<size_t>(chara.m_sInheritIdx)];
-            EXPECT_EQ(chara.m_vFlow.Size(), source.m_vFlow.Size()) << chara.m_strName;
+            // The heavy stage's crowd keeps only the flows that act.
+            constexpr size_t kFlowGroup = 36;
+            if (chara.m_vInheritFlag[kFlowGroup])
+                EXPECT_EQ(chara.m_vFlow.Size(), source.m_vFlow.Size()) << chara.m_strName;
+            else
+                EXPECT_EQ(c.index, sample::kHeavyStage) << chara.m_strName;
             EXPECT_EQ(chara.m_sChip, source.m_sChip);
             EXPECT_LT(chara.m_sCol, g_Stage.m_nWidth);
             EXPECT_LT(chara.m_sRow, g_Stage.m_nHeight);
