@@ -18,13 +18,13 @@ using dbfix::Str;
 using projtest::Bytes;
 
 // A link's numbers in file order, gated as the file's version stores them.
-struct LinkSpec {
+struct LinkFields {
     int32_t kind = 0, icon = 0, stageNo = 0, pass = 0, replay = 0, afterClear = 0, flag = 0, var = 0, cmp = 0, op = 0;
     int32_t score = 0, keyed = 0, keyA = 1, keyB = 0;
     std::string display, file;
 };
 
-std::string Link(int v, const LinkSpec& l) {
+std::string Link(int v, const LinkFields& l) {
     std::vector<std::string> blocks = {I32(l.kind), I32(l.icon), I32(l.stageNo), I32(l.pass), I32(l.replay),
                                        I32(l.afterClear), I32(l.flag), I32(l.var), I32(l.cmp), I32(l.op)};
     if (v >= 209) blocks.push_back(I32(l.score));
@@ -46,7 +46,7 @@ std::string Tile(int32_t editorNo, int32_t impassable, int32_t chip, const std::
 
 // A whole file: width, height, pitch, shift, start, colour, show; name and
 // picture; tiles; cells; points; second points.
-struct MapSpec {
+struct MapFields {
     int version = 901;
     int32_t w = 3, h = 2, pitch = 4, shift = 2, sx = 1, sy = 1, bg = 12, show = 1;
     std::vector<std::string> tiles;
@@ -54,7 +54,7 @@ struct MapSpec {
     std::vector<std::string> points, points2;
 };
 
-std::string MapFile(const MapSpec& m) {
+std::string MapFile(const MapFields& m) {
     Bytes b;
     b.I32(m.version).Rec({m.w, m.h, m.pitch, m.shift, m.sx, m.sy, m.bg, m.show}, {"島", "bmp\\world.bmp"});
     b.Add(dbfix::Counted(m.tiles)).I32(static_cast<int32_t>(m.cells.size()));
@@ -63,22 +63,22 @@ std::string MapFile(const MapSpec& m) {
 }
 
 // A 3 x 2 map on a pitch of 4 with three tiles, every stored value in range.
-MapSpec GoodMap() {
-    MapSpec m;
+MapFields GoodMap() {
+    MapFields m;
     m.tiles = {Tile(7, 1, 3, "岩"), Tile(8, 0, 4, "草"), Tile(9, 0, 5, "砂")};
     m.cells = {0, 1, 2, 0, 2, 1, 0, 0};
-    LinkSpec stage;
+    LinkFields stage;
     stage.stageNo = 4;
     stage.display = "洞窟";
     stage.file = "data\\stg4\\cave-1.stg4_901";
-    LinkSpec road;
+    LinkFields road;
     road.kind = kLinkRoad;
     road.score = 500;
     road.keyed = 1;
     road.keyA = 2;
     road.keyB = 3;
     m.points = {Point(2, 1, "入口", {Link(901, stage), Link(901, road)})};
-    m.points2 = {Point(0, 0, "デフォルト", {Link(901, LinkSpec())})};
+    m.points2 = {Point(0, 0, "デフォルト", {Link(901, LinkFields())})};
     return m;
 }
 
@@ -147,9 +147,9 @@ TEST_F(WorldMapTest, LinkFieldsFollowTheirVersions) {
     } cases[] = {{208, 0, 0, 1, 0}, {209, 300, 0, 1, 0}, {757, 300, 0, 1, 0}, {758, 300, 1, 6, 7}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
-        MapSpec m = GoodMap();
+        MapFields m = GoodMap();
         m.version = c.version;
-        LinkSpec l;
+        LinkFields l;
         l.score = 300;
         l.keyed = 1;
         l.keyA = 6;
@@ -169,7 +169,7 @@ TEST_F(WorldMapTest, LinkFieldsFollowTheirVersions) {
 // Files before 812 get the ten standard tile types; the tile check runs
 // after, so cell index 9 survives there and 10 does not.
 TEST_F(WorldMapTest, OldFilesGetTheTenStandardTiles) {
-    MapSpec m = GoodMap();
+    MapFields m = GoodMap();
     m.version = 811;
     m.points = {};
     m.points2 = {};
@@ -197,7 +197,7 @@ TEST_F(WorldMapTest, OldFilesGetTheTenStandardTiles) {
 }
 
 TEST_F(WorldMapTest, ValidationPullsInTheStartDropsOffGridPointsAndBadTiles) {
-    MapSpec m = GoodMap();
+    MapFields m = GoodMap();
     m.sx = 25;
     m.sy = 2;
     m.cells = {0, -1, 3, 7, 1, 1, 1, 5};  // the unused column keeps its value
@@ -219,7 +219,7 @@ TEST_F(WorldMapTest, ValidationPullsInTheStartDropsOffGridPointsAndBadTiles) {
 // A file crowded with points off the grid reads in one pass (dropping them
 // one by one took minutes), the points kept in their order.
 TEST_F(WorldMapTest, ManyOffGridPointsAreDroppedInOnePass) {
-    MapSpec m = GoodMap();
+    MapFields m = GoodMap();
     m.points.clear();
     const int kPoints = 120000;
     for (int i = 0; i < kPoints; ++i)
@@ -238,25 +238,25 @@ TEST_F(WorldMapTest, BrokenFilesAreRefused) {
         std::string bytes;
     };
     auto with = [](auto change) {
-        MapSpec m = GoodMap();
+        MapFields m = GoodMap();
         change(m);
         return MapFile(m);
     };
     const std::string good = MapFile(GoodMap());
     const Case cases[] = {
-        {"width 0", with([](MapSpec& m) { m.w = 0; })},
-        {"height 0", with([](MapSpec& m) { m.h = 0; })},
-        {"pitch below width", with([](MapSpec& m) { m.pitch = 2;
+        {"width 0", with([](MapFields& m) { m.w = 0; })},
+        {"height 0", with([](MapFields& m) { m.h = 0; })},
+        {"pitch below width", with([](MapFields& m) { m.pitch = 2;
              m.shift = 1; })},
-        {"pitch not 2 to the shift", with([](MapSpec& m) { m.shift = 3; })},
-        {"shift too large", with([](MapSpec& m) { m.shift = 40; })},
-        {"too few cells", with([](MapSpec& m) { m.cells.resize(7); })},
-        {"no cells with a wider grid", with([](MapSpec& m) { m.cells.clear();
+        {"pitch not 2 to the shift", with([](MapFields& m) { m.shift = 3; })},
+        {"shift too large", with([](MapFields& m) { m.shift = 40; })},
+        {"too few cells", with([](MapFields& m) { m.cells.resize(7); })},
+        {"no cells with a wider grid", with([](MapFields& m) { m.cells.clear();
              m.w = 40;
              m.pitch = 64;
              m.shift = 6; })},
         {"negative tile count", I32(901) + Bytes().Rec({3, 2, 4, 2, 0, 0, 0, 0}, {"", ""}).s + I32(-1)},
-        {"negative link count", with([](MapSpec& m) {
+        {"negative link count", with([](MapFields& m) {
              m.points = {Bytes().Rec({1, 1}, {"p"}).I32(-2).s};
          })},
         {"cut short", good.substr(0, good.size() - 3)},
@@ -271,7 +271,7 @@ TEST_F(WorldMapTest, BrokenFilesAreRefused) {
         EXPECT_TRUE(map.m_vPoint.empty());
     }
     // A stored cell count of 0 keeps the cells held, which fit this grid.
-    MapSpec keep = GoodMap();
+    MapFields keep = GoodMap();
     keep.w = 20;
     keep.h = 15;
     keep.pitch = 32;
@@ -354,9 +354,9 @@ TEST_F(WorldMapTest, FindsPointsByCellAndByStage) {
 TEST(WorldMapSeeds, WrittenWhenAsked) {
     const char* folder = std::getenv("ORV_WRITE_WORLD_MAP_SEEDS");
     if (!folder) GTEST_SKIP() << "set ORV_WRITE_WORLD_MAP_SEEDS to a folder to write the seeds";
-    MapSpec old = GoodMap();
+    MapFields old = GoodMap();
     old.version = 811;
-    old.points = {Point(1, 1, "p", {Link(811, LinkSpec())})};
+    old.points = {Point(1, 1, "p", {Link(811, LinkFields())})};
     old.points2 = {};
     orvtest::WriteHostFile(std::string(folder) + "/WorldMap", MapFile(GoodMap()));
     orvtest::WriteHostFile(std::string(folder) + "/WorldMap_v811", MapFile(old));

@@ -86,7 +86,7 @@ cFlowCmd Move(int kind, int tenths, int dir, int speedTenths) {
     return cmd;
 }
 
-struct ShotSpec {
+struct ShotPlan {
     int chip;
     int faction;
     int moveKind = kShotStraight;
@@ -103,7 +103,7 @@ struct ShotSpec {
     int passBlocks = 0;
 };
 
-cFlowCmd Shot(const ShotSpec& s) {
+cFlowCmd Shot(const ShotPlan& s) {
     cFlowCmd cmd = Command(kCmdShot);
     MakeEdShot(cmd.m_pShot);
     cEdShot& p = *cmd.m_pShot;
@@ -719,7 +719,7 @@ cCharaDef Helper(const char* name, int row, int animeSet) {
     return c;
 }
 
-cFlowCmd EnemyShot(const ShotSpec& s, int moveKind, std::initializer_list<int> moveParams) {
+cFlowCmd EnemyShot(const ShotPlan& s, int moveKind, std::initializer_list<int> moveParams) {
     cFlowCmd cmd = Shot(s);
     cmd.m_pShot->m_cMoveKind = static_cast<int8_t>(moveKind);
     int i = 0;
@@ -841,17 +841,17 @@ void AddWorkshopCharas(cCommonPalette& pal) {
     cCharaDef marksman = Chara("Marksman", kRowShooter, kAnimeShooter, 4, 400);
     {
         // Short-lived: they fade before they reach a hero who keeps away.
-        const ShotSpec spec{
+        const ShotPlan plan{
             .chip = kChipHomingShot, .faction = kEnemySide, .speed = 25, .lifetime = 16, .rangeHalfBlocks = 0};
         cFlowCmd target =
             Command(kCmdSetTarget, 0, {{0, 0}, {1, 3}, {2, kHeroSide}, {9, 1}, {10, kDummyId}, {15, 1}});
         marksman.m_vFlow.push_back(NearHero(
             Flow("Volley", kTrigAlways,
-                 {target, Command(kCmdWait, 8), EnemyShot(spec, kShotHomeTarget, {0, 999}), Command(kCmdWait, 6),
-                  EnemyShot(spec, kShotAimTarget, {2}), Command(kCmdWait, 6),
-                  EnemyShot(spec, kShotAimNearest, {2, kHeroSide}), Command(kCmdWait, 6),
-                  EnemyShot(spec, kShotHomeNearest, {0, 999, kHeroSide}), Command(kCmdWait, 6),
-                  EnemyShot(spec, kShotHomeNearestNext, {0, 999, kHeroSide}), Command(kCmdWait, 10)}),
+                 {target, Command(kCmdWait, 8), EnemyShot(plan, kShotHomeTarget, {0, 999}), Command(kCmdWait, 6),
+                  EnemyShot(plan, kShotAimTarget, {2}), Command(kCmdWait, 6),
+                  EnemyShot(plan, kShotAimNearest, {2, kHeroSide}), Command(kCmdWait, 6),
+                  EnemyShot(plan, kShotHomeNearest, {0, 999, kHeroSide}), Command(kCmdWait, 6),
+                  EnemyShot(plan, kShotHomeNearestNext, {0, 999, kHeroSide}), Command(kCmdWait, 10)}),
             20));
     }
     pal.m_vChara[kCharaMarksman] = marksman;

@@ -1,6 +1,7 @@
 // The sample game's ten database files, and the pictures only they name:
 // the chara-exclusive sheet, the sword, the effect strips, the signpost
 // picture and the ending's.
+#include <initializer_list>
 #include <string>
 
 #include "project/anime.h"
@@ -43,13 +44,13 @@ cAnimeSetData AnimeSet(const char* name, bool flies) {
     return set;
 }
 
-struct StripSpec {
+struct StripPlan {
     const char* name;
     const char* file;
     int frames;
     uint8_t inner, outer;
 };
-constexpr StripSpec kStrips[kEffects] = {
+constexpr StripPlan kStrips[kEffects] = {
     {"", "", 0, 0, 0},
     {"Explosion", "bmp\\effect\\Explosion.bmp", 6, 250, Cube(5, 2, 0)},
     {"Spark", "bmp\\effect\\Spark.bmp", 4, kWhite, Cube(5, 5, 0)},
@@ -57,7 +58,7 @@ constexpr StripSpec kStrips[kEffects] = {
 };
 
 // Frame k of a 32x32 strip: a ring growing and fading out.
-Canvas Strip(const StripSpec& s) {
+Canvas Strip(const StripPlan& s) {
     Canvas c(32 * s.frames, 32);
     for (int k = 0; k < s.frames; ++k) {
         int cx = 32 * k + 16, r = 3 + k * 12 / s.frames;
@@ -148,6 +149,15 @@ Canvas SwordSwing(bool facingRight) {
     return right;
 }
 
+// Screen effect entry n: its name, kind and first parameters (the rest 0).
+void SetScrEffect(cDatabase& db, int n, const char* name, int kind, std::initializer_list<int32_t> params) {
+    cScrEffectData& e = db.m_vScrEffect[static_cast<size_t>(n)];
+    e.m_strName = name;
+    e.m_nKind = kind;
+    int i = 0;
+    for (int32_t v : params) e.m_nParam[i++] = v;
+}
+
 }  // namespace
 
 bool WriteDatabase(const std::string& root, std::string* error) {
@@ -203,7 +213,7 @@ bool WriteDatabase(const std::string& root, std::string* error) {
 
     db.m_vEffect.resize(kEffects);
     for (int i = 1; i < kEffects; ++i) {
-        const StripSpec& s = kStrips[i];
+        const StripPlan& s = kStrips[i];
         cEffectData e;
         e.SetDefault();
         e.m_strName = s.name;
@@ -235,37 +245,20 @@ bool WriteDatabase(const std::string& root, std::string* error) {
     db.m_vCharaEffect[kCharaEffectAppear].m_nParam[2] = 32;
 
     db.m_vScrEffect.resize(kScrEffects);
-    db.m_vScrEffect[kScrEffectShake].m_strName = "Shake";
-    db.m_vScrEffect[kScrEffectShake].m_nKind = kScrFxShakeH;
-    db.m_vScrEffect[kScrEffectShake].m_nParam[0] = 10;
-    db.m_vScrEffect[kScrEffectShake].m_nParam[1] = 6;
-    db.m_vScrEffect[kScrEffectShake].m_nParam[2] = 6;
-    db.m_vScrEffect[kScrEffectWave].m_strName = "Wave";
-    db.m_vScrEffect[kScrEffectWave].m_nKind = kScrFxWaveH;
-    db.m_vScrEffect[kScrEffectWave].m_nParam[0] = 20;
-    db.m_vScrEffect[kScrEffectWave].m_nParam[1] = 16;
-    db.m_vScrEffect[kScrEffectWave].m_nParam[2] = 0;
-    db.m_vScrEffect[kScrEffectWave].m_nParam[3] = 4;
-    db.m_vScrEffect[kScrEffectWave].m_nParam[4] = 8;
+    SetScrEffect(db, kScrEffectShake, "Shake", kScrFxShakeH, {10, 6, 6});
+    SetScrEffect(db, kScrEffectWave, "Wave", kScrFxWaveH, {20, 16, 0, 4, 8});
     // Contents blinked away three times in a second.
-    db.m_vScrEffect[kScrEffectFlash].m_strName = "Flash";
-    db.m_vScrEffect[kScrEffectFlash].m_nKind = kScrFxBlink;
-    db.m_vScrEffect[kScrEffectFlash].m_nParam[0] = 10;
-    db.m_vScrEffect[kScrEffectFlash].m_nParam[1] = 5;
+    SetScrEffect(db, kScrEffectFlash, "Flash", kScrFxBlink, {10, 5});
     // Half as wide again around the hero (run there and back).
-    db.m_vScrEffect[kScrEffectZoom].m_strName = "Zoom";
-    db.m_vScrEffect[kScrEffectZoom].m_nKind = kScrFxZoom;
-    db.m_vScrEffect[kScrEffectZoom].m_nParam[0] = 8;
-    db.m_vScrEffect[kScrEffectZoom].m_nParam[1] = 640;
-    db.m_vScrEffect[kScrEffectZoom].m_nParam[2] = 960;
+    SetScrEffect(db, kScrEffectZoom, "Zoom", kScrFxZoom, {8, 640, 960});
     // One of each kind, each a second long, at the values the editor
     // starts a new entry with.
-    struct KindSpec {
+    struct KindRow {
         const char* name;
         int kind;
         int32_t p[4];
     };
-    const KindSpec kinds[13] = {
+    const KindRow kinds[13] = {
         {"Move", kScrFxMove, {0, 0, 640, 0}},        {"Shake X", kScrFxShakeH, {4, 4}},
         {"Shake Y", kScrFxShakeV, {4, 4}},            {"Split X", kScrFxSplitH, {0, 640, 15}},
         {"Split Y", kScrFxSplitV, {0, 480, 20}},      {"Wave X", kScrFxWaveH, {0, 640, 4, 8}},
@@ -275,20 +268,12 @@ bool WriteDatabase(const std::string& root, std::string* error) {
         {"Mosaic", kScrFxMosaic, {1, 60}},
     };
     for (int k = 0; k < 13; ++k) {
-        cScrEffectData& e = db.m_vScrEffect[static_cast<size_t>(kScrEffectKind1 + k)];
-        e.m_strName = kinds[k].name;
-        e.m_nKind = kinds[k].kind;
-        e.m_nParam[0] = 10;
-        for (int i = 0; i < 4; ++i) e.m_nParam[i + 1] = kinds[k].p[i];
+        const int32_t* p = kinds[k].p;
+        SetScrEffect(db, kScrEffectKind1 + k, kinds[k].name, kinds[k].kind, {10, p[0], p[1], p[2], p[3]});
     }
     // The castle falls: a circle closing on the hero in a second and a
     // half (and opening again, when run there and back).
-    db.m_vScrEffect[kScrEffectEnding].m_strName = "Ending";
-    db.m_vScrEffect[kScrEffectEnding].m_nKind = kScrFxCircle;
-    db.m_vScrEffect[kScrEffectEnding].m_nParam[0] = 15;
-    db.m_vScrEffect[kScrEffectEnding].m_nParam[1] = 640;
-    db.m_vScrEffect[kScrEffectEnding].m_nParam[2] = 0;
-    db.m_vScrEffect[kScrEffectEnding].m_nParam[3] = 8;
+    SetScrEffect(db, kScrEffectEnding, "Ending", kScrFxCircle, {15, 640, 0, 8});
 
     db.m_vPicture.resize(kPictures);
     db.m_vPicture[kPictureSign].m_strName = "Signpost";

@@ -443,15 +443,15 @@ void BuildWorldMap(cWorldMap& map) {
     map.m_nShowBg = 1;
     map.m_nBgColor = Cube(1, 3, 1);
     map.m_vTile.clear();
-    struct TileSpec {
+    struct TileKind {
         const char* label;
         int chip;
         int blocked;
     };
-    const TileSpec tiles[] = {{"grass", kWorldChipGrass, 0}, {"road", kWorldChipRoad, 0},
+    const TileKind tiles[] = {{"grass", kWorldChipGrass, 0}, {"road", kWorldChipRoad, 0},
                               {"water", kWorldChipWater, 1}, {"tree", kWorldChipTree, 1},
                               {"castle", kWorldChipCastle, 0}};
-    for (const TileSpec& t : tiles) {
+    for (const TileKind& t : tiles) {
         cWorldTile tile;
         tile.m_strLabel = t.label;
         tile.m_nChip = t.chip;
@@ -484,7 +484,7 @@ void BuildWorldMap(cWorldMap& map) {
     map.m_nStartX = 6;
     map.m_nStartY = 10;
 
-    struct PointSpec {
+    struct PointPlan {
         int x, y;
         const char* name;
         int file;          // index of kStageFiles
@@ -492,11 +492,11 @@ void BuildWorldMap(cWorldMap& map) {
         int requiredFlag;  // the clear that opens it, 0 none
         int pass;          // 1: the hero may walk over it before clearing it
     };
-    const PointSpec points[] = {{6, 10, "草原", 0, 1, 0, 0},       {12, 10, "洞窟", 1, 2, 1, 0},
+    const PointPlan points[] = {{6, 10, "草原", 0, 1, 0, 0},       {12, 10, "洞窟", 1, 2, 1, 0},
                                 {16, 4, "城", kCastleStage, 3, 2, 0}, {12, 5, "関所", kGateStage, 4, 2, 0},
                                 {7, 4, "画面", kScreenStage, 5, 4, 1}};
     map.m_vPoint.clear();
-    for (const PointSpec& p : points) {
+    for (const PointPlan& p : points) {
         cWorldPoint point;
         point.m_nX = p.x;
         point.m_nY = p.y;
