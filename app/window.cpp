@@ -11,8 +11,8 @@
 
 namespace {
 
-// Which dialog object a dialog window belongs to, and the one being made,
-// whose window does not exist yet when its first message comes.
+// The dialog being made, whose window does not exist yet when its first
+// message comes.
 cDialog* g_pCreating = nullptr;
 
 uint16_t LowWord(uintptr_t v) { return static_cast<uint16_t>(v & 0xFFFF); }
@@ -263,18 +263,18 @@ int cDialog::DoModal(int groupFlags) {
 }
 
 intptr_t cDialog::StaticProc(plat::WindowHandle hwnd, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-    // Only dialogs enter the group's entries, here.
+    // The program's one group routes the shared procedure; only dialogs
+    // enter its entries, here.
     cDialog* dialog = static_cast<cDialog*>(g_WindowGroup.Find(hwnd));
     if (!dialog && g_pCreating) {
         dialog = g_pCreating;
         g_pCreating = nullptr;
         dialog->m_hWnd = hwnd;
-        dialog->m_pGroup->m_mEntry[hwnd] = dialog;
+        g_WindowGroup.m_mEntry[hwnd] = dialog;
     }
     if (!dialog) return 0;
-    cWindowGroup* group = dialog->m_pGroup;
     const intptr_t result = dialog->WndProc(hwnd, message, wParam, lParam);
-    if (message == plat::kWmDestroy) group->m_mEntry.erase(hwnd);
+    if (message == plat::kWmDestroy) g_WindowGroup.m_mEntry.erase(hwnd);
     return result;
 }
 
