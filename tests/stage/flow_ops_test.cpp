@@ -377,6 +377,31 @@ TEST_F(FlowOps, AMessageHeldByTheKeyWaitsAndIsGoneAfterwards) {
     EXPECT_EQ(Sounds(11), 1);
 }
 
+TEST_F(FlowOps, AWaitDrawsTheWindowsTheGameThreadSetUpOnEachOfItsFrames) {
+    // A framed message that opens, set up on this thread; the wait's own
+    // thread draws it from its first frame to its last (ThreadSanitizer
+    // checks the hand-over).
+    ASSERT_TRUE(orvtest::StartHeadlessLayer(1));
+    cFlowCmd cmd = Cmd(19, {0, 0, 0, 0, 0, 0, 0, 0, 0}, "Hello");
+    cmd.m_vParam.At(14) = 1;
+    CmdMessage(Chara(0), cmd, 0);
+    ASSERT_EQ(scene.m_lMessages.size(), 1u);
+    const cMessageWin& shown = scene.m_lMessages.front();
+    ASSERT_EQ(shown.m_bOpening, 1);
+    ASSERT_EQ(shown.m_dOpenFrames, 0);
+    cFlowCmd wait = Cmd(18, {5});
+    CmdGameWait(Chara(0), wait);
+    // Thirty frames drawn, and the window in every one of them.
+    EXPECT_EQ(FramesBegun(), 31);
+    ASSERT_EQ(scene.m_lMessages.size(), 1u);
+    EXPECT_EQ(&scene.m_lMessages.front(), &shown);
+    EXPECT_EQ(shown.m_dOpenFrames, 30);
+    EXPECT_EQ(shown.m_strText, "Hello");
+    scene.m_lMessages.clear();
+    scene.ClearMessageSurfaces();
+    orvtest::StopHeadlessLayer();
+}
+
 TEST_F(FlowOps, MessagesWithAnIdUpdateReplaceOrCloseTheirWindow) {
     auto withId = [](const char* text, int close = 0) {
         return Cmd(19, {0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 7, 0, close}, text);
