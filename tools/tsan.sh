@@ -46,7 +46,10 @@ status=0
 # One line a distinct report: for a race the first frame of our own code in
 # each of the two accesses, in a fixed order; for other reports their
 # summary line.
-summary=$(cat "$reports"/report.* 2>/dev/null | awk -v root="$root/" '
+shopt -s nullglob
+logs=("$reports"/report.*)
+summary=
+[ ${#logs[@]} -eq 0 ] || summary=$(cat "${logs[@]}" | awk -v root="$root/" '
   function flush() {
     if (kind == "") return
     if (kind == "data race" && n >= 2 && (a[1] != "?" || a[2] != "?")) key = (a[1] < a[2]) ? a[1] " <> " a[2] : a[2] " <> " a[1]
