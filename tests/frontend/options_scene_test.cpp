@@ -129,6 +129,12 @@ TEST_F(OptionsTest, NumbersChangeInPlaceAndWrapAtBothEnds) {
         {"music on, up", kOptionMusic, &cOption::m_nMusic, 1, {kDirUp}, 0},
         {"volume 10 up", kOptionVolume, &cOption::m_nVolume, 10, {kDirUp}, 0},
         {"ranking entry 0 down twice", kOptionRankEntry, &cOption::m_nRankEntry, 0, {kDirDown, kDirDown}, 2},
+        // Steps onto an end stay there.
+        {"volume 1 down", kOptionVolume, &cOption::m_nVolume, 1, {kDirDown}, 0},
+        {"volume 9 up", kOptionVolume, &cOption::m_nVolume, 9, {kDirUp}, 10},
+        {"music off, up", kOptionMusic, &cOption::m_nMusic, 0, {kDirUp}, 1},
+        {"colour scheme 1 down", kOptionTone, &cOption::m_nTone, 1, {kDirDown}, 0},
+        {"colour scheme 22 up", kOptionTone, &cOption::m_nTone, 22, {kDirUp}, 23},
         // Up and down in one frame: up, then down.
         {"both at once", kOptionRankEntry, &cOption::m_nRankEntry, 3, {kDirUp | kDirDown}, 3},
     };

@@ -199,6 +199,57 @@ TEST_F(HitResolution, HarmlessShotsPassWithTheOptionAndAreUsedUpWithoutIt) {
     }
 }
 
+// A victim that lives through an effective shot is invincible for its
+// kind's time after a hit: a later effective shot passes it by, a harmless
+// one still meets it.
+TEST_F(HitResolution, AnEffectiveShotLeavesItsSurvivorInvincibleForTheTimeOfItsKind) {
+    struct Case {
+        const char* what;
+        bool hero;  // shot by group 1; else a chara, shot by group 0
+        int power, impact, hp;
+        int wantInvincible;  // sub-steps, 10 a frame
+    };
+    const Case cases[] = {
+        {"chara hurt", false, 1, 0, 5, 30},
+        {"hero hurt", true, 1, 0, 5, 40},
+        {"chara knocked back only", false, 0, 3, 5, 30},
+        {"chara healed", false, -1, 0, 4, 30},
+        {"chara hit by a harmless shot", false, 0, 0, 5, 0},
+        {"chara defeated", false, 5, 0, 5, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start(1);
+        g_Stage.m_nHeroInv = 4;
+        g_Stage.m_nCharaInv = 3;
+        cChara& victim = c.hero ? static_cast<cChara&>(Hero()) : Chara(0);
+        const int group = c.hero ? 1 : 0;
+        SetBoxes(victim, {100, 100, 120, 120});
+        victim.m_Def.m_nMaxHP = 5;
+        victim.m_nHP = c.hp;
+        cShot& shot = AddShot(group, {100, 100, 110, 110}, c.power);
+        shot.m_Param.m_cImpact = static_cast<int8_t>(c.impact);
+        EXPECT_EQ(scene.ResolveAttackHits(), 0);
+        EXPECT_TRUE(scene.m_lShots.empty());
+        EXPECT_EQ(victim.m_nInvincible, c.wantInvincible);
+        if (!c.wantInvincible) continue;
+
+        const int hp = victim.m_nHP;
+        g_Sent.clear();
+        AddShot(group, {100, 100, 110, 110});
+        scene.ResolveAttackHits();
+        EXPECT_EQ(victim.m_nHP, hp);
+        EXPECT_EQ(scene.m_lShots.size(), 1u);
+        EXPECT_EQ(Sounds(kSeHit), 0);
+        scene.m_lShots.clear();
+        for (auto& g : scene.m_vShotGroups) g.clear();
+        AddShot(group, {100, 100, 110, 110}, 0);
+        scene.ResolveAttackHits();
+        EXPECT_TRUE(scene.m_lShots.empty());
+        EXPECT_EQ(Sounds(kSeHit), 1);
+    }
+}
+
 TEST_F(HitResolution, AShotThatGivesAnItemHandsItToTheHeroOnEveryHit) {
     Start(1);
     SetBoxes(Chara(0), {100, 100, 120, 120});
