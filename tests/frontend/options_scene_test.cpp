@@ -162,6 +162,10 @@ TEST_F(OptionsTest, TheVolumeSoundsAtOnceAndACancelPutsTheOldOneBack) {
     Press(scene, kDirUp);
     EXPECT_EQ(g_Option.m_nVolume, 9);
     EXPECT_EQ(Volumes(), (std::vector<int>{-30, -30, -30, -30}));
+    // The top of the range is full volume, not silence.
+    Press(scene, kDirUp);
+    EXPECT_EQ(g_Option.m_nVolume, 10);
+    EXPECT_EQ(Volumes(), (std::vector<int>{0, 0, 0, 0}));
     Press(scene, 0, kButtonCancel);
     EXPECT_EQ(g_Option.m_nVolume, 7);
     EXPECT_EQ(Volumes(), (std::vector<int>{-150, -150, -150, -150}));

@@ -254,11 +254,23 @@ TEST_F(PhysicsTest, RangeTestsMeasureAgainstTheViewTheStageAndTheMap) {
     EXPECT_FALSE(Obj(100, 980).IsInView(0, 1));
     EXPECT_TRUE(Obj(100, 980).IsInView(1, 1));
 
-    EXPECT_TRUE(Obj(320, 320).IsInStage(0));
-    EXPECT_FALSE(Obj(319, 320).IsInStage(0));
-    EXPECT_FALSE(Obj(1585, 320).IsInStage(0));
-    EXPECT_TRUE(Obj(0, 0).IsInStage(1));
-    EXPECT_FALSE(Obj(1905, 0).IsInStage(1));
+    // The stage 320..1599 across and 320..1279 down, the map 0..1919 and
+    // 0..1599: a body on the last dot of each side is in, a dot further out.
+    struct Case {
+        double x, y;
+        int wholeMap;
+        bool want;
+    };
+    const Case cases[] = {
+        {320, 320, 0, true},  {319, 320, 0, false},  {320, 319.5, 0, false}, {1584, 1264, 0, true},
+        {1585, 320, 0, false}, {320, 1265, 0, false},
+        {0, 0, 1, true},      {-0.5, 0, 1, false},   {0, -0.5, 1, false},    {1904, 1584, 1, true},
+        {1905, 0, 1, false},  {0, 1585, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y << " whole map " << c.wholeMap);
+        EXPECT_EQ(Obj(c.x, c.y).IsInStage(c.wholeMap), c.want);
+    }
 }
 
 TEST_F(PhysicsTest, OutOfRangeCountsTheMarginsAndTheMapEdges) {
