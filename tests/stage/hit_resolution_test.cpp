@@ -481,6 +481,24 @@ TEST_F(HitResolution, ABodyHurtsByPowerOrImpactAndItsSurvivorIsSparedIt) {
     }
 }
 
+// Every pair of two groups that touches hurts each other, whichever rows
+// and columns of the lists they stand in.
+TEST_F(HitResolution, EveryTouchingPairOfTwoGroupsHurtsEachOther) {
+    Start(4);
+    // Group 1 holds the first two, group 2 the last two.
+    for (int i = 2; i < 4; ++i) {
+        scene.m_vCharaGroups[1].remove(&Chara(i));
+        scene.m_vCharaGroups[2].push_back(&Chara(i));
+    }
+    for (int i = 0; i < 4; ++i) Chara(i).m_Def.m_nBodyPower = 1;
+    SetBoxes(Chara(0), {100, 100, 120, 120});
+    SetBoxes(Chara(3), {110, 100, 130, 120});
+    SetBoxes(Chara(1), {500, 100, 520, 120});
+    SetBoxes(Chara(2), {510, 100, 530, 120});
+    EXPECT_EQ(scene.ResolveAttackHits(), 0);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(Chara(i).m_nHP, 4) << i;
+}
+
 TEST_F(HitResolution, ADefeatEndsAnOrdinaryCharaAndAHeroDeathStopsTheResolution) {
     Start(2);
     Hero().m_Def.m_nBodyPower = 5;
