@@ -105,19 +105,24 @@ TEST_F(PhysicsTest, ClampYHoldsTheObjectAndReportsWhereItWas) {
 TEST_F(PhysicsTest, ClampIntoTheMapWithScrollLimitsPastTheStage) {
     struct Case {
         bool vertical;
+        int low;  // the near scroll limit
         double pos;
         int code;
     };
     const Case cases[] = {
         // Stage 320..1599 across, scroll limits 200..1699.
-        {false, 250, 2}, {false, 1590, 2}, {false, 700, 0}, {false, 1584, 0},
+        {false, 200, 250, 2}, {false, 200, 1590, 2}, {false, 200, 700, 0}, {false, 200, 1584, 0},
         // Stage 320..1279 down, scroll limits 100..1399.
-        {true, 150, 2}, {true, 1270, 5}, {true, 700, 0}, {true, 1264, 0},
+        {true, 100, 150, 2}, {true, 100, 1270, 5}, {true, 100, 700, 0}, {true, 100, 1264, 0},
+        // Past the stage at the far end only: the near scroll limit still
+        // counts from its own dot.
+        {false, 640, 640, 0}, {false, 640, 639.5, 1}, {true, 400, 400, 0}, {true, 400, 399.5, 1},
     };
-    scene.m_ScrollX.m_nLow = 200, scene.m_ScrollX.m_nHigh = 1700;
-    scene.m_ScrollY.m_nLow = 100, scene.m_ScrollY.m_nHigh = 1400;
+    scene.m_ScrollX.m_nHigh = 1700;
+    scene.m_ScrollY.m_nHigh = 1400;
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << (c.vertical ? "y " : "x ") << c.pos);
+        SCOPED_TRACE(testing::Message() << (c.vertical ? "y " : "x ") << c.pos << " low " << c.low);
+        (c.vertical ? scene.m_ScrollY : scene.m_ScrollX).m_nLow = c.low;
         cGameObj o = c.vertical ? Obj(700, c.pos) : Obj(c.pos, 700);
         EXPECT_EQ(c.vertical ? o.ClampPosY(2) : o.ClampPosX(2), c.code);
         EXPECT_EQ(c.vertical ? o.m_dY : o.m_dX, c.pos);
