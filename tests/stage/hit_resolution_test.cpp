@@ -544,6 +544,18 @@ TEST_F(HitResolution, ShotsClashByTheirFlagsAndStrengths) {
         scene.m_lShots.clear();
         for (auto& g : scene.m_vShotGroups) g.clear();
     }
+    // A shot that loses to one it meets goes, though it beats a later one.
+    cShot& a = AddShot(0, {500, 500, 510, 510});
+    for (int strength : {5, 2}) {
+        cShot& b = AddShot(2, {505, 505, 515, 515});
+        b.m_Param.m_cClash = 1;
+        b.m_Param.m_cVanishValue = static_cast<int8_t>(strength);
+    }
+    a.m_Param.m_cClash = 1;
+    a.m_Param.m_cVanishValue = 3;
+    scene.ResolveAttackHits();
+    EXPECT_TRUE(scene.m_vShotGroups[0].empty());
+    EXPECT_EQ(scene.m_vShotGroups[2].size(), 1u);
 }
 
 TEST_F(HitResolution, HpDeathsTakeOutVanishedAndDefeatedCharasOrKeepThemForTheirDeath) {
@@ -576,6 +588,31 @@ TEST_F(HitResolution, TheHeroDiesOutsideCombatAtNoHPLeft) {
         EXPECT_EQ(scene.CheckHpDeaths(), dies);
         EXPECT_EQ(Sounds(kSeHeroDeath), dies);
     }
+}
+
+// An item a chara carries is not on the ground, and one without a picture
+// gives nothing.
+TEST_F(HitResolution, TheHeroTakesNoCarriedItemAndNothingFromOneWithoutAPicture) {
+    MakeStage(30, 20, 1, 1);
+    AddItem(3, 1);
+    AddItem(4, 1);
+    g_StageSettings = g_Stage;
+    g_HeroDef = g_Stage.m_vChara.At(g_Stage.FindHero());
+    scene.SetStage(0, 1);
+    for (cItem& item : g_Items) {
+        item.m_bActive = 1;
+        item.m_Def.m_sSound = 5;
+    }
+    g_Items.front().m_bCarried = 1;
+    g_Items.back().m_nGraphic = 0;
+    HITBOX& box = Hero().m_ItemBox;
+    box.left = box.top = 0;
+    box.right = box.bottom = 100000;
+    g_Sent.clear();
+    EXPECT_EQ(scene.PickUpItems(Hero()), 0);
+    EXPECT_EQ(Sounds(5 + 16), 0);
+    ASSERT_FALSE(g_Items.empty());
+    EXPECT_EQ(g_Items.front().m_bCarried, 1);
 }
 
 TEST_F(HitResolution, TheHeroTakesItemsByTheirTakeModes) {
