@@ -17,7 +17,10 @@
 #include "audio/sound_slots.h"
 #include "frontend/menu.h"
 #include "frontend/program_objects.h"
+#include "gfx/font.h"
 #include "gfx/system_bitmaps.h"
+#include "objects/draw_fixture.h"
+#include "platform/glyphs.h"
 #include "platform/testing.h"
 #include "project/option.h"
 #include "project/path_table.h"
@@ -129,6 +132,12 @@ TEST_F(OptionsTest, NumbersChangeInPlaceAndWrapAtBothEnds) {
         {"music on, up", kOptionMusic, &cOption::m_nMusic, 1, {kDirUp}, 0},
         {"volume 10 up", kOptionVolume, &cOption::m_nVolume, 10, {kDirUp}, 0},
         {"ranking entry 0 down twice", kOptionRankEntry, &cOption::m_nRankEntry, 0, {kDirDown, kDirDown}, 2},
+        // Steps onto an end stay there.
+        {"volume 1 down", kOptionVolume, &cOption::m_nVolume, 1, {kDirDown}, 0},
+        {"volume 9 up", kOptionVolume, &cOption::m_nVolume, 9, {kDirUp}, 10},
+        {"music off, up", kOptionMusic, &cOption::m_nMusic, 0, {kDirUp}, 1},
+        {"colour scheme 1 down", kOptionTone, &cOption::m_nTone, 1, {kDirDown}, 0},
+        {"colour scheme 22 up", kOptionTone, &cOption::m_nTone, 22, {kDirUp}, 23},
         // Up and down in one frame: up, then down.
         {"both at once", kOptionRankEntry, &cOption::m_nRankEntry, 3, {kDirUp | kDirDown}, 3},
     };
@@ -156,6 +165,10 @@ TEST_F(OptionsTest, TheVolumeSoundsAtOnceAndACancelPutsTheOldOneBack) {
     Press(scene, kDirUp);
     EXPECT_EQ(g_Option.m_nVolume, 9);
     EXPECT_EQ(Volumes(), (std::vector<int>{-30, -30, -30, -30}));
+    // The top of the range is full volume, not silence.
+    Press(scene, kDirUp);
+    EXPECT_EQ(g_Option.m_nVolume, 10);
+    EXPECT_EQ(Volumes(), (std::vector<int>{0, 0, 0, 0}));
     Press(scene, 0, kButtonCancel);
     EXPECT_EQ(g_Option.m_nVolume, 7);
     EXPECT_EQ(Volumes(), (std::vector<int>{-150, -150, -150, -150}));
@@ -256,6 +269,52 @@ TEST_F(OptionsTest, TheCursorsStandByTheRowsAndTheValue) {
     EXPECT_EQ(orvtest::ReadLayerRaw(&g_BackBufferSD, g_OptionLayout.cursorX + 4, y + 4), orvtest::BackBufferRaw(42));
     EXPECT_EQ(orvtest::ReadLayerRaw(&g_BackBufferSD, g_OptionLayout.valueCursorX + 4, y + 4),
               orvtest::BackBufferRaw(41));
+}
+
+// Each row shows its own value; an edited one, and one a cancel puts back,
+// at once.
+TEST_F(OptionsTest, EachRowShowsItsOwnValue) {
+    constexpr int kInk = 1;
+    plat::testing::UseFixedPatternGlyphs(true);
+    // The window's picture under the rows, as large as the screen, paints
+    // over the values shown before.
+    orvtest::WriteLayerBmp("bmp/Window.bmp", 640, 480, [](int, int) { return 50; });
+    ASSERT_EQ(Font32.Create("ＭＳ ゴシック", 0, 32, 32, 32, kInk, &g_SysBmp[kSysBmpWindow], 1, 7, nullptr, 0), 1);
+    ASSERT_EQ(Font16.Create("ＭＳ ゴシック", 0, 16, 16, 16, kInk, &g_SysBmp[kSysBmpWindow], 1, 7, nullptr, 0), 1);
+    g_SystemData.m_vRankEntryMode = cVector<std::string>({"p", "q", "r", "s"});
+    g_Option.m_nTone = 7;
+    g_Option.m_nMusic = 0;
+    g_Option.m_nVolume = 3;
+    g_Option.m_nRankEntry = 2;
+    g_Option.m_strName = "N";
+    {
+        cOptionScene scene;
+        Open(scene);
+        // The half-width characters from the value column of a row, a blank
+        // cell as a space.
+        auto shown = [](int row, int chars) {
+            std::string s;
+            for (int i = 0; i < chars; ++i) {
+                const long c = drawtest::CharInCell(&g_MenuSurfaces.front(), kInk, g_OptionLayout.valueX + 16 * i,
+                                                    g_OptionLayout.itemY + g_OptionLayout.rowStep * row);
+                s += c < 0 ? ' ' : static_cast<char>(c);
+            }
+            return s;
+        };
+        EXPECT_EQ(shown(kOptionTone, 1), "7");
+        EXPECT_EQ(shown(kOptionMusic, 3), "OFF");
+        EXPECT_EQ(shown(kOptionVolume, 1), "3");
+        EXPECT_EQ(shown(kOptionRankEntry, 1), "r");
+        EXPECT_EQ(shown(kOptionName, 1), "N");
+        Edit(scene, kOptionMusic);
+        Press(scene, kDirUp);
+        EXPECT_EQ(shown(kOptionMusic, 3), "ON ");
+        Press(scene, 0, kButtonCancel);
+        EXPECT_EQ(shown(kOptionMusic, 3), "OFF");
+    }
+    Font16.Release();
+    Font32.Release();
+    plat::testing::UseFixedPatternGlyphs(false);
 }
 
 }  // namespace

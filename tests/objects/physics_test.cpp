@@ -34,14 +34,23 @@ TEST_F(PhysicsTest, ClampXHoldsTheObjectAndReportsWhereItWas) {
         int code;
     };
     const Case cases[] = {
-        // Into the scroll limits 640..1279: never a code.
+        // Into the scroll limits 640..1279: never a code. At each end a body
+        // inside stays (a right edge at 1279.5 too) and one a dot or less
+        // outside is brought back.
         {0, 600, 16, 640, 0}, {0, 1270, 16, 1264, 0}, {0, 700.5, 16, 700.5, 0},
+        {0, 640, 16, 640, 0}, {0, 639.5, 16, 640, 0}, {0, 1264, 16, 1264, 0}, {0, 1265, 16, 1264, 0},
+        {0, 1264.5, 16, 1264.5, 0},
         // Into the stage 320..1599; code 1 outside the scroll limits.
         {1, 300, 16, 320, 0}, {1, 1590, 16, 1584, 0}, {1, 630, 16, 630, 1}, {1, 1270, 16, 1270, 1},
         {1, 700, 16, 700, 0},
+        {1, 320, 16, 320, 1}, {1, 319.5, 16, 320, 0}, {1, 1584, 16, 1584, 1}, {1, 1585, 16, 1584, 0},
+        {1, 640, 16, 640, 0}, {1, 639.5, 16, 639.5, 1}, {1, 1264, 16, 1264, 0}, {1, 1265, 16, 1265, 1},
         // Into the map 0..1919; 2 in the margin, 1 outside the scroll limits.
         {2, -5, 16, 0, 3}, {2, 1910, 16, 1904, 3}, {2, 300, 16, 300, 2}, {2, 1590, 16, 1590, 2},
         {2, 630, 16, 630, 1}, {2, 1264, 16, 1264, 0}, {2, 1265, 16, 1265, 1}, {2, -10, 320, 0, 3},
+        {2, 0, 16, 0, 2}, {2, -0.5, 16, 0, 3}, {2, 1904, 16, 1904, 2}, {2, 1905, 16, 1904, 3},
+        {2, 320, 16, 320, 1}, {2, 319.5, 16, 319.5, 2}, {2, 1584, 16, 1584, 1}, {2, 1585, 16, 1585, 2},
+        {2, 640, 16, 640, 0}, {2, 639.5, 16, 639.5, 1},
         // Any other mode: nothing.
         {7, -50, 16, -50, 0},
     };
@@ -67,11 +76,17 @@ TEST_F(PhysicsTest, ClampYHoldsTheObjectAndReportsWhereItWas) {
     const Case cases[] = {
         // Scroll limits 400..1199.
         {0, 390, 16, 400, 0}, {0, 1190, 16, 1184, 0},
+        {0, 400, 16, 400, 0}, {0, 399.5, 16, 400, 0}, {0, 1184, 16, 1184, 0}, {0, 1185, 16, 1184, 0},
         // Stage 320..1279; 1 above, 4 below the scroll limits.
         {1, 300, 16, 320, 0}, {1, 1270, 16, 1264, 0}, {1, 390, 16, 390, 1}, {1, 1190, 16, 1190, 4},
+        {1, 320, 16, 320, 1}, {1, 319.5, 16, 320, 0}, {1, 1264, 16, 1264, 4}, {1, 1265, 16, 1264, 0},
+        {1, 400, 16, 400, 0}, {1, 399.5, 16, 399.5, 1}, {1, 1184, 16, 1184, 0}, {1, 1185, 16, 1185, 4},
         // Map 0..1599.
         {2, -3, 16, 0, 3}, {2, 1590, 16, 1584, 6}, {2, 300, 16, 300, 2}, {2, 1270, 16, 1270, 5},
         {2, 390, 16, 390, 1}, {2, 1190, 16, 1190, 4}, {2, 700, 16, 700, 0},
+        {2, 0, 16, 0, 2}, {2, -0.5, 16, 0, 3}, {2, 1584, 16, 1584, 5}, {2, 1585, 16, 1584, 6},
+        {2, 320, 16, 320, 1}, {2, 319.5, 16, 319.5, 2}, {2, 1264, 16, 1264, 4}, {2, 1265, 16, 1265, 5},
+        {2, 400, 16, 400, 0}, {2, 399.5, 16, 399.5, 1}, {2, 1184, 16, 1184, 0}, {2, 1185, 16, 1185, 4},
         // As tall as the margin: left standing out of the map, code 0.
         {2, -40, 320, -40, 0}, {2, 1400, 320, 1400, 0}, {2, -40, 319, 0, 3},
     };
@@ -90,19 +105,24 @@ TEST_F(PhysicsTest, ClampYHoldsTheObjectAndReportsWhereItWas) {
 TEST_F(PhysicsTest, ClampIntoTheMapWithScrollLimitsPastTheStage) {
     struct Case {
         bool vertical;
+        int low;  // the near scroll limit
         double pos;
         int code;
     };
     const Case cases[] = {
         // Stage 320..1599 across, scroll limits 200..1699.
-        {false, 250, 2}, {false, 1590, 2}, {false, 700, 0}, {false, 1584, 0},
+        {false, 200, 250, 2}, {false, 200, 1590, 2}, {false, 200, 700, 0}, {false, 200, 1584, 0},
         // Stage 320..1279 down, scroll limits 100..1399.
-        {true, 150, 2}, {true, 1270, 5}, {true, 700, 0}, {true, 1264, 0},
+        {true, 100, 150, 2}, {true, 100, 1270, 5}, {true, 100, 700, 0}, {true, 100, 1264, 0},
+        // Past the stage at the far end only: the near scroll limit still
+        // counts from its own dot.
+        {false, 640, 640, 0}, {false, 640, 639.5, 1}, {true, 400, 400, 0}, {true, 400, 399.5, 1},
     };
-    scene.m_ScrollX.m_nLow = 200, scene.m_ScrollX.m_nHigh = 1700;
-    scene.m_ScrollY.m_nLow = 100, scene.m_ScrollY.m_nHigh = 1400;
+    scene.m_ScrollX.m_nHigh = 1700;
+    scene.m_ScrollY.m_nHigh = 1400;
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << (c.vertical ? "y " : "x ") << c.pos);
+        SCOPED_TRACE(testing::Message() << (c.vertical ? "y " : "x ") << c.pos << " low " << c.low);
+        (c.vertical ? scene.m_ScrollY : scene.m_ScrollX).m_nLow = c.low;
         cGameObj o = c.vertical ? Obj(700, c.pos) : Obj(c.pos, 700);
         EXPECT_EQ(c.vertical ? o.ClampPosY(2) : o.ClampPosX(2), c.code);
         EXPECT_EQ(c.vertical ? o.m_dY : o.m_dX, c.pos);
@@ -239,11 +259,23 @@ TEST_F(PhysicsTest, RangeTestsMeasureAgainstTheViewTheStageAndTheMap) {
     EXPECT_FALSE(Obj(100, 980).IsInView(0, 1));
     EXPECT_TRUE(Obj(100, 980).IsInView(1, 1));
 
-    EXPECT_TRUE(Obj(320, 320).IsInStage(0));
-    EXPECT_FALSE(Obj(319, 320).IsInStage(0));
-    EXPECT_FALSE(Obj(1585, 320).IsInStage(0));
-    EXPECT_TRUE(Obj(0, 0).IsInStage(1));
-    EXPECT_FALSE(Obj(1905, 0).IsInStage(1));
+    // The stage 320..1599 across and 320..1279 down, the map 0..1919 and
+    // 0..1599: a body on the last dot of each side is in, a dot further out.
+    struct Case {
+        double x, y;
+        int wholeMap;
+        bool want;
+    };
+    const Case cases[] = {
+        {320, 320, 0, true},  {319, 320, 0, false},  {320, 319.5, 0, false}, {1584, 1264, 0, true},
+        {1585, 320, 0, false}, {320, 1265, 0, false},
+        {0, 0, 1, true},      {-0.5, 0, 1, false},   {0, -0.5, 1, false},    {1904, 1584, 1, true},
+        {1905, 0, 1, false},  {0, 1585, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y << " whole map " << c.wholeMap);
+        EXPECT_EQ(Obj(c.x, c.y).IsInStage(c.wholeMap), c.want);
+    }
 }
 
 TEST_F(PhysicsTest, OutOfRangeCountsTheMarginsAndTheMapEdges) {

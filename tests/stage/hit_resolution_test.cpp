@@ -9,6 +9,7 @@
 #include <list>
 #include <vector>
 #include <iterator>
+#include <utility>
 
 #include "app/requests.h"
 #include "objects/effect_state.h"
@@ -23,6 +24,7 @@
 #include "stage/game_scene.h"
 #include "stage/scene_fixture.h"
 #include "stage/stage_setup.h"
+#include "flow/flow_run.h"
 #include "frontend/play_data.h"
 #include "project/flow.h"
 #include "project/move_shot.h"
@@ -32,6 +34,7 @@ namespace {
 using orvtest::g_Sent;
 
 constexpr int kSeHit = 7;
+constexpr int kSeHeroDeath = 8;
 constexpr int kSeDefeat = 9;
 
 struct Rect {
@@ -123,6 +126,48 @@ TEST_F(HitResolution, ShotsHitOnlyCharasOfOtherGroupsWhoseBoxesMeetEdgesIncluded
     EXPECT_EQ(scene.m_bResolvingAttacks, 0);
 }
 
+// What takes no part is neither hit by a shot nor touched by a body: an
+// inactive chara, one marked as taken out (by a flow earlier in the same
+// walk), and with on-screen hits only a chara or a shot out of view.
+TEST_F(HitResolution, OnlyWhatTakesPartIsHitOrTouched) {
+    struct Case {
+        const char* what;
+        int onScreenOnly, active, inView, removed, shotInView, blockChara;
+        bool shotHits, bodyHits;
+    };
+    const Case cases[] = {
+        {"in play", 1, 1, 1, 0, 1, 0, true, true},
+        {"inactive", 0, 0, 1, 0, 1, 0, false, false},
+        {"taken out", 0, 1, 1, 1, 1, 0, false, false},
+        {"out of view", 1, 1, 0, 0, 1, 0, false, false},
+        {"out of view, hits anywhere", 0, 1, 0, 0, 1, 0, true, true},
+        {"shot out of view", 1, 1, 1, 0, 0, 0, false, true},
+        {"shot out of view, hits anywhere", 0, 1, 1, 0, 0, 0, true, true},
+        // Solid to bodies, which it pushes instead.
+        {"block chara", 1, 1, 1, 0, 1, 1, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start(1);
+        g_Stage.m_bInViewOnly = c.onScreenOnly;
+        cStageChara& chara = Chara(0);
+        chara.m_bActive = c.active;
+        chara.m_bInView = c.inView;
+        chara.m_bRemoved = c.removed;
+        chara.m_Def.m_nBodyPower = 1;
+        chara.m_Def.m_cBlockChara = static_cast<int8_t>(c.blockChara);
+        SetBoxes(chara, {100, 100, 120, 120});
+        SetBoxes(Hero(), {110, 100, 130, 120});
+        Hero().m_nHP = Hero().m_Def.m_nMaxHP = 10;
+        AddShot(0, {100, 100, 110, 110}).m_bInView = c.shotInView;
+        EXPECT_EQ(scene.ResolveAttackHits(), 0);
+        EXPECT_EQ(chara.m_nHP, c.shotHits ? 4 : 5);
+        EXPECT_EQ(Hero().m_nHP, c.bodyHits ? 9 : 10);
+        scene.m_lShots.clear();
+        for (auto& g : scene.m_vShotGroups) g.clear();
+    }
+}
+
 TEST_F(HitResolution, ShotsFindTheirCharasByShotBoxesAtEveryEdgeOfTheGroup) {
     Start(3);
     cStageChara& a = Chara(0);
@@ -194,6 +239,146 @@ TEST_F(HitResolution, HarmlessShotsPassWithTheOptionAndAreUsedUpWithoutIt) {
         EXPECT_EQ(Chara(0).IsInvincible(), false);
         EXPECT_EQ(scene.m_lShots.size(), pass ? 1u : 0u);
         EXPECT_EQ(Sounds(kSeHit), pass ? 0 : 1);
+        scene.m_lShots.clear();
+        for (auto& g : scene.m_vShotGroups) g.clear();
+    }
+}
+
+// A victim that lives through an effective shot is invincible for its
+// kind's time after a hit: a later effective shot passes it by, a harmless
+// one still meets it.
+TEST_F(HitResolution, AnEffectiveShotLeavesItsSurvivorInvincibleForTheTimeOfItsKind) {
+    struct Case {
+        const char* what;
+        bool hero;  // shot by group 1; else a chara, shot by group 0
+        int power, impact, hp;
+        int wantInvincible;  // sub-steps, 10 a frame
+        int sound;
+    };
+    const Case cases[] = {
+        {"chara hurt", false, 1, 0, 5, 30, kSeHit},
+        {"hero hurt", true, 1, 0, 5, 40, kSeHit},
+        {"chara knocked back only", false, 0, 3, 5, 30, kSeHit},
+        {"chara healed", false, -1, 0, 4, 30, kSeHit},
+        {"chara hit by a harmless shot", false, 0, 0, 5, 0, kSeHit},
+        {"chara defeated", false, 5, 0, 5, 0, kSeDefeat},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start(1);
+        g_Stage.m_nHeroInv = 4;
+        g_Stage.m_nCharaInv = 3;
+        cChara& victim = c.hero ? static_cast<cChara&>(Hero()) : Chara(0);
+        const int group = c.hero ? 1 : 0;
+        SetBoxes(victim, {100, 100, 120, 120});
+        victim.m_Def.m_nMaxHP = 5;
+        victim.m_nHP = c.hp;
+        cShot& shot = AddShot(group, {100, 100, 110, 110}, c.power);
+        shot.m_Param.m_cImpact = static_cast<int8_t>(c.impact);
+        EXPECT_EQ(scene.ResolveAttackHits(), 0);
+        EXPECT_TRUE(scene.m_lShots.empty());
+        EXPECT_EQ(victim.m_nInvincible, c.wantInvincible);
+        EXPECT_EQ(Sounds(c.sound), 1);
+        EXPECT_EQ(Sounds(kSeHit) + Sounds(kSeDefeat), 1);
+        if (!c.wantInvincible) continue;
+
+        const int hp = victim.m_nHP;
+        g_Sent.clear();
+        AddShot(group, {100, 100, 110, 110});
+        scene.ResolveAttackHits();
+        EXPECT_EQ(victim.m_nHP, hp);
+        EXPECT_EQ(scene.m_lShots.size(), 1u);
+        EXPECT_EQ(Sounds(kSeHit), 0);
+        scene.m_lShots.clear();
+        for (auto& g : scene.m_vShotGroups) g.clear();
+        AddShot(group, {100, 100, 110, 110}, 0);
+        scene.ResolveAttackHits();
+        EXPECT_TRUE(scene.m_lShots.empty());
+        EXPECT_EQ(Sounds(kSeHit), 1);
+    }
+}
+
+// A hit starts the victim's flows; the shooter's and a parent's hear of it
+// only when the hits count for them.
+TEST_F(HitResolution, HitsStartTheFlowsOfTheVictimsAndOfThoseTheyCountFor) {
+    constexpr int kGroup = 3;
+    auto addFlow = [](cChara& c, int trigger, int group) {
+        cFlowCmd wait;
+        wait.SetDefault();
+        wait.m_cKind = 1;
+        wait.m_sTime = 9;
+        wait.Normalize();
+        cFlow f;
+        f.m_cTrigger = static_cast<int8_t>(trigger);
+        f.m_cId = static_cast<int8_t>(group);
+        f.m_vCmd = cVector<cFlowCmd>({wait});
+        c.m_Def.m_vFlow.push_back(f);
+        c.BuildFlows(c.m_Def.m_vFlow.Edit(), 0, -1);
+    };
+    auto started = [](const cChara& c, int trigger) {
+        for (int i = 0, n = c.m_FlowRuns.Size(); i < n; ++i) {
+            const cFlowRun& run = c.m_FlowRuns[static_cast<size_t>(i)];
+            if (run.m_bRunning && run.m_pFlow->m_cTrigger == trigger) return true;
+        }
+        return false;
+    };
+    for (int counts = 0; counts < 2; ++counts) {
+        SCOPED_TRACE(counts);
+        // A shot of the second chara's at the first.
+        Start(2);
+        cStageChara& victim = Chara(0);
+        cStageChara& other = Chara(1);
+        addFlow(victim, 9, 0);
+        addFlow(other, 24, kGroup);
+        SetBoxes(victim, {100, 100, 120, 120});
+        cShot& shot = AddShot(0, {100, 100, 110, 110});
+        shot.m_pOwner = &other;
+        shot.m_bReportHits = counts;
+        shot.m_cReportGroup = kGroup;
+        scene.ResolveAttackHits();
+        EXPECT_TRUE(started(victim, 9));
+        EXPECT_EQ(started(other, 24), counts == 1);
+
+        // The first chara, a summon of the second, touches the hero.
+        Start(2);
+        cStageChara& summon = Chara(0);
+        cStageChara& parent = Chara(1);
+        addFlow(Hero(), 6, 0);
+        addFlow(summon, 6, 0);
+        addFlow(parent, 24, kGroup);
+        summon.m_pParent = &parent;
+        summon.m_bCreditParent = counts;
+        summon.m_nParentGroup = kGroup;
+        SetBoxes(Hero(), {100, 100, 120, 120});
+        SetBoxes(summon, {110, 100, 130, 120});
+        scene.ResolveAttackHits();
+        EXPECT_TRUE(started(Hero(), 6));
+        EXPECT_TRUE(started(summon, 6));
+        EXPECT_EQ(started(parent, 24), counts == 1);
+        summon.m_pParent = nullptr;
+    }
+}
+
+// A shot goes on after a hit by its pierce option for what it hit: the
+// one for ordinary charas, or the one for block charas.
+TEST_F(HitResolution, APiercingShotGoesOnByTheOptionForWhatItHit) {
+    struct Case {
+        int blockChara, pierceCharas, pierceBlocks;
+        bool goesOn;
+    };
+    const Case cases[] = {{0, 1, 0, true}, {0, 0, 1, false}, {1, 0, 1, true}, {1, 1, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "block chara " << c.blockChara);
+        Start(1);
+        Chara(0).m_Def.m_cBlockChara = static_cast<int8_t>(c.blockChara);
+        SetBoxes(Chara(0), {100, 100, 120, 120});
+        cShot& shot = AddShot(0, {100, 100, 110, 110});
+        shot.m_bIsShot = 1;
+        shot.m_Param.m_cPierceCharas = static_cast<int8_t>(c.pierceCharas);
+        shot.m_Param.m_cPierceBlockCharas = static_cast<int8_t>(c.pierceBlocks);
+        scene.ResolveAttackHits();
+        EXPECT_EQ(Chara(0).m_nHP, 4);
+        EXPECT_EQ(scene.m_lShots.size(), c.goesOn ? 1u : 0u);
         scene.m_lShots.clear();
         for (auto& g : scene.m_vShotGroups) g.clear();
     }
@@ -274,6 +459,46 @@ TEST_F(HitResolution, TwoBodiesHurtEachOtherAndEachIsSparedOnlyTheOther) {
     EXPECT_EQ(Chara(0).m_nHP, 3);
 }
 
+// A body hurts by its power or its impact alone; its survivor is spared
+// it for a while.
+TEST_F(HitResolution, ABodyHurtsByPowerOrImpactAndItsSurvivorIsSparedIt) {
+    struct Case {
+        int power, impact;
+        bool hurts;
+    };
+    for (const Case& c : {Case{1, 0, true}, Case{0, 3, true}, Case{0, 0, false}}) {
+        SCOPED_TRACE(testing::Message() << "power " << c.power << " impact " << c.impact);
+        Start(1);
+        Chara(0).m_Def.m_nBodyPower = c.power;
+        Chara(0).m_Def.m_cBodyImpact = static_cast<int8_t>(c.impact);
+        Hero().m_nHP = Hero().m_Def.m_nMaxHP = 10;
+        SetBoxes(Hero(), {100, 100, 120, 120});
+        SetBoxes(Chara(0), {110, 100, 130, 120});
+        EXPECT_EQ(scene.ResolveAttackHits(), 0);
+        EXPECT_EQ(Hero().m_nHP, 10 - c.power);
+        EXPECT_EQ(Hero().IsInvincibleTo(Chara(0).m_nId), c.hurts);
+        EXPECT_EQ(Sounds(kSeHit), c.hurts ? 1 : 0);
+    }
+}
+
+// Every pair of two groups that touches hurts each other, whichever rows
+// and columns of the lists they stand in.
+TEST_F(HitResolution, EveryTouchingPairOfTwoGroupsHurtsEachOther) {
+    Start(4);
+    // Group 1 holds the first two, group 2 the last two.
+    for (int i = 2; i < 4; ++i) {
+        scene.m_vCharaGroups[1].remove(&Chara(i));
+        scene.m_vCharaGroups[2].push_back(&Chara(i));
+    }
+    for (int i = 0; i < 4; ++i) Chara(i).m_Def.m_nBodyPower = 1;
+    SetBoxes(Chara(0), {100, 100, 120, 120});
+    SetBoxes(Chara(3), {110, 100, 130, 120});
+    SetBoxes(Chara(1), {500, 100, 520, 120});
+    SetBoxes(Chara(2), {510, 100, 530, 120});
+    EXPECT_EQ(scene.ResolveAttackHits(), 0);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(Chara(i).m_nHP, 4) << i;
+}
+
 TEST_F(HitResolution, ADefeatEndsAnOrdinaryCharaAndAHeroDeathStopsTheResolution) {
     Start(2);
     Hero().m_Def.m_nBodyPower = 5;
@@ -289,6 +514,7 @@ TEST_F(HitResolution, ADefeatEndsAnOrdinaryCharaAndAHeroDeathStopsTheResolution)
     AddShot(1, {100, 100, 110, 110}, Hero().m_nHP);
     cShot& later = AddShot(1, {100, 100, 110, 110});
     EXPECT_EQ(scene.ResolveAttackHits(), 2);
+    EXPECT_EQ(Sounds(kSeDefeat), 1) << "the chara's only";
     EXPECT_TRUE(later.m_HitList.empty());
     EXPECT_EQ(scene.m_bResolvingAttacks, 0);
 }
@@ -318,6 +544,18 @@ TEST_F(HitResolution, ShotsClashByTheirFlagsAndStrengths) {
         scene.m_lShots.clear();
         for (auto& g : scene.m_vShotGroups) g.clear();
     }
+    // A shot that loses to one it meets goes, though it beats a later one.
+    cShot& a = AddShot(0, {500, 500, 510, 510});
+    for (int strength : {5, 2}) {
+        cShot& b = AddShot(2, {505, 505, 515, 515});
+        b.m_Param.m_cClash = 1;
+        b.m_Param.m_cVanishValue = static_cast<int8_t>(strength);
+    }
+    a.m_Param.m_cClash = 1;
+    a.m_Param.m_cVanishValue = 3;
+    scene.ResolveAttackHits();
+    EXPECT_TRUE(scene.m_vShotGroups[0].empty());
+    EXPECT_EQ(scene.m_vShotGroups[2].size(), 1u);
 }
 
 TEST_F(HitResolution, HpDeathsTakeOutVanishedAndDefeatedCharasOrKeepThemForTheirDeath) {
@@ -340,6 +578,41 @@ TEST_F(HitResolution, HpDeathsTakeOutVanishedAndDefeatedCharasOrKeepThemForTheir
         for (auto& g : scene.m_vCharaGroups)
             for (cChara* c : g) EXPECT_FALSE(c->m_bRemoveReq);
     }
+}
+
+TEST_F(HitResolution, TheHeroDiesOutsideCombatAtNoHPLeft) {
+    for (auto [hp, dies] : {std::pair{1, 0}, {0, 1}, {-3, 1}}) {
+        SCOPED_TRACE(hp);
+        Start(0);
+        Hero().m_nHP = hp;
+        EXPECT_EQ(scene.CheckHpDeaths(), dies);
+        EXPECT_EQ(Sounds(kSeHeroDeath), dies);
+    }
+}
+
+// An item a chara carries is not on the ground, and one without a picture
+// gives nothing.
+TEST_F(HitResolution, TheHeroTakesNoCarriedItemAndNothingFromOneWithoutAPicture) {
+    MakeStage(30, 20, 1, 1);
+    AddItem(3, 1);
+    AddItem(4, 1);
+    g_StageSettings = g_Stage;
+    g_HeroDef = g_Stage.m_vChara.At(g_Stage.FindHero());
+    scene.SetStage(0, 1);
+    for (cItem& item : g_Items) {
+        item.m_bActive = 1;
+        item.m_Def.m_sSound = 5;
+    }
+    g_Items.front().m_bCarried = 1;
+    g_Items.back().m_nGraphic = 0;
+    HITBOX& box = Hero().m_ItemBox;
+    box.left = box.top = 0;
+    box.right = box.bottom = 100000;
+    g_Sent.clear();
+    EXPECT_EQ(scene.PickUpItems(Hero()), 0);
+    EXPECT_EQ(Sounds(5 + 16), 0);
+    ASSERT_FALSE(g_Items.empty());
+    EXPECT_EQ(g_Items.front().m_bCarried, 1);
 }
 
 TEST_F(HitResolution, TheHeroTakesItemsByTheirTakeModes) {
