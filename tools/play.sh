@@ -3,9 +3,15 @@
 # date without undoing the user's changes, and runs the player there with
 # this command's arguments.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+# The source tree, found without starting a process: each costs time on a
+# busy machine.
+case "$0" in
+  */*) cd "${0%/*}/.." ;;
+  *) cd .. ;;
+esac
+root=$PWD
 build="$root/build/release"
-"$root/tools/setup.sh"
+bash "$root/tools/setup.sh"
 
 # True when the build folder was configured for this command from this
 # source tree. Configuring again takes seconds; once configured, the build
@@ -26,6 +32,6 @@ if ! configured; then
 fi
 ninja -C "$build"
 game="$root/build/game"
-"$root/tools/update_game.sh" "$build/make_sample_game" "$game"
+bash "$root/tools/update_game.sh" "$build/make_sample_game" "$game"
 cd "$game"
 exec "$build/player" "$@"
