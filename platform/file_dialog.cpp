@@ -102,10 +102,17 @@ Chooser* g_chooser = nullptr;
 
 const char* Words(bool english, const char* japanese, const char* inEnglish) { return english ? inEnglish : japanese; }
 
+// The place as a person knows it: a folder inside by its path from the game
+// folder, the game folder itself by its own name.
+std::string FolderLabel(const std::string& folder) {
+    if (!folder.empty()) return folder;
+    const std::vector<std::string> parts = SplitProgramPath(CurrentFolder());
+    return parts.empty() ? "\\" : parts.back();
+}
+
 void ShowFolder(DialogHandle dialog, Chooser& c) {
     const bool en = c.request->english;
-    SetDialogItemText(dialog, kIdFolder,
-                      std::string(Words(en, "場所: ", "Look in: ")) + (c.folder.empty() ? "." : c.folder));
+    SetDialogItemText(dialog, kIdFolder, std::string(Words(en, "場所: ", "Look in: ")) + FolderLabel(c.folder));
     c.entries = ListForFileDialog(c.folder, c.request->patterns);
     if (!c.folder.empty()) c.entries.insert(c.entries.begin(), "..\\");
     std::vector<std::string> rows;

@@ -177,6 +177,32 @@ TEST_F(FileDialog, ScriptedRunsAndTheirTranscript) {
     EXPECT_EQ(orvtest::ReadHostFile("user_data/rpl4/kept.rpl4_901"), "old replay") << "the dialog itself writes nothing";
 }
 
+TEST_F(FileDialog, ThePlaceIsNamedAsAPersonKnowsIt) {
+    // The game folder itself by its own name (never "."), a folder inside by
+    // its path from it.
+    std::filesystem::create_directories(reinterpret_cast<const char*>(u8"遊び場/data/stg4"));
+    std::filesystem::current_path(reinterpret_cast<const char*>(u8"遊び場"));
+    pt::KeepDialogPictures(true);
+    const struct {
+        const char* folder;
+        bool english;
+        const char* label;
+    } cases[] = {
+        {"", false, "場所: 遊び場"},
+        {".\\", true, "Look in: 遊び場"},
+        {"data\\stg4\\", false, "場所: data\\stg4"},
+    };
+    for (const auto& c : cases) {
+        plat::FileDialogRequest r = Open();
+        r.folder = c.folder;
+        r.english = c.english;
+        std::string chosen;
+        EXPECT_FALSE(plat::RunFileDialog(r, &chosen));
+        EXPECT_EQ(pt::LastDialogTexts()[100], c.label) << c.folder;
+    }
+    pt::KeepDialogPictures(false);
+}
+
 TEST_F(FileDialog, TheListIsWorkedWithTheKeysAndTheMouse) {
     using E = pt::DialogEvent;
     auto key = [](int vk) {

@@ -3,7 +3,9 @@
 # lays down the generator's output as it is; later runs write only what is
 # missing or what the generator changed, keep every file the user changed
 # (System.ini, stages in data\), carry changed and new default files into
-# data\, delete nothing; a failing generator leaves the folder as it was.
+# data\, delete nothing; a failing generator leaves the folder as it was;
+# the same generator as last time is not run again unless a file it wrote
+# is missing.
 # Usage: update_game_test.sh update_game.sh make_sample_game
 set -u
 export LC_ALL=C
@@ -12,13 +14,18 @@ make_game=$2
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
-run() { GEN_VERSION=$1 bash "$update" "$dir/gen" "$dir/game" > "$dir/out" || fail "update failed (version $1)"; }
+runs() { cat "$dir/runs" 2>/dev/null | wc -l; }
+run() { gen "$1"; bash "$update" "$dir/gen" "$dir/game" > "$dir/out" || fail "update failed (version $1)"; }
 has() { [ "$(cat "$dir/game/$1")" = "$2" ] || fail "$1 holds '$(cat "$dir/game/$1" 2>&1)', not '$2'"; }
 
-# A generator whose output changes with GEN_VERSION: a changed database, an
-# unchanged stage, a changed picture and, from version 2, a new stage.
-cat > "$dir/gen" <<'EOF'
+# A generator of each version (a program of its own, as a new build is),
+# whose output changes with it: a changed database, an unchanged stage, a
+# changed picture and, from version 2, a new stage. Each run is counted.
+gen() {
+  sed "s/@VERSION@/$1/" > "$dir/gen" <<'EOF'
 #!/bin/sh
+GEN_VERSION=@VERSION@
+echo "$GEN_VERSION" >> "${0%/*}/runs"
 mkdir -p "$1/default/stg4" "$1/bmp"
 echo "WindowMode=1 v$GEN_VERSION" > "$1/System.ini"
 echo "db $GEN_VERSION" > "$1/default/db.dat"
@@ -27,7 +34,8 @@ echo "pic $GEN_VERSION" > "$1/bmp/pic.bmp"
 if [ "$GEN_VERSION" -ge 2 ]; then echo "stage two" > "$1/default/stg4/two.stg4"; fi
 [ "$GEN_VERSION" != 0 ]
 EOF
-chmod +x "$dir/gen"
+  chmod +x "$dir/gen"
+}
 
 run 1
 has System.ini "WindowMode=1 v1"
@@ -45,6 +53,23 @@ echo "mine" > "$dir/game/data/stg4/mine.stg4"
 run 1
 has System.ini "WindowMode=0"
 grep -q "0 file(s) written" "$dir/out" || fail "an unchanged generator wrote files: $(cat "$dir/out")"
+[ "$(runs)" -eq 1 ] || fail "the unchanged generator was run again"
+grep -q "^kept System.ini" "$dir/out" || fail "the kept System.ini is not named by the short way"
+grep -q "^kept data/stg4/one.stg4" "$dir/out" || fail "the kept stage is not named by the short way"
+# A file it wrote that is gone from data\ stays gone; one gone from the
+# rest is written again, and the user's files stay.
+rm "$dir/game/data/db.dat"
+run 1
+[ "$(runs)" -eq 1 ] || fail "a file removed from data\\ ran the generator"
+[ -e "$dir/game/data/db.dat" ] && fail "a removed data file came back"
+cp "$dir/game/default/db.dat" "$dir/game/data/db.dat"
+rm "$dir/game/bmp/pic.bmp"
+run 1
+[ "$(runs)" -eq 2 ] || fail "a missing file did not run the generator"
+grep -q "1 file(s) written" "$dir/out" || fail "not only the missing picture was written: $(cat "$dir/out")"
+has bmp/pic.bmp "pic 1"
+has System.ini "WindowMode=0"
+has data/stg4/one.stg4 "my stage"
 
 run 2
 has System.ini "WindowMode=0"
@@ -64,7 +89,8 @@ rm "$dir/game/data/stg4/two.stg4"
 run 3
 [ -e "$dir/game/data/stg4/two.stg4" ] && fail "a removed data file came back"
 has data/db.dat "db 3"
-if GEN_VERSION=0 bash "$update" "$dir/gen" "$dir/game" > /dev/null 2>&1; then fail "a failing generator passed"; fi
+gen 0
+if bash "$update" "$dir/gen" "$dir/game" > /dev/null 2>&1; then fail "a failing generator passed"; fi
 has default/db.dat "db 3"
 has System.ini "WindowMode=0"
 [ "$(ls "$dir" | grep -c staging)" -eq 0 ] || fail "staging left behind"
@@ -72,7 +98,8 @@ has System.ini "WindowMode=0"
 # A folder from before the checksum list: what the generator rewrote on
 # every run is taken as generated, System.ini as the user's.
 rm -rf "$dir/game"
-GEN_VERSION=1 "$dir/gen" "$dir/game"
+gen 1
+"$dir/gen" "$dir/game"
 cp -r "$dir/game/default" "$dir/game/data"
 run 2
 has default/db.dat "db 2"

@@ -11,9 +11,10 @@ dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-# Stand-ins: root, every package missing but libgtest-dev, no real sleep,
-# and an apt-get that finds the lock held for its first $LOCKED calls (or
-# fails otherwise when FAIL is set), writing each call to calls.
+# Stand-ins: root, every package missing but libgtest-dev (none with ALL
+# set), no real sleep, and an apt-get that finds the lock held for its first
+# $LOCKED calls (or fails otherwise when FAIL is set), writing each call to
+# calls.
 mkdir "$dir/bin"
 cat > "$dir/bin/id" <<'STUB'
 #!/bin/sh
@@ -21,8 +22,13 @@ echo 0
 STUB
 cat > "$dir/bin/dpkg-query" <<'STUB'
 #!/bin/sh
-for last; do :; done
-[ "$last" = libgtest-dev ] && printf 'install ok installed' || printf 'unknown ok not-installed'
+for p; do
+  case "$p" in
+    -*) ;;
+    libgtest-dev|${ALL:+*}) printf '%s\tinstall ok installed\n' "$p" ;;
+    *) printf '%s\tunknown ok not-installed\n' "$p" ;;
+  esac
+done
 STUB
 cat > "$dir/bin/sleep" <<'STUB'
 #!/bin/sh
@@ -43,6 +49,10 @@ STUB
 chmod +x "$dir"/bin/*
 export CALLS="$dir/calls" COUNT="$dir/count"
 run() { rm -f "$CALLS" "$COUNT"; PATH="$dir/bin:$PATH" bash "$setup" test > "$dir/out" 2> "$dir/err"; }
+
+# Nothing missing: no apt-get at all.
+ALL=1 run || fail "set-up failed with every package there: $(cat "$dir/err")"
+[ -e "$CALLS" ] && fail "apt-get ran with every package there: $(cat "$CALLS")"
 
 # Held for three tries: it waits, says so once, then updates and installs.
 LOCKED=3 run || fail "set-up failed after the lock came free: $(cat "$dir/err")"
