@@ -4,6 +4,7 @@
 // and music (35, 36). An effect or a picture may hold the game in a modal
 // wait while it shows.
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <list>
 #include <string>
@@ -71,7 +72,18 @@ bool LoadPictureSurface(size_t i, const std::string& file, int systemMemory) {
     def->Set(file.c_str(), 1, systemMemory, 0, nullptr, 0, 0, 0, 0, 0, 0);
     const int code =
         DDCreateSurfaceFromFile(&*surface, def->szFile, 1, g_nBpp, systemMemory, 0, nullptr, 0, 0, 0, 0);
-    if (DDCheckSurfaceErr(code) && code == 0) return true;
+    if (DDCheckSurfaceErr(code) && code == 0) {
+        // A flow may show the same picture every frame, each copy on show
+        // for seconds: copies loaded with the same pixels keep one copy of
+        // them. Only the last surface of the file in the list is asked, the
+        // likeliest to match should the file have changed meanwhile.
+        for (auto other = g_PictureSD.rbegin(); other != g_PictureSD.rend(); ++other) {
+            if (&*other == &*surface || std::strcmp(other->szFileName, surface->szFileName) != 0) continue;
+            DDSharePixels(&*surface, &*other);
+            break;
+        }
+        return true;
+    }
     DDReleaseSurface(&*surface);
     g_PictureSD.erase(surface);
     g_PictureDef.erase(def);

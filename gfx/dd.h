@@ -36,7 +36,9 @@ struct DTTEXTURE {
     plat::RasterSurface* lpSurface = nullptr;                 // level 0, or the device back buffer
     std::unique_ptr<plat::RasterSurface> lpSystemSurface;     // lockable copy of a render target
     std::unique_ptr<plat::VertexBuffer> lpVertexBuffer;       // the surface's own four vertices
-    std::unique_ptr<plat::RasterTexture> lpTexture;
+    // Shared only between surfaces loaded alike with the same pixels, which
+    // nothing draws into (see DDSharePixels).
+    std::shared_ptr<plat::RasterTexture> lpTexture;
     TextureLevelDesc desc;
     int nMemoryType = DTMEMORYTYPE_VIDEO_RT;
     int bColorKey = 0;
@@ -45,10 +47,11 @@ struct DTTEXTURE {
 };
 
 // The DirectDraw surface holder of a surface. The attached back buffer of a
-// full-screen flip chain belongs to the primary, so only `owned` frees.
+// full-screen flip chain belongs to the primary, so only `owned` frees; it
+// is shared as a texture is (see DDSharePixels).
 struct SurfaceHolder {
     plat::BlitSurface* lpSurface = nullptr;
-    std::unique_ptr<plat::BlitSurface> owned;
+    std::shared_ptr<plat::BlitSurface> owned;
     std::vector<uint8_t> palIndexMap;
 };
 
@@ -263,6 +266,14 @@ bool DDPushSurfaceList(cList<DDSURFACEDATA>& surfaces, cList<DDSURFACEDEF>& defs
 bool DDInsertSurfaceList(cList<DDSURFACEDATA>& surfaces, cList<DDSURFACEDEF>& defs, unsigned position, int width,
                          int height, int colorKey, int systemMemory, int memoryType, DDSURFACEDATA* shared);
 int DDEraseSurfaceList(cList<DDSURFACEDATA>& surfaces, cList<DDSURFACEDEF>& defs, DDSURFACEDATA* surface);
+// Lets `surface` draw from the pixels of `other` and frees its own, when
+// both were loaded from the same file alike (memory, colour key, size,
+// format), neither is drawn into (a render target, a mirror or its alias)
+// and their pixels are the same: a picture on show many times at once then
+// keeps one copy. Each record keeps its own name, definition and
+// registration, and releasing either leaves the other whole. True when the
+// two now share.
+bool DDSharePixels(DDSURFACEDATA* surface, const DDSURFACEDATA* other);
 void DDReleaseSurface(DDSURFACEDATA* surface);
 void DDFreeSurface(DDSURFACEDATA* surface);
 void DDReleaseSurfaces(cVector<DDSURFACEDATA>& surfaces);

@@ -213,11 +213,13 @@ bool CreateSurfaceD3D(DDSURFACEDATA* surface, int width, int height, int colorKe
 
     if (dt->nMemoryType == DTMEMORYTYPE_VIDEO_NORT) dt->nMemoryType = DTMEMORYTYPE_VIDEO_RT;
     const plat::PixelFormat format = lpDTCon->textureFormat;
+    std::unique_ptr<plat::RasterTexture> made;
     if (dt->nMemoryType == DTMEMORYTYPE_VIDEO_RT) {
         dt->bRenderTarget = 1;
         DropTexture(dt);
         plat::DeviceResult r =
-            lpDevice->CreateTexture(texWidth, texHeight, format, plat::TexturePool::RenderTarget, &dt->lpTexture);
+            lpDevice->CreateTexture(texWidth, texHeight, format, plat::TexturePool::RenderTarget, &made);
+        dt->lpTexture = std::move(made);
         if (r == plat::DeviceResult::OutOfVideoMemory) {
             WriteReport("VRAM不足のためシステムメモリにテクスチャを作成します。(空)");
             dt->nMemoryType = DTMEMORYTYPE_SYSTEM;
@@ -230,8 +232,10 @@ bool CreateSurfaceD3D(DDSURFACEDATA* surface, int width, int height, int colorKe
         // that has only now fallen back to system memory must still be made.
         dt->bRenderTarget = 0;
         dt->lpSystemSurface.reset();
+        dt->lpTexture.reset();
         plat::DeviceResult r =
-            lpDevice->CreateTexture(texWidth, texHeight, format, plat::TexturePool::System, &dt->lpTexture);
+            lpDevice->CreateTexture(texWidth, texHeight, format, plat::TexturePool::System, &made);
+        dt->lpTexture = std::move(made);
         if (r != plat::DeviceResult::Ok) {
             WriteReport("D3DXCreateTexture Err hr = %x", DDResultCode(r));
             return FatalTexture();
@@ -335,6 +339,7 @@ int CreateSurfaceFromFileD3D(DDSURFACEDATA* surface, const char* file, int color
         const uint32_t key = 0xFF000000u | static_cast<uint32_t>(k.rgbtRed) << 16 |
                              static_cast<uint32_t>(k.rgbtGreen) << 8 | k.rgbtBlue;
         const plat::PixelFormat format = lpDTCon->textureFormat;
+        std::unique_ptr<plat::RasterTexture> made;
 
         if (dt->nMemoryType == DTMEMORYTYPE_VIDEO_NORT) {
             WriteDebugLog(
@@ -345,7 +350,8 @@ int CreateSurfaceFromFileD3D(DDSURFACEDATA* surface, const char* file, int color
             dt->bRenderTarget = 0;
             DropTexture(dt);
             plat::DeviceResult r = lpDevice->CreateTextureFromFile(file, texWidth, texHeight, format,
-                                                                   plat::TexturePool::Managed, key, &dt->lpTexture);
+                                                                   plat::TexturePool::Managed, key, &made);
+            dt->lpTexture = std::move(made);
             if (r == plat::DeviceResult::OutOfVideoMemory) {
                 WriteReport("VRAM不足のためシステムメモリにテクスチャを作成します。(%s)", file);
                 dt->nMemoryType = DTMEMORYTYPE_SYSTEM;
@@ -356,8 +362,10 @@ int CreateSurfaceFromFileD3D(DDSURFACEDATA* surface, const char* file, int color
         }
         if (dt->nMemoryType == DTMEMORYTYPE_SYSTEM && (!recreate || !dt->lpTexture)) {
             dt->bRenderTarget = 0;
+            dt->lpTexture.reset();
             plat::DeviceResult r = lpDevice->CreateTextureFromFile(file, texWidth, texHeight, format,
-                                                                   plat::TexturePool::System, key, &dt->lpTexture);
+                                                                   plat::TexturePool::System, key, &made);
+            dt->lpTexture = std::move(made);
             if (r != plat::DeviceResult::Ok) {
                 WriteReport("D3DXCreateTextureFromFileEx Err %x %s", DDResultCode(r), file);
                 FatalTexture();
@@ -605,6 +613,58 @@ int DDEraseSurfaceList(cList<DDSURFACEDATA>& surfaces, cList<DDSURFACEDEF>& defs
         return 1;
     }
     return 0;
+}
+
+namespace {
+
+// Whether two images hold the same pixels (the padding of their rows aside).
+bool SamePixels(const plat::Image& a, const plat::Image& b) {
+    if (a.Empty() || a.Width() != b.Width() || a.Height() != b.Height() || a.Format() != b.Format()) return false;
+    const size_t row = static_cast<size_t>(a.Width()) * static_cast<size_t>(plat::BytesPerPixel(a.Format()));
+    for (int y = 0; y < a.Height(); ++y)
+        if (std::memcmp(a.Row(y), b.Row(y), row) != 0) return false;
+    return true;
+}
+
+// A surface loaded from a file as it stands: no mirror, no alias, not lost.
+bool PlainLoad(const DDSURFACEDATA* sd) {
+    return sd->szFileName[0] != '\0' && std::strcmp(sd->szFileName, "E") != 0 && !sd->lpMirrorSrc &&
+           sd->nMirrorWidth == 0 && sd->nMirrorHeight == 0 && !sd->bLost;
+}
+
+}  // namespace
+
+bool DDSharePixels(DDSURFACEDATA* surface, const DDSURFACEDATA* other) {
+    if (!surface || !other || surface == other || !PlainLoad(surface) || !PlainLoad(other)) return false;
+    if (std::strcmp(surface->szFileName, other->szFileName) != 0 || surface->bSystemMemory != other->bSystemMemory)
+        return false;
+    if (lpDTCon) {
+        DTTEXTURE* dt = surface->lpDT;
+        const DTTEXTURE* from = other->lpDT;
+        if (!dt || !from || !dt->lpTexture || !from->lpTexture) return false;
+        if (dt->lpTexture == from->lpTexture) return true;
+        if (dt->bRenderTarget || from->bRenderTarget || dt->nMemoryType != from->nMemoryType ||
+            dt->bColorKey != from->bColorKey || dt->lpTexture->Pool() != from->lpTexture->Pool())
+            return false;
+        if (!SamePixels(dt->lpTexture->Level0()->Pixels(), from->lpTexture->Level0()->Pixels())) return false;
+        DropTexture(dt);
+        dt->lpTexture = from->lpTexture;
+        return TakeLevel0(dt);
+    }
+    if (!lpDDCon) return false;
+    SurfaceHolder* holder = surface->lpDDS;
+    const SurfaceHolder* from = other->lpDDS;
+    if (!holder || !from || !holder->owned || !from->owned) return false;
+    if (holder->owned == from->owned) return true;
+    plat::BlitSurface& mine = *holder->owned;
+    plat::BlitSurface& theirs = *from->owned;
+    if (mine.IsLost() || theirs.IsLost() || mine.InSystemMemory() != theirs.InSystemMemory() ||
+        mine.HasColorKey() != theirs.HasColorKey() || (mine.HasColorKey() && mine.ColorKey() != theirs.ColorKey()))
+        return false;
+    if (!SamePixels(mine.Pixels(), theirs.Pixels())) return false;
+    holder->owned = from->owned;
+    holder->lpSurface = holder->owned.get();
+    return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -102,7 +102,10 @@ int OpenBlitDisplay(int width, int height, bool fullScreen) {
 bool CreatePrimary(int backBuffers, int width, int height) {
     g_PrimarySD.AllocData();
     SurfaceHolder* holder = g_PrimarySD.lpDDS;
-    if (g_lpDD->CreatePrimary(backBuffers, width, height, &holder->owned) != plat::BlitResult::Ok || !holder->owned) {
+    std::unique_ptr<plat::BlitSurface> primary;
+    const plat::BlitResult r = g_lpDD->CreatePrimary(backBuffers, width, height, &primary);
+    holder->owned = std::move(primary);
+    if (r != plat::BlitResult::Ok || !holder->owned) {
         WriteReport("Primary CreateSurface Err");
         return false;
     }

@@ -14,6 +14,7 @@
 #include "project/stage_info.h"
 #include "project/system_data.h"
 #include "stage/game_scene.h"
+#include "stage/stage_resources.h"
 
 void cHero::Init(int id, cCharaDef& def, double originX, double originY, int /*extra*/) {
     if (def.m_cGiantScale == 0) def.m_cGiantScale = 1;
@@ -401,15 +402,15 @@ void cHero::DrawOverlay(DDSURFACEDATA* surface) {
     const int mode = m_Def.m_cSightShape;
     if (mode < 1 || mode > 4) return;
     DDSURFACEDATA* overlay = &g_SysBmp[kSysBmpSightOverlay];
-    const int64_t w = overlay->nWidth, h = overlay->nHeight;
-    if (w <= 0 || h <= 0) return;
+    const SightSize darkness = SightDarknessSize();
+    const int64_t w = darkness.width, h = darkness.height;
+    if (w <= 0 || h <= 0 || overlay->nWidth <= 0 || overlay->nHeight <= 0) return;
     int64_t sx = w / 2 - m_nSpriteW / 2 - int64_t{m_nScreenL};
     if (mode == 2 || mode == 4) sx += int64_t{GetDirSign()} * (m_nSpriteW / 2 - int64_t{m_nSight});
     int64_t sy = h / 2 - m_nSpriteH / 2 - int64_t{m_nScreenT};
-    // An overlay smaller than the screen is read from its corner, never
-    // beyond its edges.
-    sx = std::clamp<int64_t>(sx, 0, std::max<int64_t>(w - 640, 0));
-    sy = std::clamp<int64_t>(sy, 0, std::max<int64_t>(h - 480, 0));
-    DDBlt(surface, 0, 0, static_cast<int>(std::min<int64_t>(w, 640)), static_cast<int>(std::min<int64_t>(h, 480)),
-          overlay, static_cast<int>(sx), static_cast<int>(sy), DDBLT_KEYED);
+    // The window of the darkness never reaches beyond its edges.
+    sx = std::clamp<int64_t>(sx, 0, std::max<int64_t>(w - kSightWindowWidth, 0));
+    sy = std::clamp<int64_t>(sy, 0, std::max<int64_t>(h - kSightWindowHeight, 0));
+    ShowSightWindow(overlay, &g_SysBmp[kSysBmpSightStamp], static_cast<int>(sx), static_cast<int>(sy));
+    DDBlt(surface, 0, 0, kSightWindowWidth, kSightWindowHeight, overlay, 0, 0, DDBLT_KEYED);
 }

@@ -1,6 +1,7 @@
 #include "stage/stage_resources.h"
 
 #include <algorithm>
+#include <climits>
 #include <string>
 
 #include "core/message_box.h"
@@ -155,6 +156,20 @@ void cGameScene::ClearMessageSurfaces() {
     g_OffMsgDef.clear();
 }
 
+namespace {
+
+// The darkness the sight overlay stands for, as the last resize made it,
+// and the window of it the overlay holds (none yet: kNoWindow).
+constexpr int kNoWindow = INT_MIN;
+struct SightDarkness {
+    int radius = 0, shape = 0;
+    int width = 0, height = 0;
+    int windowX = kNoWindow, windowY = kNoWindow;
+};
+SightDarkness g_Sight;
+
+}  // namespace
+
 void ResizeWorkSurfaces(DDSURFACEDATA* overlay, DDSURFACEDATA* stamp) {
     if (!overlay || !stamp) return;
     int r = 0, mode = 0;
@@ -164,28 +179,42 @@ void ResizeWorkSurfaces(DDSURFACEDATA* overlay, DDSURFACEDATA* stamp) {
         mode = hero.m_Def.m_cSightShape;
     }
     // Commands and expressions set the sight freely; a negative or huge
-    // value would ask for a surface that cannot exist.
+    // value would ask for a darkness that cannot exist.
     r = std::clamp(r, 0, kMaxSight);
+    g_Sight = SightDarkness{r, mode, 1280 + 2 * r, 960 + 2 * r, kNoWindow, kNoWindow};
 
     DDReleaseSurface(overlay);
     DDReleaseSurface(stamp);
-    if (!DDCreateSurface(overlay, 1280 + 2 * r, 960 + 2 * r, 1, 1, 0, nullptr, 0)) {
+    if (!DDCreateSurface(overlay, kSightWindowWidth, kSightWindowHeight, 1, 1, 0, nullptr, 0)) {
         OutOfMemoryExit();
         return;
     }
+    if (r > 0 && (mode == 1 || mode == 2)) {
+        // The round hole is cut with a stamp of transparent pixels.
+        if (!DDCreateSurface(stamp, 2 * r, 2 * r, 1, 1, 0, nullptr, 0)) {
+            OutOfMemoryExit();
+            return;
+        }
+        DDFillSurface(stamp, 0);
+    }
+}
+
+SightSize SightDarknessSize() { return {g_Sight.width, g_Sight.height}; }
+
+void ShowSightWindow(DDSURFACEDATA* overlay, DDSURFACEDATA* stamp, int x, int y) {
+    if (!overlay || (x == g_Sight.windowX && y == g_Sight.windowY)) return;
+    g_Sight.windowX = x;
+    g_Sight.windowY = y;
+    // The window of the darkness, drawn as the whole darkness would be,
+    // moved by the window's corner.
+    const int r = g_Sight.radius;
     DDFillSurface(overlay, kDarkness);
     if (r == 0) return;
-
-    const int cx = overlay->nWidth / 2, cy = overlay->nHeight / 2;
-    if (mode != 1 && mode != 2) {
+    const int cx = g_Sight.width / 2 - x, cy = g_Sight.height / 2 - y;
+    if (g_Sight.shape != 1 && g_Sight.shape != 2) {
         DDFillRect(overlay, cx - r, cy - r, 2 * r, 2 * r, 0);
         return;
     }
-    if (!DDCreateSurface(stamp, 2 * r, 2 * r, 1, 1, 0, nullptr, 0)) {
-        OutOfMemoryExit();
-        return;
-    }
-    DDFillSurface(stamp, 0);
     // An opaque copy of transparent pixels cuts the hole.
     DDBltCircle(overlay, cx, cy, r, r, r, 1, stamp, r, r, DDBLT_OPAQUE);
 }

@@ -5,6 +5,7 @@
 // graphics, animes and chara effects.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -233,6 +234,39 @@ TEST_F(CmdPresentTest, APictureEndsByItselfOrWithTheStageAndTakesItsSurfaceAlong
     scene.ClearPictures();
     EXPECT_TRUE(scene.m_lPictures.empty());
     ExpectInStep();
+}
+
+TEST_F(CmdPresentTest, APictureShownManyTimesAtOnceKeepsOneCopyOfItsPixels) {
+    StartLayer();
+    auto textures = [] {
+        std::set<const plat::RasterTexture*> distinct;
+        for (const DDSURFACEDATA& sd : g_PictureSD) distinct.insert(sd.lpDT->lpTexture.get());
+        return distinct.size();
+    };
+    // A flow showing its picture every frame: pictures 1 and 3 are the one
+    // file, picture 2 another.
+    for (int frame = 0; frame < 40; ++frame) Show(1 + frame % 3, -1, frame, 0, kPicTimed, 10);
+    ExpectInStep();
+    EXPECT_EQ(textures(), 2u);
+    // The file changed on the disk: shown again it is loaded anew, and
+    // shared from then on.
+    orvtest::WriteLayerBmp("a.bmp", 20, 10, [](int x, int) { return x < 10 ? 4 : 6; });
+    Show(1, -1, 0, 100, kPicTimed, 20);
+    Show(3, -1, 40, 100, kPicTimed, 20);
+    EXPECT_EQ(textures(), 3u);
+
+    // Each goes with its time, leaving the others whole, and draws what
+    // its file showed when it was loaded.
+    const uint32_t left = orvtest::BackBufferRaw(4), right = orvtest::BackBufferRaw(6);
+    for (int frame = 0; frame < 61; ++frame) scene.DrawPictures(&g_BackBufferSD, 0, 0);
+    EXPECT_EQ(scene.m_lPictures.size(), 2u);
+    EXPECT_EQ(textures(), 1u);
+    ExpectInStep();
+    DDFillSurface(&g_BackBufferSD, 1);
+    scene.DrawPictures(&g_BackBufferSD, 0, 0);
+    EXPECT_EQ(orvtest::ReadLayerRaw(&g_BackBufferSD, 5, 105), left);
+    EXPECT_EQ(orvtest::ReadLayerRaw(&g_BackBufferSD, 15, 105), right);
+    EXPECT_EQ(orvtest::ReadLayerRaw(&g_BackBufferSD, 55, 105), right);
 }
 
 TEST_F(CmdPresentTest, APictureFileThatCannotBeReadLeavesTheListsInStepAndAsksToClose) {

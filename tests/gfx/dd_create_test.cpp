@@ -289,6 +289,60 @@ TEST_P(AliasTest, ReleasingAnAliasKeepsTheSharedTexture) {
 
 INSTANTIATE_TEST_SUITE_P(Variants, AliasTest, testing::Values(Variant::D3D16, Variant::D3D32), gfxtest::VariantName);
 
+// ---------------------------------------------------------------------------
+// Shared pixels
+
+TEST_P(CreateTest, SurfacesLoadedAlikeShareTheirPixelsAndEachOutlivesTheOther) {
+    gfxtest::BmpPicture picture = gfxtest::IndexedPicture(24, 8);
+    for (size_t i = 0; i < picture.pixels.size(); ++i) picture.pixels[i] = static_cast<uint32_t>(i % 7);
+    const std::string file = gfxtest::WriteBmp("pic.bmp", picture);
+    const int bpp = gfxtest::Bpp(V());
+    auto load = [&](DDSURFACEDATA& sd, int colorKey, int systemMemory, int mirrorWidth) {
+        ASSERT_EQ(DDCreateSurfaceFromFile(&sd, file.c_str(), colorKey, bpp, systemMemory, 0, nullptr, 0, mirrorWidth,
+                                          0, 0),
+                  0);
+    };
+    auto pixels = [](const DDSURFACEDATA& sd) -> const void* {
+        return lpDTCon ? static_cast<const void*>(sd.lpDT->lpTexture.get())
+                       : static_cast<const void*>(sd.lpDDS->owned.get());
+    };
+    DDSURFACEDATA first, second, keyless, elsewhere, mirrored, blank, changed;
+    load(first, 1, 0, 0);
+    load(second, 1, 0, 0);
+    load(keyless, 0, 0, 0);
+    load(elsewhere, 1, 1, 0);
+    load(mirrored, 1, 0, 8);
+    ASSERT_TRUE(DDCreateSurface(&blank, 24, 8, 1, 0, 0, nullptr, 0));
+    picture.pixels[30] = 6 - picture.pixels[30];
+    gfxtest::WriteBmp("pic.bmp", picture);
+    load(changed, 1, 0, 0);
+
+    EXPECT_TRUE(DDSharePixels(&second, &first));
+    EXPECT_EQ(pixels(second), pixels(first));
+    // Loaded otherwise, drawn into or with other pixels: each keeps its own.
+    const struct {
+        const char* name;
+        DDSURFACEDATA* surface;
+    } apart[] = {{"keyless", &keyless}, {"in system memory", &elsewhere}, {"mirrored", &mirrored},
+                 {"blank", &blank},     {"changed", &changed}};
+    for (const auto& a : apart) {
+        const void* own = pixels(*a.surface);
+        EXPECT_FALSE(DDSharePixels(a.surface, &first)) << a.name;
+        EXPECT_EQ(pixels(*a.surface), own) << a.name;
+    }
+
+    // Either may go first; the other draws on as it was loaded.
+    DDFillSurface(&g_BackBufferSD, 2);
+    DDBlt(&g_BackBufferSD, 0, 0, 24, 8, &first, 0, 0, DDBLT_KEYED);
+    std::vector<uint32_t> shown;
+    for (int x = 0; x < 24; ++x) shown.push_back(gfxtest::ReadRaw(&g_BackBufferSD, x, 3));
+    DDReleaseSurface(&first);
+    DDFillSurface(&g_BackBufferSD, 2);
+    DDBlt(&g_BackBufferSD, 0, 0, 24, 8, &second, 0, 0, DDBLT_KEYED);
+    for (int x = 0; x < 24; ++x) EXPECT_EQ(gfxtest::ReadRaw(&g_BackBufferSD, x, 3), shown[static_cast<size_t>(x)]) << x;
+    for (DDSURFACEDATA* sd : {&second, &keyless, &elsewhere, &mirrored, &blank, &changed}) DDReleaseSurface(sd);
+}
+
 TEST_P(CreateTest, SurfaceListsInsertAppendAndErase) {
     cList<DDSURFACEDATA> list;
     cList<DDSURFACEDEF> defs;

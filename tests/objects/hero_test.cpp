@@ -14,6 +14,7 @@
 #include "objects/stage_fixture.h"
 #include "project/condition.h"
 #include "project/system_data.h"
+#include "stage/stage_resources.h"
 #include "support/sent_messages.h"
 
 namespace {
@@ -379,14 +380,13 @@ TEST_F(HeroDrawTest, BoxDisplayDrawsFramesAndFillsInCyclingColours) {
     EXPECT_TRUE(layer.Is(160, 400, 212));
 }
 
-TEST_F(HeroDrawTest, SightOverlayCentresOnTheHeroWithinTheSurface) {
-    auto overlay = [&](int w, int h) {
-        DDReleaseSurface(&g_SysBmp[kSysBmpSightOverlay]);
-        DDSURFACEDATA* sd = layer.Sheet(kSysBmpSightOverlay, w, h);
-        DDFillSurface(sd, 5);
-        DDFillRect(sd, w / 2, h / 2, 1, 1, 9);  // the centre
-        DDFillRect(sd, 0, 0, 1, 1, 11);
-        DDFillRect(sd, w - 1, h - 1, 1, 1, 12);
+TEST_F(HeroDrawTest, SightOverlayCentresItsHoleOnTheHero) {
+    // The darkness of a sight of 48 dots, made for the overlay mode.
+    auto resize = [](int mode) {
+        g_Heroes.resize(1);
+        g_Heroes[0].m_nSight = 48;
+        g_Heroes[0].m_Def.m_cSightShape = static_cast<int8_t>(mode);
+        ResizeWorkSurfaces(&g_SysBmp[kSysBmpSightOverlay], &g_SysBmp[kSysBmpSightStamp]);
     };
     auto draw = [&](int mode, int left, int top) {
         DDFillSurface(&g_BackBufferSD, 3);
@@ -395,36 +395,40 @@ TEST_F(HeroDrawTest, SightOverlayCentresOnTheHeroWithinTheSurface) {
         hero.m_nScreenT = top;
         hero.DrawOverlay(&g_BackBufferSD);
     };
-    overlay(1376, 1056);  // a sight of 48 dots
+    constexpr int kDark = 16;
     hero.m_nSpriteW = hero.m_nSpriteH = 32;
     hero.m_nSight = 48;
 
+    resize(1);
     draw(0, 300, 200);  // the whole screen is seen
-    EXPECT_TRUE(layer.Is(316, 216, 3));
+    EXPECT_TRUE(layer.Is(0, 0, 3));
     draw(1, 300, 200);
-    EXPECT_TRUE(layer.Is(316, 216, 9));
-    EXPECT_TRUE(layer.Is(0, 0, 5));
+    EXPECT_TRUE(layer.Is(316, 216, 3));
+    EXPECT_TRUE(layer.Is(316 + 44, 216, 3));
+    EXPECT_TRUE(layer.Is(316 + 52, 216, kDark));
+    EXPECT_TRUE(layer.Is(0, 0, kDark));
+    // Where the hero goes, the hole goes along; none is left behind.
+    draw(1, 100, 50);
+    EXPECT_TRUE(layer.Is(116, 66, 3));
+    EXPECT_TRUE(layer.Is(316, 216, kDark));
+    // Far off the view, nothing of the hole shows.
+    for (int at : {1000, -1000}) {
+        draw(1, at, at);
+        EXPECT_TRUE(layer.Is(0, 0, kDark)) << at;
+        EXPECT_TRUE(layer.Is(639, 479, kDark)) << at;
+    }
     // In front: moved by the sight less half the sprite, to the facing side.
     struct Case {
         int mode, right, x;
     };
     for (const Case& c : {Case{2, 1, 348}, Case{2, 0, 284}, Case{4, 1, 348}, Case{3, 0, 316}}) {
+        resize(c.mode);
         hero.m_bRight = c.right;
         draw(c.mode, 300, 200);
-        EXPECT_TRUE(layer.Is(c.x, 216, 9)) << c.mode << " " << c.right;
+        EXPECT_TRUE(layer.Is(c.x, 216, 3)) << c.mode << " " << c.right;
+        EXPECT_TRUE(layer.Is(c.x + 49, 216, kDark)) << c.mode << " " << c.right;
+        EXPECT_TRUE(layer.Is(c.x - 49, 216, kDark)) << c.mode << " " << c.right;
     }
-    // Near the edges the window stops at the overlay's corners.
-    draw(1, 1000, 1000);
-    EXPECT_TRUE(layer.Is(0, 0, 11));
-    draw(1, -1000, -1000);
-    EXPECT_TRUE(layer.Is(639, 479, 12));
-
-    // An overlay smaller than the screen is drawn from its corner, no
-    // further than it reaches.
-    overlay(300, 200);
-    draw(1, 300, 200);
-    EXPECT_TRUE(layer.Is(0, 0, 11));
-    EXPECT_TRUE(layer.Is(299, 199, 12));
-    EXPECT_TRUE(layer.Is(300, 100, 3));
-    EXPECT_TRUE(layer.Is(100, 200, 3));
+    DDReleaseSurface(&g_SysBmp[kSysBmpSightOverlay]);
+    DDReleaseSurface(&g_SysBmp[kSysBmpSightStamp]);
 }

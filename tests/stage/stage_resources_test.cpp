@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "frontend/program_objects.h"
+#include "gfx/dd_lens.h"
 #include "gfx/system_bitmaps.h"
 #include "project/database.h"
 #include "stage/game_scene.h"
@@ -195,6 +199,41 @@ TEST_P(StageResourcesTest, ShotChipsAreCentredInCellsOfThirtyTwoDots) {
 
 namespace {
 
+// The view as raw pixels, read under one lock.
+std::vector<uint32_t> ViewPixels() {
+    cSurfaceLock lock(&g_BackBufferSD);
+    std::vector<uint32_t> pixels;
+    if (!lock.Bits() || lock.BytesPerPixel() != 4) return pixels;
+    for (int y = 0; y < 480; ++y) {
+        const uint8_t* row = lock.Bits() + static_cast<size_t>(y) * static_cast<size_t>(lock.PitchPixels()) * 4;
+        for (int x = 0; x < 640; ++x) {
+            uint32_t raw = 0;
+            std::memcpy(&raw, row + static_cast<size_t>(x) * 4, 4);
+            pixels.push_back(raw);
+        }
+    }
+    return pixels;
+}
+
+// The view through the whole darkness kept as one surface, the window at
+// (x, y) of it: what the kept window must show.
+std::vector<uint32_t> ViewThroughWholeDarkness(int r, int shape, int width, int height, int x, int y) {
+    DDSURFACEDATA whole, stamp;
+    EXPECT_TRUE(DDCreateSurface(&whole, width, height, 1, 1, 0, nullptr, 0));
+    DDFillSurface(&whole, kDark);
+    if (r > 0 && shape != 1 && shape != 2) DDFillRect(&whole, width / 2 - r, height / 2 - r, 2 * r, 2 * r, 0);
+    if (r > 0 && (shape == 1 || shape == 2)) {
+        EXPECT_TRUE(DDCreateSurface(&stamp, 2 * r, 2 * r, 1, 1, 0, nullptr, 0));
+        DDFillSurface(&stamp, 0);
+        DDBltCircle(&whole, width / 2, height / 2, r, r, r, 1, &stamp, r, r, DDBLT_OPAQUE);
+    }
+    DDFillSurface(&g_BackBufferSD, kBackground);
+    DDBlt(&g_BackBufferSD, 0, 0, 640, 480, &whole, x, y, DDBLT_KEYED);
+    DDReleaseSurface(&whole);
+    DDReleaseSurface(&stamp);
+    return ViewPixels();
+}
+
 struct SightCase {
     int sight, shape;
     int width, height;
@@ -217,20 +256,42 @@ TEST_P(StageResourcesTest, SightOverlayIsDarkAroundAHoleOfTheSight) {
         {-7, 3, 1280, 960, {{0, 0, false}, {0, 0, false}, {0, 0, false}, {0, 0, false}, {0, 0, false}}},
         {5000, 1, 2880, 2560, {{0, 0, true}, {319, 239, true}, {-320, -240, true}, {0, 0, true}, {0, 0, true}}},
     };
+    // Windows of the darkness: around its centre, and moved so that the
+    // hole shows off the view's centre, cut by the view's edge.
+    const struct {
+        int dx, dy;
+    } windows[] = {{0, 0}, {-150, 90}, {290, -200}};
     g_Heroes.resize(1);
     const uint32_t background = BackBufferRaw(kBackground), dark = BackBufferRaw(kDark);
+    DDSURFACEDATA* overlay = &g_SysBmp[kSysBmpSightOverlay];
     for (const SightCase& c : cases) {
         g_Heroes[0].m_nSight = c.sight;
         g_Heroes[0].m_Def.m_cSightShape = static_cast<int8_t>(c.shape);
-        ResizeWorkSurfaces(&g_SysBmp[kSysBmpSightOverlay], &g_SysBmp[kSysBmpSightStamp]);
-        ASSERT_EQ(g_SysBmp[kSysBmpSightOverlay].nWidth, c.width) << c.sight;
-        ASSERT_EQ(g_SysBmp[kSysBmpSightOverlay].nHeight, c.height) << c.sight;
-        // The view's window around the centre, drawn as the hero draws it.
-        DDFillSurface(&g_BackBufferSD, kBackground);
-        DDBlt(&g_BackBufferSD, 0, 0, 640, 480, &g_SysBmp[kSysBmpSightOverlay], c.width / 2 - 320, c.height / 2 - 240, DDBLT_KEYED);
-        for (const SightCase::Point& p : c.points) {
-            EXPECT_EQ(ReadLayerRaw(&g_BackBufferSD, 320 + p.dx, 240 + p.dy), p.open ? background : dark)
-                << "sight " << c.sight << " shape " << c.shape << " at " << p.dx << "," << p.dy;
+        ResizeWorkSurfaces(overlay, &g_SysBmp[kSysBmpSightStamp]);
+        ASSERT_EQ(SightDarknessSize().width, c.width) << c.sight;
+        ASSERT_EQ(SightDarknessSize().height, c.height) << c.sight;
+        // Only a window as large as the view is kept.
+        ASSERT_EQ(overlay->nWidth, kSightWindowWidth);
+        ASSERT_EQ(overlay->nHeight, kSightWindowHeight);
+        for (const auto& w : windows) {
+            const int x = c.width / 2 - 320 + w.dx, y = c.height / 2 - 240 + w.dy;
+            const std::vector<uint32_t> whole =
+                ViewThroughWholeDarkness(std::clamp(c.sight, 0, 800), c.shape, c.width, c.height, x, y);
+            // Drawn as the hero draws it, pixel for pixel what the whole
+            // darkness shows.
+            ShowSightWindow(overlay, &g_SysBmp[kSysBmpSightStamp], x, y);
+            DDFillSurface(&g_BackBufferSD, kBackground);
+            DDBlt(&g_BackBufferSD, 0, 0, 640, 480, overlay, 0, 0, DDBLT_KEYED);
+            ASSERT_EQ(ViewPixels().size(), 640u * 480u);
+            EXPECT_TRUE(ViewPixels() == whole) << "sight " << c.sight << " shape " << c.shape << " window " << w.dx
+                                               << "," << w.dy;
+            for (const SightCase::Point& p : c.points) {
+                const int px = 320 + p.dx - w.dx, py = 240 + p.dy - w.dy;
+                if (px < 0 || py < 0 || px >= 640 || py >= 480) continue;
+                EXPECT_EQ(ReadLayerRaw(&g_BackBufferSD, px, py), p.open ? background : dark)
+                    << "sight " << c.sight << " shape " << c.shape << " at " << p.dx << "," << p.dy << " window "
+                    << w.dx << "," << w.dy;
+            }
         }
     }
 }
