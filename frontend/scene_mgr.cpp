@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 #include <new>
 #include <string>
 
@@ -29,6 +30,10 @@ FlashColor g_FlashColors[kFlashColorCount];
 namespace {
 
 SceneMaker g_makers[kSceneTypeCount] = {};
+
+// The window's thread asks the stage to quit while the game thread may be
+// making or deleting it: the stage scene is set and deleted under this lock.
+std::mutex g_StageSceneLock;
 
 // Storage slot of each scene type: the stage keeps the last slot.
 constexpr int kSlotOfType[kSceneTypeCount] = {0, 1, 2, 3, 5, 4};
@@ -88,6 +93,7 @@ bool cScene::LeaveStep(int type, bool keepCursor) {
 cSceneMgr::~cSceneMgr() { DeleteScenes(); }
 
 void cSceneMgr::DeleteScenes() {
+    const std::lock_guard lock(g_StageSceneLock);
     for (int slot = 0; slot < kSceneTypeCount; ++slot) m_apScene[slot].reset();
     g_pGameScene = nullptr;
 }
@@ -102,8 +108,13 @@ void cSceneMgr::ChangeScene(int type) {
         if (t == type) continue;
         std::unique_ptr<cScene>& slot = m_apScene[kSlotOfType[t]];
         if (!slot) continue;
+        if (t != kSceneStage) {
+            slot.reset();
+            continue;
+        }
+        const std::lock_guard lock(g_StageSceneLock);
         slot.reset();
-        if (t == kSceneStage) g_pGameScene = nullptr;
+        g_pGameScene = nullptr;
     }
     if (type < 0 || type >= kSceneTypeCount) return;
     std::unique_ptr<cScene>& slot = m_apScene[kSlotOfType[type]];
@@ -113,7 +124,15 @@ void cSceneMgr::ChangeScene(int type) {
     } catch (const std::bad_alloc&) {
         OutOfMemoryExit();
     }
-    if (type == kSceneStage) g_pGameScene = dynamic_cast<cGameScene*>(slot.get());
+    if (type == kSceneStage) {
+        const std::lock_guard lock(g_StageSceneLock);
+        g_pGameScene = dynamic_cast<cGameScene*>(slot.get());
+    }
+}
+
+void RequestStageQuit() {
+    const std::lock_guard lock(g_StageSceneLock);
+    if (g_pGameScene) g_pGameScene->m_bQuit = 1;
 }
 
 int cSceneMgr::Frame() {

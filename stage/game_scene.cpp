@@ -661,10 +661,6 @@ void cGameScene::EraseMessage(const cMessageWin* window) {
     }
 }
 
-void RequestStageQuit() {
-    if (g_pGameScene) g_pGameScene->m_bQuit = 1;
-}
-
 // ---------------------------------------------------------------------------
 // Camera axes
 

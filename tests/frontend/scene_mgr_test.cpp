@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -85,6 +88,27 @@ TEST_F(SceneMgrTest, AChangeDeletesTheOthersFirstAndMakesTheWantedSceneOnce) {
     RegisterSceneMaker(2, nullptr);
     mgr.ChangeScene(2);
     EXPECT_EQ(mgr.Scene(2), nullptr);
+}
+
+TEST_F(SceneMgrTest, TheWindowsQuitRequestReachesOnlyALiveStageScene) {
+    RegisterSceneMaker(kSceneStage, [] { return std::unique_ptr<cScene>(std::make_unique<cGameScene>()); });
+    // The window's thread asks to quit while the game thread makes and
+    // deletes stage scenes: the request must never write into a deleted one.
+    std::atomic<bool> done = false;
+    std::thread closer([&] {
+        while (!done) RequestStageQuit();
+    });
+    for (int i = 0; i < 300; ++i) {
+        mgr.ChangeScene(kSceneStage);
+        ASSERT_NE(g_pGameScene, nullptr);
+        mgr.ChangeScene(kSceneTitle);
+        ASSERT_EQ(g_pGameScene, nullptr);
+    }
+    done = true;
+    closer.join();
+    mgr.ChangeScene(kSceneStage);
+    RequestStageQuit();
+    EXPECT_EQ(g_pGameScene->m_bQuit, 1);
 }
 
 TEST_F(SceneMgrTest, ASceneIsEnteredOnceThenRunsItsStateEachFrame) {
