@@ -181,6 +181,9 @@ void StartNewGame();
 // What the slot list shows of one slot file.
 struct cSaveSlotInfo {
     int32_t m_bExists = 0;
+    // Something is there that cannot be read whole (m_bExists 0): it is
+    // listed as damaged and never taken for an empty slot.
+    int32_t m_bDamaged = 0;
     SYSTEMTIME m_Time;
 
     void SetFrom(const cPlayData& record);
@@ -194,6 +197,8 @@ PROGRAM_OBJECT_DECLARE(g_SaveSlots, cVector<cSaveSlotInfo>);
 std::string MakeSlotFileName(int slot);
 // Reads every slot file into the list.
 void RefreshSaveSlots(cVector<cSaveSlotInfo>& slots);
+// The slot list's word for a damaged slot.
+extern const char* const kDamagedSlotText;
 // `rows` slots from `top` in a window of 320 x 16 rows at (x, y).
 void DrawSaveSlots(DDSURFACEDATA* surface, int x, int y, const cVector<cSaveSlotInfo>& slots, int top, int rows);
 
