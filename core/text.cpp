@@ -345,7 +345,9 @@ int FindNumberedFile(std::string& target, const std::string& path, const std::st
     std::string numbered;
     for (int n : numbers) {
         StrFormat(numbered, "%s_%d%d%d", base.c_str(), n / 100, n / 10 % 10, n % 10);
-        if (plat::PathExists(numbered)) {
+        // The name is what counts: a link that cannot be followed is still
+        // the file asked for, and its load says what is wrong with it.
+        if (plat::NameExists(numbered)) {
             target = numbered;
             return 1;
         }
