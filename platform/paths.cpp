@@ -320,6 +320,14 @@ bool NameExists(std::string_view path) {
     return !host.empty() && Usable(host) && HostEntryExists(host);
 }
 
+bool LinkLoops(std::string_view path) {
+    if (memfiles::On() && memfiles::Holds(path)) return false;
+    const std::string host = ToHostPath(path);
+    struct stat st{};
+    if (host.empty() || !Usable(host) || lstat(host.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+    return stat(host.c_str(), &st) != 0 && errno == ELOOP;
+}
+
 bool IsReplaceTempOf(std::string_view name, std::string_view patterns) {
     if (name.size() <= kReplaceTempSuffix.size() || !name.ends_with(kReplaceTempSuffix)) return false;
     return MatchesFilePatterns(name.substr(0, name.size() - kReplaceTempSuffix.size()), patterns);

@@ -72,6 +72,9 @@ bool IsFolder(std::string_view path);
 // True when the folder holds anything of that name, a link that leads
 // nowhere or round in a loop included (PathExists follows links).
 bool NameExists(std::string_view path);
+// True when the name is a link that leads round in a loop: no file can be
+// reached by it, yet it is no missing file either.
+bool LinkLoops(std::string_view path);
 
 // True for the name of a temporary file that a replacing write of a file
 // matching the patterns (as the file dialogs match them) makes.

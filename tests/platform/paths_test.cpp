@@ -219,6 +219,11 @@ TEST_F(ProgramPathOnDisk, AbsolutePathsAndExistence) {
     fs::create_symlink("loop", "Data/loop");
     EXPECT_FALSE(plat::PathExists("data\\loop"));
     EXPECT_TRUE(plat::NameExists("data\\loop"));
+    EXPECT_TRUE(plat::LinkLoops("data\\loop"));
+    fs::create_symlink("nowhere", "Data/dangling");
+    EXPECT_TRUE(plat::NameExists("data\\dangling"));
+    EXPECT_FALSE(plat::LinkLoops("data\\dangling"));
+    EXPECT_FALSE(plat::LinkLoops("data\\stg4"));
     EXPECT_TRUE(plat::NameExists("data\\stg4"));
     EXPECT_FALSE(plat::NameExists("data\\stg5"));
 }
