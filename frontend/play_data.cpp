@@ -511,8 +511,6 @@ void cSaveSlotInfo::DrawDate(DDSURFACEDATA* surface, int x, int y) const {
                   m_Time.wMinute);
 }
 
-const char* const kDamagedSlotText = "破損しています";
-
 void RefreshSaveSlots(cVector<cSaveSlotInfo>& slots) {
     cPlayData record;
     for (int i = 0; i < slots.Size(); ++i) {
@@ -548,7 +546,7 @@ void DrawSaveSlots(DDSURFACEDATA* surface, int x, int y, const cVector<cSaveSlot
         if (info.m_bExists)
             info.DrawDate(surface, x + 64, rowY);
         else if (info.m_bDamaged)
-            Font16.Printf(surface, x + 64, rowY, "%s", kDamagedSlotText);
+            Font16.Printf(surface, x + 64, rowY, "破損しています");
     }
 }
 

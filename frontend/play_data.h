@@ -197,8 +197,6 @@ PROGRAM_OBJECT_DECLARE(g_SaveSlots, cVector<cSaveSlotInfo>);
 std::string MakeSlotFileName(int slot);
 // Reads every slot file into the list.
 void RefreshSaveSlots(cVector<cSaveSlotInfo>& slots);
-// The slot list's word for a damaged slot.
-extern const char* const kDamagedSlotText;
 // `rows` slots from `top` in a window of 320 x 16 rows at (x, y).
 void DrawSaveSlots(DDSURFACEDATA* surface, int x, int y, const cVector<cSaveSlotInfo>& slots, int top, int rows);
 

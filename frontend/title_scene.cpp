@@ -37,12 +37,12 @@ constexpr int kSlotRows = 10;
 
 DDSURFACEDATA& Picture(int row) { return g_SysBmp[row]; }
 
-// Asks before a new game takes a slot whose file is there but damaged; the
+// Asks before a new game takes a slot whose file is there but unreadable; the
 // answer is No unless the person says Yes. Full screen, the layer's box
 // would not tell the answer: the desktop's is shown in dialog mode.
 bool AskOverwriteDamaged(const std::string& path) {
     std::string text;
-    StrFormat(text, "%s が破損しているので読み込めません！\n新しいゲームで上書きしますか？\n", path.c_str());
+    StrFormat(text, "%s を読み込めません！\n新しいゲームで上書きしますか？\n", path.c_str());
     const int entered = DDSetDialogMode(1);
     const int answer = plat::ShowMessageBox(text, "上書き確認", plat::kMbYesNo | plat::kMbDefButton2);
     if (entered) DDSetDialogMode(0);
