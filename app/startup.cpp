@@ -163,7 +163,9 @@ bool StartStageFileIfAsked() {
     std::string path = g_SystemIni.FreeStage;
     std::string found;
     if (FindNumberedFile(found, path, "stg4")) path = found;
-    if (!plat::PathExists(path)) {
+    // Only a missing file is passed over quietly; a link in a loop goes on
+    // to the load, which says so in a box.
+    if (!plat::PathExists(path) && !plat::LinkLoops(path)) {
         WriteReportDebug("「%s」の読み込みに失敗しました！", path.c_str());
         g_SystemIni.FreeStage[0] = '\0';
         return true;

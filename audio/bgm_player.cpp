@@ -6,6 +6,7 @@
 
 #include "core/report_log.h"
 #include "platform/midi_device.h"
+#include "platform/paths.h"
 
 PROGRAM_OBJECT_DEFINE(g_BgmPlayer, cBgmPlayer);
 
@@ -23,6 +24,14 @@ namespace {
 void SetEntry(BGMTRACK& entry, const char* path, int volume) {
     std::snprintf(entry.szPath, sizeof entry.szPath, "%s", path);
     entry.nVolume = volume;
+}
+
+// Once for each start of the file: music that stays silent says why.
+void ReportUnplayable(const char* path) {
+    if (plat::PathExists(path))
+        WriteReport("%s が破損しているので再生できません！", path);
+    else
+        WriteReport("%s が見つからないので再生できません！", path);
 }
 
 }  // namespace
@@ -188,6 +197,7 @@ int cBgmPlayer::Play(int channel, int slot, int loop, int stopFlag, int force) {
                 StopMidi(0);
                 return 1;
             }
+            ReportUnplayable(ogg->szPath);
             break;
         case 2:
             if (PlayMidi(channel, index, loop)) {

@@ -345,7 +345,9 @@ int FindNumberedFile(std::string& target, const std::string& path, const std::st
     std::string numbered;
     for (int n : numbers) {
         StrFormat(numbered, "%s_%d%d%d", base.c_str(), n / 100, n / 10 % 10, n % 10);
-        if (plat::PathExists(numbered)) {
+        // A link in a loop is still the file asked for (its load says what
+        // is wrong with it); one that leads nowhere names nothing.
+        if (plat::PathExists(numbered) || plat::LinkLoops(numbered)) {
             target = numbered;
             return 1;
         }

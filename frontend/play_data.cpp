@@ -516,14 +516,21 @@ void RefreshSaveSlots(cVector<cSaveSlotInfo>& slots) {
     for (int i = 0; i < slots.Size(); ++i) {
         cSaveSlotInfo& slot = slots[static_cast<size_t>(i)];
         slot = cSaveSlotInfo();
-        DataFile* file = OpenDataFile(MakeSlotFileName(i).c_str());
-        if (!file) continue;
-        // A file that breaks off shows the date it got to, never the one
-        // of the slot read before it.
+        const std::string path = MakeSlotFileName(i);
+        // Whatever holds the name and cannot be read (an empty or newer
+        // file, a folder, a pipe, a link going nowhere) is no empty slot:
+        // a new game there would write over it.
+        DataFile* file = OpenDataFile(path.c_str());
+        if (!file) {
+            slot.m_bDamaged = plat::NameExists(path) ? 1 : 0;
+            continue;
+        }
         record.m_SaveTime = SYSTEMTIME();
-        record.Read(file);
-        CloseDataFile(file);
-        slot.SetFrom(record);
+        const bool whole = record.Read(file);
+        if (CloseDataFile(file) && whole)
+            slot.SetFrom(record);
+        else
+            slot.m_bDamaged = 1;
     }
 }
 
@@ -536,7 +543,10 @@ void DrawSaveSlots(DDSURFACEDATA* surface, int x, int y, const cVector<cSaveSlot
         if (i < rows - 1) DDFillRect(surface, x, rowY + 15, 320, 1, 240);
         Font16.Printf(surface, x + 16, rowY, "%d", slot + 1);
         const cSaveSlotInfo& info = slots[static_cast<size_t>(slot)];
-        if (info.m_bExists) info.DrawDate(surface, x + 64, rowY);
+        if (info.m_bExists)
+            info.DrawDate(surface, x + 64, rowY);
+        else if (info.m_bDamaged)
+            Font16.Printf(surface, x + 64, rowY, "破損しています");
     }
 }
 
@@ -563,7 +573,8 @@ int ReportLoadFailure(const char* path) {
         ErrorPrintf("%s は新しいバージョンのファイルなので読み込めません！", path);
         return -1;
     }
-    if (!plat::PathExists(path)) return 0;
+    // A link in a loop is no missing file.
+    if (!plat::NameExists(path)) return 0;
     // One that opens broke off or holds what no record does; one that does
     // not open says why.
     if (FILE* f = plat::OpenFile(path, "rb")) {

@@ -181,6 +181,9 @@ void StartNewGame();
 // What the slot list shows of one slot file.
 struct cSaveSlotInfo {
     int32_t m_bExists = 0;
+    // Something is there that cannot be read whole (m_bExists 0): it is
+    // listed as damaged and never taken for an empty slot.
+    int32_t m_bDamaged = 0;
     SYSTEMTIME m_Time;
 
     void SetFrom(const cPlayData& record);

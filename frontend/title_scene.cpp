@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <memory>
+#include <string>
 
 #include "app/input_state.h"
 #include "app/requests.h"
@@ -16,8 +17,10 @@
 #include "frontend/stage_select_scene.h"
 #include "frontend/world_map_scene.h"
 #include "gfx/dd_frame.h"
+#include "gfx/dd_text.h"
 #include "gfx/font.h"
 #include "gfx/system_bitmaps.h"
+#include "platform/dialogs.h"
 #include "project/system_data.h"
 
 const TitleLayout g_TitleLayout;
@@ -33,6 +36,18 @@ constexpr int kTitlePictures[] = {kSysBmpTitle, kSysBmpGameMode, kSysBmpAccessor
 constexpr int kSlotRows = 10;
 
 DDSURFACEDATA& Picture(int row) { return g_SysBmp[row]; }
+
+// Asks before a new game takes a slot whose file is there but unreadable; the
+// answer is No unless the person says Yes. Full screen, the layer's box
+// would not tell the answer: the desktop's is shown in dialog mode.
+bool AskOverwriteDamaged(const std::string& path) {
+    std::string text;
+    StrFormat(text, "%s を読み込めません！\n新しいゲームで上書きしますか？\n", path.c_str());
+    const int entered = DDSetDialogMode(1);
+    const int answer = plat::ShowMessageBox(text, "上書き確認", plat::kMbYesNo | plat::kMbDefButton2);
+    if (entered) DDSetDialogMode(0);
+    return answer == plat::kIdYes;
+}
 
 // The slot list over the title picture, with its cursor.
 void DrawSlotList(int top, int rows) {
@@ -231,7 +246,8 @@ void cTitleScene::NewGameSlots() {
     }
     const int slot = SlotListFrame();
     if (slot < 0) return;
-    if (g_SaveSlots.At(slot).m_bExists) {
+    const cSaveSlotInfo& info = g_SaveSlots.At(slot);
+    if (info.m_bExists || (info.m_bDamaged && !AskOverwriteDamaged(MakeSlotFileName(slot)))) {
         PlaySystemSe(kSeRefused);
         DrawSlotList(m_nSlotTop, m_nSlotRows);
         return;
@@ -247,13 +263,14 @@ void cTitleScene::NewGameSlots() {
 void cTitleScene::ContinueSlots() {
     const int slot = SlotListFrame();
     if (slot < 0) return;
-    if (!g_SaveSlots.At(slot).m_bExists) {
+    const cSaveSlotInfo& info = g_SaveSlots.At(slot);
+    if (!info.m_bExists && !info.m_bDamaged) {
         PlaySystemSe(kSeRefused);
         DrawSlotList(m_nSlotTop, m_nSlotRows);
         return;
     }
-    // A file that cannot be read (or is gone since the list was read) is
-    // refused as an empty slot is; the list stays.
+    // A file that cannot be read is named in a box and refused (one gone
+    // since the list was read as an empty slot is); the list stays.
     if (!g_PlayData.LoadFromSlot(slot)) {
         PlaySystemSe(kSeRefused);
         DrawSlotList(m_nSlotTop, m_nSlotRows);

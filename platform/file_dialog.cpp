@@ -316,7 +316,8 @@ std::vector<std::string> ListForFileDialog(std::string_view folder, std::string_
         if (stat((host + "/" + hostName).c_str(), &st) != 0) continue;
         if (S_ISDIR(st.st_mode))
             folders.push_back(name + "\\");
-        else if (S_ISREG(st.st_mode) && MatchesFilePatterns(name, patterns))
+        // The half-written file of a save that never ended is nothing to open.
+        else if (S_ISREG(st.st_mode) && MatchesFilePatterns(name, patterns) && !IsReplaceTempOf(name, patterns))
             files.push_back(name);
     }
     closedir(dir);

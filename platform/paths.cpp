@@ -15,6 +15,7 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "platform/dialog_ui.h"
 #include "platform/memory_files.h"
 #include "platform/text_codec.h"
 
@@ -313,6 +314,47 @@ bool PathExists(std::string_view path) {
     return !host.empty() && Usable(host) && stat(host.c_str(), &st) == 0;
 }
 
+bool NameExists(std::string_view path) {
+    if (memfiles::On() && memfiles::Holds(path)) return true;
+    const std::string host = ToHostPath(path);
+    return !host.empty() && Usable(host) && HostEntryExists(host);
+}
+
+bool LinkLoops(std::string_view path) {
+    if (memfiles::On() && memfiles::Holds(path)) return false;
+    const std::string host = ToHostPath(path);
+    struct stat st{};
+    if (host.empty() || !Usable(host) || lstat(host.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+    return stat(host.c_str(), &st) != 0 && errno == ELOOP;
+}
+
+bool IsReplaceTempOf(std::string_view name, std::string_view patterns) {
+    if (name.size() <= kReplaceTempSuffix.size() || !name.ends_with(kReplaceTempSuffix)) return false;
+    return MatchesFilePatterns(name.substr(0, name.size() - kReplaceTempSuffix.size()), patterns);
+}
+
+std::vector<std::string> RemoveStaleReplaceTemps(std::string_view folder, std::string_view patterns) {
+    std::vector<std::string> removed;
+    const std::string host = ToHostPath(folder);
+    if (host.empty() || !Usable(host)) return removed;
+    DIR* dir = opendir(host.c_str());
+    if (!dir) return removed;
+    while (dirent* entry = readdir(dir)) {
+        const std::string hostName = entry->d_name;
+        const std::string name = FromHostPath(hostName);
+        if (!IsReplaceTempOf(name, patterns)) continue;
+        // A link or a folder of that name is not one this program made.
+        const std::string path = host + "/" + hostName;
+        struct stat st{};
+        if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || unlink(path.c_str()) != 0) continue;
+        std::string program(folder);
+        if (!program.empty() && program.back() != '\\' && program.back() != '/') program += '\\';
+        removed.push_back(program + name);
+    }
+    closedir(dir);
+    return removed;
+}
+
 bool IsFolder(std::string_view path) {
     if (memfiles::On() && memfiles::Holds(path)) return false;
     std::string host = ToHostPath(path);
@@ -339,7 +381,11 @@ bool BeginReplace(std::string_view path, ReplacingFile* out) {
         errno = EISDIR;
         return false;
     }
-    std::string temp = host + ".tmp";
+    std::string temp = host + std::string(kReplaceTempSuffix);
+    // One left by a write that never ended goes first; a link of that name
+    // too, or the bytes would land where it leads.
+    struct stat st{};
+    if (lstat(temp.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) unlink(temp.c_str());
     FILE* f = OpenRegularFile(temp, "wb");
     if (!f) return false;
     *out = ReplacingFile{f, std::move(host), std::move(temp)};

@@ -41,9 +41,12 @@ FILE* OpenFile(std::string_view path, const char* mode);
 bool ReadWholeFile(std::string_view path, std::vector<uint8_t>* out);
 
 // Writing that never loses the previous file: the bytes go to a temporary
-// file beside the target, which replaces the target only when the writer
-// says the file is whole. The new file is flushed to the disk before the
+// file beside the target (its name and kReplaceTempSuffix), which replaces
+// the target only when the writer says the file is whole. A temporary file
+// left by a write that never ended (the program killed) is removed by the
+// next write of the same target. The new file is flushed to the disk before the
 // rename and the folder after it, so even a power loss keeps one whole file.
+constexpr std::string_view kReplaceTempSuffix = ".tmp";
 struct ReplacingFile {
     FILE* file = nullptr;
     std::string target;  // host paths
@@ -66,6 +69,21 @@ std::vector<std::string> ListFolder(std::string_view path);
 // True when a file or folder of that name exists.
 bool PathExists(std::string_view path);
 bool IsFolder(std::string_view path);
+// True when the folder holds anything of that name, a link that leads
+// nowhere or round in a loop included (PathExists follows links).
+bool NameExists(std::string_view path);
+// True when the name is a link that leads round in a loop: no file can be
+// reached by it, yet it is no missing file either.
+bool LinkLoops(std::string_view path);
+
+// True for the name of a temporary file that a replacing write of a file
+// matching the patterns (as the file dialogs match them) makes.
+bool IsReplaceTempOf(std::string_view name, std::string_view patterns);
+// Removes from the folder every temporary file of a replacing write of a
+// file matching the patterns that a write which never ended left behind:
+// only plain files of that exact name, never what a link leads to. The
+// program paths of those removed.
+std::vector<std::string> RemoveStaleReplaceTemps(std::string_view folder, std::string_view patterns);
 
 // Folder work on program paths.
 // Makes one new folder; false when it exists already or cannot be made.

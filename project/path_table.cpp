@@ -117,11 +117,30 @@ int CreateDefaultData() {
     return 0;
 }
 
+void RemoveStaleSaveTemps() {
+    // What the player itself writes in each of its folders.
+    struct Written {
+        const char* folder;
+        const char* patterns;
+    };
+    static const Written kWritten[] = {
+        {"user_data", "Option.dat;KeyConfig.dat;Boot.dat;Window.dat"},
+        {"user_data\\story", "Story??.dat;*.rkg"},
+        {"user_data\\challenge", "Challenge.dat;*.rkg"},
+        {"user_data\\free", "*.rkg"},
+        {"user_data\\rpl4", "*.rpl4_*"},
+    };
+    for (const Written& w : kWritten)
+        for (const std::string& path : plat::RemoveStaleReplaceTemps(w.folder, w.patterns))
+            WriteReport("%s は保存の途中で残った一時ファイルなので削除しました", path.c_str());
+}
+
 int SetupProgramFolders() {
     if (!CreateDefaultData()) {
         ReportError("%s", kDefaultDataFailedText);
         return 0;
     }
     CreateProgramFolders();
+    RemoveStaleSaveTemps();
     return 1;
 }

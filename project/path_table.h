@@ -62,6 +62,10 @@ int CreateDefaultData();
 // The report when the project folder cannot be had.
 extern const char* const kDefaultDataFailedText;
 
+// Removes the temporary files that saves of the player's own files left
+// when the player was killed half way (a report line names each).
+void RemoveStaleSaveTemps();
+
 // The start-up step: CreateDefaultData (its failure reported with an error
-// box, 0 returned), then CreateProgramFolders; 1.
+// box, 0 returned), then CreateProgramFolders and RemoveStaleSaveTemps; 1.
 int SetupProgramFolders();

@@ -8,8 +8,9 @@
 # answer; a second start asks whether to restart the first;
 # when it cannot create the log, it says why on standard error and fails;
 # without default data it reports and fails; a damaged palette is reported
-# by its file name; SIGTERM and SIGINT close it normally; without a display
-# it needs its headless switch.
+# by its file name, and so is a test-play stage file that cannot be read;
+# SIGTERM and SIGINT close it normally; without a display it needs its
+# headless switch.
 # Usage: startup_test.sh player make_sample_game
 set -u
 export LC_ALL=C  # the logs hold Shift-JIS bytes
@@ -201,4 +202,27 @@ printf 'BM' > "$dir/badpalette/bmp/plt/Palette.bmp"
 if (cd "$dir/badpalette" && ORV_INPUT_SCRIPT="$dir/close90" "$player"); then fail "player succeeded with a damaged palette"; fi
 grep -qF "$(printf 'DDLoadPaletteFromFile失敗 (bmp\\plt\\Palette.bmp)' | iconv -f UTF-8 -t CP932)" "$dir/badpalette/Report_Game.txt" ||
   fail "the damaged palette file is not named"
+# A test-play stage file that cannot be read, a folder or a link in a loop,
+# stops the start with the same box naming it; a missing one is passed over
+# with a report line.
+for damage in folder loop missing; do
+  cp -r "$dir/ok" "$dir/play_$damage"
+  stage="$dir/play_$damage/data/stg4/Grassland.stg4_000"
+  rm "$stage"
+  case $damage in
+    folder) mkdir "$stage" ;;
+    loop) ln -s Grassland.stg4_000 "$stage" ;;
+  esac
+  (cd "$dir/play_$damage" && ORV_DIALOG_TRANSCRIPT="$dir/play_$damage.boxes" ORV_INPUT_SCRIPT="$dir/close90" \
+     "$player" --test-play data/stg4/Grassland.stg4 >/dev/null 2>&1)
+  echo $? > "$dir/play_$damage.status"
+done
+[ "$(cat "$dir/play_folder.status") $(cat "$dir/play_loop.status") $(cat "$dir/play_missing.status")" = "1 1 0" ] ||
+  fail "a damaged test-play file does not stop the start, or a missing one does"
+grep -qF "$(printf 'ステージファイル data/stg4/Grassland.stg4_000 の読み込みに失敗' | iconv -f UTF-8 -t CP932)" \
+  "$dir/play_loop.boxes" || fail "the test-play link in a loop is not named in a box"
+cmp -s "$dir/play_folder.boxes" "$dir/play_loop.boxes" || fail "the link in a loop has another box than the folder"
+[ ! -s "$dir/play_missing.boxes" ] || fail "a missing test-play file showed a box"
+[ "$(readlink "$dir/play_loop/data/stg4/Grassland.stg4_000")" = Grassland.stg4_000 ] || fail "the link was changed"
+
 echo "player_startup: 1 passed, 0 failed"

@@ -7,9 +7,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "core/report_log.h"
 #include "platform/midi_device.h"
 #include "platform/mix_source.h"
 #include "platform/ogg_player.h"
@@ -121,6 +125,50 @@ TEST_F(BgmPlayer, PlaysEachKindOnItsPlayerAndFallsSilentWhenNoneCan) {
     EXPECT_EQ(bgm.Vox().PlayingChannel(), -1);
     EXPECT_FALSE(MidiPlays());
     EXPECT_EQ(Listen(4096), 0.0);
+}
+
+// A damaged or missing OGG plays nothing and says so in one report line
+// naming it, each time it is asked to start, from the window's thread
+// while the game thread writes its own lines.
+TEST_F(BgmPlayer, AnOggThatCannotPlayIsReportedOnceForEachStart) {
+    const std::string whole = orvtest::ReadHostFile("bgm/Stage.ogg");
+    struct Damage {
+        const char* kind;
+        std::string bytes;  // "" with folder: a folder of the name
+        bool folder;
+        const char* word;
+    } damages[] = {
+        {"empty", "", false, "破損"},
+        {"cut to its first page", whole.substr(0, 200), false, "破損"},
+        {"header flipped", std::string(64, '\xFF') + whole.substr(64), false, "破損"},
+        {"folder", "", true, "破損"},
+        {"missing", "", false, "見つからない"},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.kind);
+        std::filesystem::remove_all("bgm/Bad.ogg");
+        if (d.folder)
+            std::filesystem::create_directory("bgm/Bad.ogg");
+        else if (std::string(d.kind) != "missing")
+            orvtest::WriteHostFile("bgm/Bad.ogg", d.bytes);
+        orvtest::WriteHostFile("Report_Game.txt", "");
+        bgm.SetTrack(4, "bgm\\Bad.ogg", 100);
+        std::thread music([&] {
+            for (int start = 0; start < 2; ++start) EXPECT_EQ(bgm.Play(0, 4, 1, 0, 1), 0);
+        });
+        for (int i = 0; i < 50; ++i) WriteReport("game line %d", i);
+        music.join();
+        EXPECT_EQ(bgm.Vox().PlayingChannel(), -1);
+        std::vector<std::string> lines;
+        std::istringstream log(orvtest::ReadHostFile("Report_Game.txt"));
+        for (std::string line; std::getline(log, line);)
+            if (line.rfind("game line ", 0) != 0) lines.push_back(line);
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0], lines[1]);
+        EXPECT_EQ(lines[0].rfind("bgm\\Bad.ogg ", 0), 0u) << lines[0];
+        EXPECT_NE(lines[0].find(d.word), std::string::npos) << lines[0];
+    }
+    std::filesystem::remove_all("bgm/Bad.ogg");
 }
 
 // Every track's volume is set, full volume after a quieter one too.

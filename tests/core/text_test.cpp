@@ -213,4 +213,10 @@ TEST(Paths, FindNumberedFileTakesTheHighest) {
         EXPECT_EQ(FindNumberedFile(numbered, path, "stg4"), expected ? 1 : 0);
         EXPECT_EQ(numbered, expected ? expected : "unchanged");
     }
+    // A link in a loop is there, unlike one that leads nowhere: its load
+    // is what refuses it.
+    std::filesystem::create_symlink("stage.stg4_600", "Game/Stg4/stage.stg4_600");
+    std::string numbered;
+    ASSERT_EQ(FindNumberedFile(numbered, "game\\stg4\\stage.stg4", "stg4"), 1);
+    EXPECT_EQ(numbered, "game\\stg4\\stage.stg4_600");
 }

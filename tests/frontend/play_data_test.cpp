@@ -352,20 +352,25 @@ TEST_F(PlayDataTest, SlotsAreNamedByNumberAndListedWithTheirSaveTime) {
     plat::testing::UnpinLocalTime();
     EXPECT_EQ(g_SaveSlots.At(4).m_bExists, 1);
     EXPECT_EQ(g_PlayData.SaveToSlot(99), 0);
-    // A broken file is listed, with the time it got to; a file of no use at
-    // all (no version word) is not.
+    // A file that breaks off, and one of no use at all (no version word),
+    // are listed as damaged, never as empty.
     WriteHostFile("user_data/story/Story07.dat", Slot901().substr(0, 300));
     WriteHostFile("user_data/story/Story09.dat", "ab");
     g_SaveSlots.At(4) = cSaveSlotInfo();
     RefreshSaveSlots(g_SaveSlots);
     ASSERT_EQ(g_SaveSlots.Size(), kSaveSlots);
-    int listed = 0;
-    for (const cSaveSlotInfo& slot : g_SaveSlots) listed += slot.m_bExists;
-    EXPECT_EQ(listed, 2);
+    int listed = 0, damaged = 0;
+    for (const cSaveSlotInfo& slot : g_SaveSlots) {
+        listed += slot.m_bExists;
+        damaged += slot.m_bDamaged;
+    }
+    EXPECT_EQ(listed, 1);
+    EXPECT_EQ(damaged, 2);
     EXPECT_EQ(g_SaveSlots.At(4).m_Time.wYear, 2027);
     EXPECT_EQ(g_SaveSlots.At(4).m_Time.wHour, 15);
-    EXPECT_EQ(g_SaveSlots.At(6).m_bExists, 1);
-    EXPECT_EQ(g_SaveSlots.At(6).m_Time.wYear, 2026);
+    EXPECT_EQ(g_SaveSlots.At(6).m_bDamaged, 1);
+    EXPECT_EQ(g_SaveSlots.At(8).m_bDamaged, 1);
+    EXPECT_EQ(g_SaveSlots.At(8).m_bExists, 0);
 }
 
 // Writes stop with "File too large" once the file passes `bytes`, as on a

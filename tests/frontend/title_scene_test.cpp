@@ -4,6 +4,8 @@
 #include "frontend/title_scene.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -21,6 +23,7 @@
 #include "frontend/stage_select_scene.h"
 #include "frontend/world_map_scene.h"
 #include "gfx/system_bitmaps.h"
+#include "platform/dialogs.h"
 #include "platform/testing.h"
 #include "project/stage_info.h"
 #include "project/system_data.h"
@@ -29,6 +32,7 @@
 #include "support/logged_test.h"
 #include "support/sent_messages.h"
 #include "support/stage_file.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -287,6 +291,92 @@ TEST_F(TitleTest, ContinuingLoadsAStoredPlayAndThePagesReachTheLastSlot) {
     EXPECT_EQ(g_SceneMgr.m_nNextScene, kSceneWorldMap);
     EXPECT_EQ(g_PlayData.m_nMapX, 5);
     EXPECT_EQ(g_PlayData.m_nLives, 7);
+}
+
+// What is at a path, without following a link: its kind and its bytes or
+// where it leads; "" for nothing.
+std::string Snapshot(const std::string& host) {
+    struct stat st{};
+    if (lstat(host.c_str(), &st) != 0) return "";
+    if (S_ISREG(st.st_mode)) return "file:" + orvtest::ReadHostFile(host);
+    if (S_ISLNK(st.st_mode)) return "link:" + std::filesystem::read_symlink(host).string();
+    return S_ISDIR(st.st_mode) ? "folder" : "other";
+}
+
+TEST_F(TitleTest, ADamagedSlotIsListedAsSuchAskedBeforeANewGameAndNamedOnContinuing) {
+    const std::string host = "user_data/story/Story02.dat";
+    SaveSlot(1, 5);
+    const std::string whole = orvtest::ReadHostFile(host);
+    std::filesystem::remove(host);
+    // Each makes the damage at the slot's file; `whole` is a good slot.
+    using Make = void (*)(const std::string&, const std::string&);
+    struct Damage {
+        const char* kind;
+        Make make;
+    } damages[] = {
+        {"empty", [](const std::string& f, const std::string&) { orvtest::WriteHostFile(f, ""); }},
+        {"all 0xFF", [](const std::string& f, const std::string&) {
+             orvtest::WriteHostFile(f, std::string(64, '\xFF'));
+         }},
+        {"cut short", [](const std::string& f, const std::string& w) { orvtest::WriteHostFile(f, w.substr(0, 200)); }},
+        {"folder", [](const std::string& f, const std::string&) { std::filesystem::create_directory(f); }},
+        {"fifo", [](const std::string& f, const std::string&) { ASSERT_EQ(mkfifo(f.c_str(), 0644), 0); }},
+        {"link loop", [](const std::string& f, const std::string&) {
+             std::filesystem::create_symlink("Story02.dat", f);
+         }},
+    };
+    EnableMenu({});
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.kind);
+        d.make(host, whole);
+        const std::string before = Snapshot(host);
+        plat::testing::ClearDialogTranscript();
+        g_SceneMgr.m_nTitleCmd = kTitleNewGame;
+        cTitleScene scene;
+        Open(scene);
+        Press(scene, 0, kButtonDecide);
+        Step(scene);
+        EXPECT_EQ(g_SaveSlots.At(1).m_bDamaged, 1);
+        EXPECT_EQ(g_SaveSlots.At(1).m_bExists, 0);
+        EXPECT_EQ(g_SaveSlots.At(0).m_bDamaged, 0);
+        Press(scene, kDirDown);
+        // New game: asked, and No keeps the list; Yes takes the slot.
+        plat::testing::ScriptDialogAnswer("msgbox", plat::kIdNo);
+        orvtest::g_Sent.clear();
+        Press(scene, 0, kButtonDecide);
+        EXPECT_EQ(SentParams(WM_REQ_SE), (std::vector<uintptr_t>{3}));
+        EXPECT_EQ(scene.m_nState, cTitleScene::kStateNewGameSlots);
+        plat::testing::ScriptDialogAnswer("msgbox", plat::kIdYes);
+        orvtest::g_Sent.clear();
+        Press(scene, 0, kButtonDecide);
+        EXPECT_EQ(SentParams(WM_REQ_SE), (std::vector<uintptr_t>{1}));
+        EXPECT_EQ(scene.m_nState, cTitleScene::kStateLeave);
+        EXPECT_EQ(g_PlayData.m_nSlot, 1);
+        // Continue: named in a box, refused, and the list stays.
+        g_PlayData.Reset(3);
+        g_SceneMgr.m_nTitleCmd = kTitleContinue;
+        cTitleScene again;
+        Open(again);
+        Press(again, 0, kButtonDecide);
+        Step(again);
+        Press(again, kDirDown);
+        orvtest::g_Sent.clear();
+        Press(again, 0, kButtonDecide);
+        EXPECT_EQ(SentParams(WM_REQ_SE), (std::vector<uintptr_t>{3}));
+        EXPECT_EQ(again.m_nState, cTitleScene::kStateContinueSlots);
+        EXPECT_EQ(g_PlayData.m_nMapX, 0);
+        EXPECT_FALSE(ClosePosted());
+
+        const std::vector<plat::testing::DialogRecord> boxes = plat::testing::DialogTranscript();
+        ASSERT_EQ(boxes.size(), 3u);
+        for (const plat::testing::DialogRecord& box : boxes)
+            EXPECT_NE(box.text.find("user_data\\story\\Story02.dat"), std::string::npos) << box.text;
+        EXPECT_EQ(boxes[0].answer, plat::kIdNo);
+        EXPECT_EQ(boxes[1].answer, plat::kIdYes);
+        EXPECT_EQ(Snapshot(host), before);
+        std::filesystem::remove(host);
+    }
+    plat::testing::ClearDialogScript();
 }
 
 TEST_F(TitleTest, TheOtherCommandsSetThePlayModeAndGoOnOrStay) {

@@ -88,6 +88,14 @@ TEST(FileList, FoldersFirstThenMatchingFilesEachInNameOrder) {
     EXPECT_TRUE(plat::ListForFileDialog("missing", "*").empty());
 }
 
+TEST(FileList, TheTemporaryFileOfASaveThatNeverEndedIsLeftOut) {
+    orvtest::ScopedTempFolder temp;
+    std::filesystem::create_directories("r");
+    for (const char* name : {"r/run.rpl4_901", "r/run.rpl4_901.tmp", "r/old.rpl4_900.tmp", "r/x.tmp"})
+        WriteHostFile(name, "x");
+    EXPECT_EQ(plat::ListForFileDialog("r", "*.rpl4_*"), (std::vector<std::string>{"run.rpl4_901"}));
+}
+
 class FileDialog : public ::testing::Test {
 protected:
     orvtest::ScopedTempFolder temp;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -172,6 +173,35 @@ TEST_F(ProgramPathOnDisk, ReplacingWritesKeepTheOldFileUntilTheNewOneIsWhole) {
     EXPECT_TRUE(fs::is_directory("Data/Stg4"));
 }
 
+TEST_F(ProgramPathOnDisk, TemporaryFilesOfSavesThatNeverEndedGo) {
+    // At the next save of the same file: a link of the temporary name goes,
+    // not the file it leads to.
+    WriteHostFile("other.txt", "someone's");
+    fs::create_symlink("../../other.txt", "Data/Stg4/A.stg4_001.tmp");
+    plat::ReplacingFile file;
+    ASSERT_TRUE(plat::BeginReplace("data\\stg4\\a.stg4_001", &file));
+    std::fputs("saved", file.file);
+    EXPECT_TRUE(plat::EndReplace(&file, true));
+    EXPECT_EQ(ReadHostFile("Data/Stg4/A.stg4_001"), "saved");
+    EXPECT_EQ(ReadHostFile("other.txt"), "someone's");
+    EXPECT_FALSE(fs::exists(fs::symlink_status("Data/Stg4/A.stg4_001.tmp")));
+
+    // Swept from a folder: only plain files of a save's temporary name.
+    fs::create_directories("u/Story03.dat.tmp");
+    for (const char* name :
+         {"u/Story01.dat.tmp", "u/Grass.rkg.tmp", "u/Story01.dat", "u/notes.tmp", "u/Story01.dat.TMP"})
+        WriteHostFile(name, "x");
+    fs::create_symlink("../other.txt", "u/Story02.dat.tmp");
+    std::vector<std::string> removed = plat::RemoveStaleReplaceTemps("u", "Story??.dat;*.rkg");
+    std::sort(removed.begin(), removed.end());
+    EXPECT_EQ(removed, (std::vector<std::string>{"u\\Grass.rkg.tmp", "u\\Story01.dat.tmp"}));
+    for (const char* kept : {"u/Story01.dat", "u/notes.tmp", "u/Story01.dat.TMP", "u/Story03.dat.tmp"})
+        EXPECT_TRUE(fs::exists(kept)) << kept;
+    EXPECT_TRUE(fs::is_symlink("u/Story02.dat.tmp"));
+    EXPECT_EQ(ReadHostFile("other.txt"), "someone's");
+    EXPECT_TRUE(plat::RemoveStaleReplaceTemps("missing", "*").empty());
+}
+
 TEST_F(ProgramPathOnDisk, AbsolutePathsAndExistence) {
     const std::string root = plat::FromHostPath(m_temp.host());
     ASSERT_TRUE(plat::IsAbsoluteProgramPath(root));
@@ -185,6 +215,17 @@ TEST_F(ProgramPathOnDisk, AbsolutePathsAndExistence) {
     EXPECT_TRUE(plat::IsFolder(root + "\\data\\stg4"));
     EXPECT_FALSE(plat::IsFolder("data\\stg4\\a.stg4_001"));
     EXPECT_FALSE(plat::IsFolder("data\\stg4\\a.stg4_001\\x"));
+    // A link in a loop exists by name only.
+    fs::create_symlink("loop", "Data/loop");
+    EXPECT_FALSE(plat::PathExists("data\\loop"));
+    EXPECT_TRUE(plat::NameExists("data\\loop"));
+    EXPECT_TRUE(plat::LinkLoops("data\\loop"));
+    fs::create_symlink("nowhere", "Data/dangling");
+    EXPECT_TRUE(plat::NameExists("data\\dangling"));
+    EXPECT_FALSE(plat::LinkLoops("data\\dangling"));
+    EXPECT_FALSE(plat::LinkLoops("data\\stg4"));
+    EXPECT_TRUE(plat::NameExists("data\\stg4"));
+    EXPECT_FALSE(plat::NameExists("data\\stg5"));
 }
 
 TEST_F(ProgramPathOnDisk, OddNamesGiveClearAnswers) {

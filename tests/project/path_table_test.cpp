@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/report_log.h"
 #include "platform/dialogs.h"
 #include "platform/testing.h"
 #include "support/test_support.h"
@@ -90,6 +91,26 @@ TEST_F(ProgramFolders, PresentDataFolderAsksNothingEvenWithoutShippedData) {
     EXPECT_EQ(SetupProgramFolders(), 1);
     EXPECT_TRUE(pt::DialogTranscript().empty());
     EXPECT_TRUE(fs::is_directory("user_data/story"));
+}
+
+TEST_F(ProgramFolders, StartRemovesWhatSavesKilledHalfWayLeftAndNothingElse) {
+    fs::create_directories("data");
+    fs::create_directories("user_data/story");
+    fs::create_directories("user_data/rpl4");
+    ASSERT_EQ(InitReportLog("Report_Game.txt"), 1);
+    const char* left[] = {"user_data/Option.dat.tmp", "user_data/story/Story01.dat.tmp",
+                          "user_data/story/Grassland.rkg.tmp", "user_data/rpl4/run.rpl4_901.tmp"};
+    const char* kept[] = {"user_data/story/Story01.dat", "user_data/mine.tmp", "user_data/story/Story1.dat.tmp",
+                          "data/System.dat.tmp"};
+    for (const char* name : left) WriteHostFile(name, "half");
+    for (const char* name : kept) WriteHostFile(name, "mine");
+    EXPECT_EQ(SetupProgramFolders(), 1);
+    for (const char* name : left) EXPECT_FALSE(fs::exists(name)) << name;
+    for (const char* name : kept) EXPECT_EQ(ReadHostFile(name), "mine") << name;
+    const std::string log = ReadHostFile("Report_Game.txt");
+    EXPECT_NE(log.find("user_data\\story\\Story01.dat.tmp"), std::string::npos) << log;
+    EXPECT_NE(log.find("user_data\\rpl4\\run.rpl4_901.tmp"), std::string::npos) << log;
+    EXPECT_TRUE(pt::DialogTranscript().empty());
 }
 
 TEST_F(ProgramFolders, NeitherFolderEndsStartWithoutAQuestion) {
