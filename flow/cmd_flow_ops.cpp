@@ -321,7 +321,8 @@ int CmdGetItem(cChara&, cFlowCmd& cmd) {
         WriteReport("an item gives items %d deep: not given", g_nGetItemDepth);
         return 0;
     }
-    cPltItem& item = palette == 0 ? g_CommonPalette.m_vItem.At(Param(cmd, 1)) : g_Stage.m_vItem.At(Param(cmd, 1));
+    cPltItem& item =
+        palette == 0 ? g_CommonPalette.m_vItem.At(Param(cmd, 1)) : g_Stage.m_vPltItem.At(Param(cmd, 1));
     ++g_nGetItemDepth;
     const int result = hero->RunItemCmds(item.m_vCmd);
     --g_nGetItemDepth;

@@ -132,6 +132,13 @@ cPlayData::cPlayData() {
 }
 
 void cPlayData::TakeLoaded(const cPlayData& loaded) {
+    // The window's thread touches the stage music pair only while it serves
+    // a stage music request, and the game thread, the one that loads, waits
+    // for each request to be served: the pair is never seen half taken.
+    *this = loaded;
+}
+
+void cPlayData::TakeReplayRecord(const cPlayData& loaded) {
     const int32_t bgm = m_nStageBgm;
     const int32_t bgmLoop = m_bStageBgmLoop;
     *this = loaded;

@@ -42,9 +42,15 @@ public:
     // Registered for the current version, then Reset(0).
     cPlayData();
 
-    // The loaded record in place of this one; the music playing stays
-    // the window's thread's.
+    // The loaded record in place of this one, every field of the file. Its
+    // stage music names what played when it was saved; the stage scene
+    // starts from no music before it asks for the stage's.
     void TakeLoaded(const cPlayData& loaded);
+    // The same for a replay's record, but the music playing stays: the
+    // record names the music of before its attempt, and every attempt of a
+    // replay reads it again just before the stage asks for its music, which
+    // it would then take for playing already and leave silent.
+    void TakeReplayRecord(const cPlayData& loaded);
     // A fresh play for `challengeStages` challenge stages. The music playing
     // is the window's thread's and stays as it is.
     void Reset(int challengeStages);

@@ -189,7 +189,7 @@ int cReplayInput::LoadFile(const char* path, cStageInfo& live, cStageInfo& setti
     *this = input;
     m_nFileVersion = version;
     Rewind();
-    if (version >= kReplayPlayRecordFrom) play.TakeLoaded(record);
+    if (version >= kReplayPlayRecordFrom) play.TakeReplayRecord(record);
     return 1;
 }
 

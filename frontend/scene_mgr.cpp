@@ -21,6 +21,7 @@
 #include "project/system_data.h"
 #include "project/system_ini.h"
 #include "stage/game_scene.h"
+#include "stage/stage_resources.h"
 
 PROGRAM_OBJECT_DEFINE(g_SceneMgr, cSceneMgr);
 cGameScene* g_pGameScene = nullptr;
@@ -225,6 +226,8 @@ int cSceneMgr::CheckSurfaces() {
     if (!lpDDCon) return 1;
     if (!g_PrimarySD.lpDDS || !g_PrimarySD.lpDDS->lpSurface || !g_PrimarySD.lpDDS->lpSurface->IsLost()) return 1;
     if (!DDRestore()) return 0;
+    if (!RestoreSurface(g_CharaExcSurfaces) || !RestoreSurface(g_SwordSurfaces) || !RestoreSurface(g_EffectSurfaces))
+        return 0;
     if (!RestoreSurface(g_PictureSD)) return 0;
     if (!RestoreSurface(g_MenuSurfaces)) return 0;
     if (!RestoreSurface(Off_Msg)) {

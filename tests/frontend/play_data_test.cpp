@@ -152,10 +152,12 @@ TEST_F(PlayDataTest, TheLivePlayLoadsAndSavesTheSlotAndTheChallengeFileByteForBy
         SCOPED_TRACE(c.file);
         WriteHostFile(c.file, file);
         g_PlayData.Reset(2);
-        // The music playing is the window's and stays; here the file's.
-        g_PlayData.m_nStageBgm = 3;
-        g_PlayData.m_bStageBgmLoop = 1;
+        // Other music than the file names: the file's is taken.
+        g_PlayData.m_nStageBgm = 5;
+        g_PlayData.m_bStageBgmLoop = 0;
         ASSERT_EQ(c.load(), 1);
+        EXPECT_EQ(g_PlayData.m_nStageBgm, 3);
+        EXPECT_EQ(g_PlayData.m_bStageBgmLoop, 1);
         EXPECT_EQ(g_PlayData.m_nLives, 4);
         EXPECT_EQ(g_PlayData.m_nTotalScore, 3400);
         EXPECT_EQ(g_PlayData.m_vVar.At(5), -12);
@@ -268,6 +270,23 @@ TEST_F(PlayDataTest, OlderSlotsAreUpgradedAsTheyLoad) {
     }
 }
 
+// A slot of a program that kept no loop flag loops its music; continued
+// and saved again, it says so.
+TEST_F(PlayDataTest, AnOldSlotContinuedAndSavedAgainLoopsItsMusic) {
+    WriteHostFile("user_data/story/Story01.dat", Slot165().bytes);
+    g_PlayData.Reset(2);
+    g_PlayData.m_nStageBgm = 0;
+    g_PlayData.m_bStageBgmLoop = 0;
+    ASSERT_EQ(g_PlayData.LoadFromSlot(0), 1);
+    ASSERT_EQ(g_PlayData.SaveToSlot(0), 1);
+    const std::string saved = ReadHostFile("user_data/story/Story01.dat");
+    // Version, count, then the numbers: the music is the 21st, its loop
+    // flag the 22nd.
+    ASSERT_GE(saved.size(), 8u + 22 * 4);
+    EXPECT_EQ(orvtest::Hex(saved.substr(0, 4)), orvtest::Hex(Bytes().I(901).str()));
+    EXPECT_EQ(orvtest::Hex(saved.substr(8 + 20 * 4, 8)), orvtest::Hex(Bytes().I(2).I(1).str()));
+}
+
 TEST_F(PlayDataTest, HostileCountsBreakTheFileAndALoadKeepsThePlayUntilItIsWhole) {
     const std::string good = Slot901();
     // The progress count (after the clear and result lists) claims far more
@@ -317,12 +336,10 @@ TEST_F(PlayDataTest, LoadedPlaysTakeTheLivesOfTheirMode) {
         ASSERT_EQ(saved.SaveFile("user_data\\challenge\\Challenge.dat"), 1);
         for (int challenge : {0, 1}) {
             g_PlayData.Reset(2);
-            g_PlayData.m_nStageBgm = 9;  // the music playing stays as it is
             ASSERT_EQ(challenge ? g_PlayData.LoadChallenge() : g_PlayData.LoadFromSlot(1), 1);
             EXPECT_EQ(g_PlayData.m_nMapX, 6);
             EXPECT_EQ(g_PlayData.m_nLives, c.lives);
             EXPECT_EQ(g_PlayData.m_nStartLives, c.startLives);
-            EXPECT_EQ(g_PlayData.m_nStageBgm, 9);
         }
     }
     std::filesystem::remove("user_data/challenge/Challenge.dat");

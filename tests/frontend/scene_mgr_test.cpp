@@ -21,6 +21,7 @@
 #include "project/system_data.h"
 #include "project/system_ini.h"
 #include "stage/game_scene.h"
+#include "stage/stage_resources.h"
 #include "support/headless_layer.h"
 #include "support/logged_test.h"
 
@@ -172,6 +173,45 @@ TEST_F(SceneMgrTest, TheStageSceneKeepsTheFramesOfTheLastSecond) {
     EXPECT_EQ(g_pGameScene->m_nFps, 99);
     plat::testing::UseRealTime();
     mgr.DeleteScenes();
+    orvtest::StopHeadlessLayer();
+}
+
+// Surfaces lost with the display (a mode switch, another program taking
+// the screen) come back with their pictures before the frame draws, the
+// stage's own picture lists among them.
+TEST_F(SceneMgrTest, LostSurfacesComeBackWithTheirPicturesBeforeTheFrame) {
+    ASSERT_TRUE(orvtest::StartHeadlessLayer(0));
+    orvtest::WriteLayerBmp("sheet.bmp", 8, 8, [](int x, int) { return 20 + x; });
+    struct Group {
+        const char* name;
+        cVector<DDSURFACEDATA>* surfaces;
+    } groups[] = {{"chara sheets", &g_CharaExcSurfaces}, {"swords", &g_SwordSurfaces}, {"effects", &g_EffectSurfaces}};
+    for (const Group& g : groups) {
+        g.surfaces->clear();
+        g.surfaces->reserve(2);  // the layer keeps the surfaces' addresses
+        for (int i = 0; i < 2; ++i)
+            ASSERT_EQ(DDCreateSurfaceFromFile(&g.surfaces->emplace_back(), "sheet.bmp", 1, g_nBpp, 0, 0, nullptr, 0,
+                                              0, 0, 0),
+                      0);
+    }
+    DDSURFACEDATA& picture = g_PictureSD.emplace_back();
+    ASSERT_EQ(DDCreateSurfaceFromFile(&picture, "sheet.bmp", 1, g_nBpp, 0, 0, nullptr, 0, 0, 0, 0), 0);
+    const uint32_t shown = orvtest::ReadLayerRaw(&picture, 5, 3);
+    ASSERT_EQ(shown & 0xFFFFFFu, orvtest::LayerRgb(25));
+
+    plat::testing::LoseBlitSurfaces();
+    EXPECT_EQ(mgr.CheckSurfaces(), 1);
+    EXPECT_EQ(orvtest::ReadLayerRaw(&picture, 5, 3), shown);
+    for (const Group& g : groups) {
+        for (DDSURFACEDATA& surface : *g.surfaces) {
+            EXPECT_FALSE(surface.lpDDS->lpSurface->IsLost()) << g.name;
+            EXPECT_EQ(orvtest::ReadLayerRaw(&surface, 5, 3), shown) << g.name;
+        }
+        DDReleaseSurfaces(*g.surfaces);
+        g.surfaces->clear();
+    }
+    DDReleaseSurfaceList(g_PictureSD);
+    g_PictureSD.clear();
     orvtest::StopHeadlessLayer();
 }
 

@@ -33,14 +33,12 @@ void CheckWhole(cPlayData& play) {
     Check(play.m_vCarry.Size() >= 1);
     Check(play.m_vResult.Size() == 4);
     Check(play.m_nOpenStages <= 4);
-    Check(play.m_nStageBgm == 9);  // the music playing is not the file's
 }
 
 // The live play loads the file by `load`; whole or untouched.
 template <class Load>
 void LoadLive(Load load) {
     g_PlayData.Reset(4);
-    g_PlayData.m_nStageBgm = 9;
     g_PlayData.m_nTotalScore = -5;
     plat::testing::ClearDialogTranscript();
     if (!load()) {

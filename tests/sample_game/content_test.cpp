@@ -222,12 +222,22 @@ TEST_F(SampleContentTest, EveryStageOpensWithItsHero) {
         for (const cCharaDef& chara : g_Stage.m_vChara) {
             ASSERT_EQ(chara.m_cInheritSrc, 1);
             const cCharaDef& source = g_CommonPalette.m_vChara[static_cast<size_t>(chara.m_sInheritIdx)];
-            // The heavy stage's crowd keeps only the flows that act.
+            // The heavy stage's crowd keeps only the flows that act; the
+            // workshop's merchant gives from the stage's palette, whose
+            // entry of that number is not the item placed under it.
             constexpr size_t kFlowGroup = 36;
-            if (chara.m_vInheritFlag[kFlowGroup])
+            if (chara.m_vInheritFlag[kFlowGroup]) {
                 EXPECT_EQ(chara.m_vFlow.Size(), source.m_vFlow.Size()) << chara.m_strName;
-            else
+            } else if (c.index == sample::kWorkshopStage && chara.m_sInheritIdx == sample::kCharaMerchant) {
+                const cFlowCmd& give = chara.m_vFlow[0].m_vCmd[0];
+                ASSERT_EQ(give.m_cKind, 25);
+                EXPECT_EQ(give.m_vParam[0], 1);
+                const int n = give.m_vParam[1];
+                EXPECT_EQ(g_Stage.m_vPltItem.At(n).m_sInheritIdx, sample::kItemPower);
+                EXPECT_NE(g_Stage.m_vItem.At(n).m_sInheritIdx, sample::kItemPower);
+            } else {
                 EXPECT_EQ(c.index, sample::kHeavyStage) << chara.m_strName;
+            }
             EXPECT_EQ(chara.m_sChip, source.m_sChip);
             EXPECT_LT(chara.m_sCol, g_Stage.m_nWidth);
             EXPECT_LT(chara.m_sRow, g_Stage.m_nHeight);

@@ -450,9 +450,14 @@ TEST_F(FlowOps, AGivenItemRunsItsCommandsAndOnlyAnEndItAsksForStands) {
     cPltItem nothing;
     g_CommonPalette.m_vItem.clear();
     g_CommonPalette.m_vItem.push_back(nothing);
+    // The stage palette and the stage's placed items hold the two in
+    // opposite orders: the number names a palette entry.
+    g_Stage.m_vPltItem.clear();
+    g_Stage.m_vPltItem.push_back(nothing);
+    g_Stage.m_vPltItem.push_back(clear);
     g_Stage.m_vItem.clear();
-    g_Stage.m_vItem.push_back(nothing);
     g_Stage.m_vItem.push_back(clear);
+    g_Stage.m_vItem.push_back(nothing);
 
     scene.m_nStageEnd = 2;
     cFlowCmd fromCommon = Cmd(25, {0, 0});
@@ -471,8 +476,8 @@ TEST_F(FlowOps, AnItemThatGivesItselfStopsNesting) {
     give.m_cCategory = 1;
     give.m_cKind = 10;
     self.m_vCmd.push_back(give);
-    g_Stage.m_vItem.clear();
-    g_Stage.m_vItem.push_back(self);
+    g_Stage.m_vPltItem.clear();
+    g_Stage.m_vPltItem.push_back(self);
     CmdGetItem(Chara(0), give);
     EXPECT_NE(Report().find("an item gives items 16 deep"), std::string::npos) << Report();
 }

@@ -13,11 +13,13 @@
 #include "frontend/scene_mgr.h"
 #include "platform/random.h"
 #include "platform/testing.h"
+#include "project/database.h"
 #include "project/stage_info.h"
 #include "project/system_data.h"
 #include "stage/game_scene.h"
 #include "stage/scene_fixture.h"
 #include "stage/stage_setup.h"
+#include "support/sent_messages.h"
 
 namespace {
 
@@ -137,4 +139,27 @@ TEST_F(ReplayPlayTest, AReplayPlaysItsOwnInputAndSeedAndStartsAgainFromItsFileWh
     scene.m_nState = cGameScene::kStatePlay;
     Frame(0, 0);
     EXPECT_EQ(g_InputStates.At(0).m_sDir, kDirRight);
+}
+
+// A replay's record names the music that played before its attempt: the
+// stage's own on a retry. Played from the title, where no stage music
+// plays, the replay still asks for it.
+TEST_F(ReplayPlayTest, AReplayAsksForItsStagesMusicWhateverItsRecordNames) {
+    g_Database.m_vBgm.resize(4);
+    g_Stage.m_nBgm = 3;
+    g_Stage.m_bKeepBgm = 1;
+    g_StageSettings.MakeSettingsCopyOf(g_Stage);
+    g_PlayData.m_nStageBgm = 3;
+    Start(0);
+    Frame(kDirRight, 0);
+    ASSERT_EQ(SaveChosenReplay(0, "attempt.rpl4_901"), 1);
+    ASSERT_EQ(g_PlayDataStart.m_nStageBgm, 3);
+
+    g_SceneMgr.m_nTitleCmd = kTitleCmdReplay;
+    g_SceneMgr.m_nPlayMode = kModeReplay;
+    ASSERT_EQ(LoadChosenReplay("attempt.rpl4_901"), 1);
+    g_PlayData.m_nStageBgm = 0;  // the new stage scene's
+    orvtest::g_Sent.clear();
+    Start(1);
+    EXPECT_EQ(orvtest::SentParams(WM_REQ_BGM), std::vector<uintptr_t>{4});
 }

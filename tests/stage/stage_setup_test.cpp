@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -245,6 +246,25 @@ TEST_F(StageSetup, TheStageMusicIsAskedForByRestartKeepAndWhatPlays) {
         }
         EXPECT_EQ(g_SceneMgr.m_nBgmId, 0) << what;
     }
+}
+
+// A continued play names the music of the stage it was saved after, long
+// stopped by then; the stage scene made for the next stage starts from no
+// music, so the stage asks for its own even when it is the same.
+TEST_F(StageSetup, AContinuedPlayAsksForTheStagesMusicWhateverItsSlotNames) {
+    std::filesystem::create_directories("user_data/story");
+    cPlayData saved;
+    saved.m_nStageBgm = 3;
+    ASSERT_EQ(saved.SaveToSlot(0), 1);
+    ASSERT_EQ(g_PlayData.LoadFromSlot(0), 1);
+    EXPECT_EQ(g_PlayData.m_nStageBgm, 3);
+    { cGameScene entered; }  // as the world map hands over
+    MakeStage(20, 15);
+    g_Stage.m_nBgm = 3;
+    g_Stage.m_bKeepBgm = 1;
+    g_Sent.clear();
+    scene.SetStage(0, 1);
+    EXPECT_EQ(orvtest::SentParams(WM_REQ_BGM), std::vector<uintptr_t>{4});
 }
 
 TEST_F(StageSetup, ARestartTakesTheSettingsAndTheHeroAsTheStageWasLoaded) {

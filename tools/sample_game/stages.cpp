@@ -171,6 +171,29 @@ void QuietCrowd(cStageInfo& stage) {
     }
 }
 
+// The placed merchant gives its item from the stage's own item palette. A
+// flow that names a stage palette entry belongs to the stage: its own flows
+// (group 36 of the inherited values), checked against that palette when
+// the stage loads, where the common palette's would be checked against
+// whatever stage was live when the common palette loaded.
+void GiveFromStagePalette(cStageInfo& stage) {
+    constexpr int kFlowGroup = 36;
+    constexpr int kCmdGetItem = 25;
+    const cCharaDef& common = g_CommonPalette.m_vChara[kCharaMerchant];
+    for (cCharaDef& chara : stage.m_vChara) {
+        if (chara.m_sInheritIdx != kCharaMerchant) continue;
+        cVector<cFlow> flows;
+        for (const cFlow& flow : common.m_vFlow) {
+            cFlow own = flow;
+            for (cFlowCmd& cmd : own.m_vCmd)
+                if (cmd.m_cKind == kCmdGetItem) cmd.m_vParam.At(0) = 1;  // the stage palette
+            flows.push_back(own);
+        }
+        chara.m_vInheritFlag[kFlowGroup] = 0;
+        chara.m_vFlow.Edit() = flows;
+    }
+}
+
 void ApplyCarries(cStageInfo& stage, const std::vector<Carry>& carries) {
     for (const Carry& c : carries) {
         for (cCharaDef& chara : stage.m_vChara) {
@@ -405,7 +428,7 @@ StagePlan Screen() {
 
 // The workshop: a walk past one trick after another. A fairy keeps to the
 // screen; a walker turns out to be a golem when hit; a merchant hands over
-// the power item; a painter turns the sky to dusk; a jumper hangs in the
+// the power item of the stage's palette; a painter turns the sky to dusk; a jumper hangs in the
 // air; lightning falls and a ring of sparks closes in on the hero; shots
 // weave and fall; a marksman's shots seek out the straw dummies; a gunner
 // counts its columns up; and the bell clears the ghosts from the way to
@@ -416,6 +439,7 @@ StagePlan Workshop() {
     Put(r, 3, 9, "F");
     Put(r, 10, 12, "M");
     Put(r, 16, 12, "T");
+    Put(r, 16, 8, "o");  // out of reach, and placed first: placements and palette number apart
     Put(r, 22, 12, "y");
     Put(r, 28, 12, "U");
     Put(r, 34, 5, "Z");
@@ -562,6 +586,7 @@ bool WriteStages(const std::string& root, std::string* error) {
         if (i == kCastleStage) WaitForHero(g_Stage, 14, 5, 8);
         if (i == kSwarmStage || i == kSwarmScreenStage) QuietCrowd(g_Stage);
         if (i == kWorkshopStage) {
+            GiveFromStagePalette(g_Stage);
             // The painter's dusk: a second background, shown in place of
             // the first while it lasts.
             cBackground dusk = g_Stage.m_vBackground[0];
