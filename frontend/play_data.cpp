@@ -486,7 +486,11 @@ int cPlayData::LoadFromSlot(int slot) {
 
 int cPlayData::LoadChallenge() {
     cPlayData loaded;
-    if (LoadUserFile(loaded, g_PathTable[kPathChallengeFile]) != 1) return 0;
+    // The play goes on as with no file; the file stays until the next
+    // challenge record is saved, and the box says so.
+    if (LoadUserFile(loaded, g_PathTable[kPathChallengeFile],
+                     "記録のない状態で始めます。次に記録を保存するとき、このファイルは置き換えられます。") != 1)
+        return 0;
     TakeLoaded(loaded);
     LivesForMode(*this, kModeChallenge);
     return 1;
@@ -516,7 +520,7 @@ void RefreshSaveSlots(cVector<cSaveSlotInfo>& slots) {
     for (int i = 0; i < slots.Size(); ++i) {
         cSaveSlotInfo& slot = slots[static_cast<size_t>(i)];
         slot = cSaveSlotInfo();
-        DataFile* file = OpenDataFile(MakeSlotFileName(i).c_str());
+        DataFile* file = OpenUserDataFile(MakeSlotFileName(i).c_str());
         if (!file) continue;
         // A file that breaks off shows the date it got to, never the one
         // of the slot read before it.
@@ -553,14 +557,15 @@ void ReportSaveFailure(const char* path) {
     ErrorPrintf("%s の保存に失敗しました！\n(%s)", path, LastSaveFailure().c_str());
 }
 
-int LoadUserFile(cRecord& record, const char* path) {
-    if (record.LoadFile(path)) return 1;
-    return ReportLoadFailure(path);
+int LoadUserFile(cRecord& record, const char* path, const char* next) {
+    if (record.LoadFile(path, cRecord::Owner::User)) return 1;
+    return ReportLoadFailure(path, next);
 }
 
-int ReportLoadFailure(const char* path) {
+int ReportLoadFailure(const char* path, const char* next) {
+    const std::string tail = next ? std::string("\n") + next : std::string();
     if (g_FileTooNew) {
-        ErrorPrintf("%s は新しいバージョンのファイルなので読み込めません！", path);
+        ErrorPrintf("%s は新しいバージョンのファイルなので読み込めません！%s", path, tail.c_str());
         return -1;
     }
     if (!plat::PathExists(path)) return 0;
@@ -568,10 +573,10 @@ int ReportLoadFailure(const char* path) {
     // not open says why.
     if (FILE* f = plat::OpenFile(path, "rb")) {
         std::fclose(f);
-        ErrorPrintf("%s が破損しているので読み込めません！", path);
+        ErrorPrintf("%s が破損しているので読み込めません！%s", path, tail.c_str());
     } else {
         const std::string reason = std::error_code(errno, std::generic_category()).message();
-        ErrorPrintf("%s を読み込めません！\n(%s)", path, reason.c_str());
+        ErrorPrintf("%s を読み込めません！\n(%s)%s", path, reason.c_str(), tail.c_str());
     }
     return -1;
 }
