@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "app/requests.h"
 #include "core/message_box.h"
+#include "core/record_file.h"
 #include "core/report_log.h"
 #include "core/shell_link.h"
 #include "core/text.h"
@@ -99,8 +100,13 @@ int cBootData::Load(const char* path) {
     // A file that is short, broken or holds what no choice is counts as
     // missing: the question is asked again.
     cBootData read;
-    if (!read.LoadFile(path) || (read.m_nDrawMode != 0 && read.m_nDrawMode != 1) ||
-        (read.m_bNoAsk != 0 && read.m_bNoAsk != 1)) {
+    const bool loaded = read.LoadFile(path, cRecord::Owner::User);
+    if (!loaded || (read.m_nDrawMode != 0 && read.m_nDrawMode != 1) || (read.m_bNoAsk != 0 && read.m_bNoAsk != 1)) {
+        if (!loaded)
+            ReportUserFileUnused(path, "the start-up question is asked");
+        else
+            WriteReport("user file %s holds no start-up choice: the start-up question is asked; the file is left as it is",
+                        path);
         m_nDrawMode = 1;
         m_bNoAsk = 0;
         return 0;

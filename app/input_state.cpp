@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "core/report_log.h"
 #include "platform/paths.h"
 
 namespace {
@@ -58,26 +59,10 @@ int32_t RetryPause(int retry) {
 
 // ---- the block as the file's little-endian bytes ----
 
-void PutLe(unsigned char* p, uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-
 uint32_t GetLe(const unsigned char* p, int bytes) {
     uint32_t v = 0;
     for (int i = 0; i < bytes; ++i) v |= static_cast<uint32_t>(p[i]) << (8 * i);
     return v;
-}
-
-void ToBytes(const cKeyConfig& block, unsigned char* out) {
-    for (int i = 0; i < kKeyConfigEntries; ++i) {
-        unsigned char* e = out + 8 * i;
-        PutLe(e, static_cast<uint32_t>(block.m_Entries[i].m_nDevice), 4);
-        PutLe(e + 4, static_cast<uint16_t>(block.m_Entries[i].m_sCode), 2);
-        PutLe(e + 6, static_cast<uint16_t>(block.m_Entries[i].m_sUnused), 2);
-    }
-    PutLe(out + 96, static_cast<uint32_t>(block.m_nEntryCount), 4);
-    PutLe(out + 100, static_cast<uint32_t>(block.m_nJoyCount), 4);
-    PutLe(out + 104, static_cast<uint32_t>(block.m_nUseMapping), 4);
 }
 
 void FromBytes(const unsigned char* in, cKeyConfig& block) {
@@ -92,6 +77,21 @@ void FromBytes(const unsigned char* in, cKeyConfig& block) {
     block.m_nUseMapping = static_cast<int32_t>(GetLe(in + 104, 4));
 }
 
+// What another tool can have written: a mapping flag of 0 or 1, four to
+// twelve entries, at most the joysticks the poll reads, and each entry in
+// use a joystick or a key.
+bool KeyConfigUsable(const cKeyConfig& c) {
+    if (c.m_nUseMapping != 0 && c.m_nUseMapping != 1) return false;
+    if (c.m_nEntryCount < 4 || c.m_nEntryCount > kKeyConfigEntries) return false;
+    if (c.m_nJoyCount < 0 || c.m_nJoyCount > kMaxMappedJoysticks) return false;
+    for (int i = 0; i < c.m_nEntryCount; ++i) {
+        const KeyEntry& e = c.m_Entries[i];
+        if (e.m_nDevice < 0 || e.m_nDevice > kKeyDeviceKeyboard) return false;
+        if (e.m_nDevice == kKeyDeviceKeyboard && (e.m_sCode < 1 || e.m_sCode > 254)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 PROGRAM_OBJECT_DEFINE(g_KeyConfig, cKeyConfig);
@@ -101,15 +101,28 @@ PROGRAM_OBJECT_DEFINE(g_InputStates, cVector<cInputState>);
 
 int LoadKeyConfig(const char* path, cKeyConfig& block) {
     const std::string name = path ? path : "";
-    if (plat::IsFolder(name)) return 0;
+    if (plat::IsFolder(name)) {
+        if (!name.empty())
+            WriteReport("user file %s was not read (a folder, not a file): the default keys are used; the file is left "
+                        "as it is",
+                        path);
+        return 0;
+    }
     FILE* f = plat::OpenFile(name, "rb");
     if (!f) return 0;
-    // The bytes read replace the same bytes of the block; the rest stays.
     unsigned char bytes[kKeyConfigBytes];
-    ToBytes(block, bytes);
-    std::fread(bytes, 1, sizeof bytes, f);
+    const size_t got = std::fread(bytes, 1, sizeof bytes, f);
     std::fclose(f);
-    FromBytes(bytes, block);
+    // Half a block, or one whose values no key could have, would leave keys
+    // that do nothing: the player keeps the keys it has, and is told why.
+    cKeyConfig read{};
+    if (got == sizeof bytes) FromBytes(bytes, read);
+    if (got != sizeof bytes || !KeyConfigUsable(read)) {
+        WriteReport("user file %s was not read (%s): the default keys are used; the file is left as it is", path,
+                    got != sizeof bytes ? "shorter than its 108 bytes" : "values no key can have");
+        return 0;
+    }
+    block = read;
     return 1;
 }
 

@@ -48,9 +48,10 @@ struct cKeyConfig {
 };
 static_assert(sizeof(cKeyConfig) == kKeyConfigBytes, "the block is the file's 108 bytes");
 
-// Reads up to 108 bytes of the file (little-endian) over the block; a
-// shorter file leaves the rest as it was. 0 only when the file cannot be
-// opened.
+// Reads the file's 108 bytes (little-endian) into the block; 1 read. 0,
+// the block as it was, when the file cannot be opened, and also (with one
+// report line naming it) when it is a folder, shorter than the block or
+// holds values no key can have.
 int LoadKeyConfig(const char* path, cKeyConfig& block);
 // Every entry on the keyboard: arrows, then Z X C V A S D F; 12 entries,
 // one joystick, no mapping.

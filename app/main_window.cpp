@@ -9,6 +9,7 @@
 #include "audio/bgm_player.h"
 #include "frontend/play_data.h"
 #include "audio/sound_slots.h"
+#include "core/record_file.h"
 #include "core/report_log.h"
 #include "core/shell_link.h"
 #include "core/thread.h"
@@ -125,7 +126,10 @@ void cWindowPos::RegisterFields(int) {
 
 int cWindowPos::Load(const char* path) {
     cWindowPos read;
-    if (!read.LoadFile(path)) return 0;
+    if (!read.LoadFile(path, cRecord::Owner::User)) {
+        ReportUserFileUnused(path, "the window opens at its default place");
+        return 0;
+    }
     Set(read.m_nX, read.m_nY, read.m_nWidth, read.m_nHeight, read.m_bMaximized);
     const plat::WorkArea area = plat::DesktopWorkArea();
     KeepOnDesktop(m_nX, m_nY, area.right, area.bottom, &m_nX, &m_nY);

@@ -5,9 +5,27 @@
 #include "core/report_log.h"
 #include "core/shell_link.h"
 
+namespace {
+
+// Catchers alive on this thread, and the bad indexes they were handed.
+thread_local int t_catchers = 0;
+thread_local uint64_t t_caught = 0;
+
+}  // namespace
+
+BadIndexCatcher::BadIndexCatcher() : m_start(t_caught) { ++t_catchers; }
+
+BadIndexCatcher::~BadIndexCatcher() { --t_catchers; }
+
+bool BadIndexCatcher::Caught() const { return t_caught != m_start; }
+
 namespace container_detail {
 
 void ReportBadIndex(const char* format, int index, int count, size_t elementSize) {
+    if (t_catchers > 0) {
+        ++t_caught;
+        return;
+    }
     // A damaged file can bring thousands of these lines: no string is made
     // for each, and none at all when no log takes it. Three numbers always
     // fit.

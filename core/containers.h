@@ -19,9 +19,28 @@ struct ElementTraits {
 };
 
 namespace container_detail {
-// One report line with index, count and element size, then the close request.
+// One report line with index, count and element size, then the close request;
+// while a BadIndexCatcher is alive on the calling thread, only counted there.
 void ReportBadIndex(const char* format, int index, int count, size_t elementSize);
 }  // namespace container_detail
+
+// A bad index met while a file of the player's own is read is the file's
+// fault, not the program's, and must not end the player: while one of these
+// is alive on a thread, a bad index on that thread writes no line and posts
+// no close request, and the reader that made it refuses the file instead.
+class BadIndexCatcher {
+public:
+    BadIndexCatcher();
+    ~BadIndexCatcher();
+    BadIndexCatcher(const BadIndexCatcher&) = delete;
+    BadIndexCatcher& operator=(const BadIndexCatcher&) = delete;
+
+    // Whether a bad index was met on this thread since this one was made.
+    bool Caught() const;
+
+private:
+    uint64_t m_start;
+};
 
 template <class T>
 class cVector : public std::vector<T> {

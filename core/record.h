@@ -120,8 +120,11 @@ public:
     void Clear();
     // Registered members only, from a record of the same class.
     void CopyFrom(cRecord& source);
-    // 1, or 0 when the file is missing, too new or broken.
-    int LoadFile(const char* path);
+    // 1, or 0 when the file is missing, too new or broken. A file of the
+    // player's own is read with OpenUserDataFile: damage in it never ends
+    // the player.
+    enum class Owner { Project, User };
+    int LoadFile(const char* path, Owner owner = Owner::Project);
     // 1, or 0 when the file cannot be written; the previous file then stays.
     int SaveFile(const char* path);
     // Removes carriage returns from the registered strings as listed now.

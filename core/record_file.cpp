@@ -194,7 +194,7 @@ bool DataFile::WriteValues(const void* data, int32_t count, int size) {
     }
 }
 
-DataFile* OpenDataFile(const char* path) {
+DataFile* OpenDataFileAs(const char* path, bool user) {
     // Also for a file that cannot be opened: a missing file must not be
     // reported as one refused for being newer just before it.
     g_FileTooNew = 0;
@@ -203,6 +203,7 @@ DataFile* OpenDataFile(const char* path) {
     FILE* f = plat::OpenFile(name, "rb");
     if (!f) return nullptr;
     auto* file = new DataFile(f, std::move(name));
+    if (user) file->m_catcher = std::make_unique<BadIndexCatcher>();
     if (std::fseek(f, 0, SEEK_END) == 0) file->m_size = std::max<int64_t>(0, std::ftell(f));
     std::rewind(f);
     int32_t version = 0;
@@ -218,6 +219,20 @@ DataFile* OpenDataFile(const char* path) {
         return nullptr;
     }
     return file;
+}
+
+DataFile* OpenDataFile(const char* path) { return OpenDataFileAs(path, false); }
+
+DataFile* OpenUserDataFile(const char* path) { return OpenDataFileAs(path, true); }
+
+bool ReportUserFileUnused(const char* path, const char* instead) {
+    const std::string name = ProgramPath(path);
+    if (!plat::PathExists(name)) return false;
+    const char* why = g_FileTooNew         ? "written by a newer version"
+                      : plat::IsFolder(name) ? "a folder, not a file"
+                                             : "damaged or not a data file";
+    WriteReport("user file %s was not read (%s): %s; the file is left as it is", name.c_str(), why, instead);
+    return true;
 }
 
 DataFile* CreateDataFile(const char* path) {
@@ -245,8 +260,11 @@ int CloseDataFile(DataFile* file) {
         errno = 0;
         ok = plat::EndReplace(&file->m_replace, whole);
         if (!ok) file->ReportNotSaved(whole ? errno : file->m_writeError);
-    } else
+    } else {
+        // A bad index in a class tail read last is named as the file's.
+        if (!ok && !file->m_failed) file->MarkCorrupt();
         std::fclose(file->m_file);
+    }
     KeepPiece(std::move(file->m_buffer));
     delete file;
     return ok ? 1 : 0;
@@ -294,6 +312,7 @@ bool cRecord::Read(DataFile* file) {
     if (plat::StopRequested()) file->Stop();
     RegisterLayout(g_FileVersion);
     if (ReadBlocks(file)) ReadStrings(file);
+    if (!file->Ok()) file->MarkCorrupt();  // a bad index caught in a file of the player's own
     if (g_StripCR) StripCR();
     // Also after a broken read, so a later write has the current layout.
     MatchForm(g_DataVersion, kWrittenForm);
@@ -304,6 +323,12 @@ bool cRecord::Read(DataFile* file) {
 bool cRecord::ReadBlocks(DataFile* file) {
     int32_t blocks = 0;
     if (!ReadCount(blocks, file, 1)) return false;
+    // No writer stores a negative count; a file of the player's own that
+    // holds one is damaged, and is not half-read as if it were empty.
+    if (blocks < 0 && file->UserFile()) {
+        file->MarkCorrupt();
+        return false;
+    }
     MatchForm(g_FileVersion, blocks);
     const std::vector<StoredField>& fields = m_pLayout->fields;
     const int registered = static_cast<int>(fields.size());
@@ -322,6 +347,12 @@ bool cRecord::ReadBlocks(DataFile* file) {
             file->Stop();
             return false;
         }
+        // A file of the player's own is not followed past what it cannot
+        // hold: it is refused whole.
+        if (file->UserFile()) {
+            file->MarkCorrupt();
+            return false;
+        }
         container_detail::ReportBadIndex("err V[%d] ( %d , %d )", i, registered, sizeof(RECORDFIELD));
         if (registered == 0) {
             file->MarkCorrupt();
@@ -336,12 +367,20 @@ bool cRecord::ReadBlocks(DataFile* file) {
 bool cRecord::ReadStrings(DataFile* file) {
     int32_t strings = 0;
     if (!ReadCount(strings, file, 4)) return false;
+    if (strings < 0 && file->UserFile()) {
+        file->MarkCorrupt();
+        return false;
+    }
     const std::vector<uint32_t>& places = m_pLayout->strings;
     const int registered = static_cast<int>(places.size());
     const int32_t known = std::min(strings, registered);
     for (int32_t i = 0; i < known; ++i)
         if (!ReadString(StringAt(places[static_cast<size_t>(i)]), file)) return false;
     for (int32_t i = known; i < strings; ++i) {
+        if (file->UserFile()) {
+            file->MarkCorrupt();
+            return false;
+        }
         container_detail::ReportBadIndex("err V[%d] ( %d , %d )", i, registered, sizeof(RECORDSTRING));
         if (registered == 0) {
             file->MarkCorrupt();
@@ -366,8 +405,8 @@ bool cRecord::Write(DataFile* file) {
     return file->Ok();
 }
 
-int cRecord::LoadFile(const char* path) {
-    DataFile* file = OpenDataFile(path);
+int cRecord::LoadFile(const char* path, Owner owner) {
+    DataFile* file = owner == Owner::User ? OpenUserDataFile(path) : OpenDataFile(path);
     if (!file) return 0;
     bool ok = Read(file);
     return CloseDataFile(file) && ok ? 1 : 0;

@@ -25,8 +25,11 @@ public:
     DataFile(const DataFile&) = delete;
     DataFile& operator=(const DataFile&) = delete;
 
-    // False once the file is broken (reading) or a write failed.
-    bool Ok() const { return !m_failed; }
+    // False once the file is broken (reading) or a write failed; for a file
+    // of the player's own also once a bad index was met while it was open.
+    bool Ok() const { return !m_failed && !(m_catcher && m_catcher->Caught()); }
+    // Opened by OpenUserDataFile.
+    bool UserFile() const { return m_catcher != nullptr; }
     // Program form, as opened.
     const std::string& Path() const { return m_path; }
 
@@ -80,7 +83,7 @@ public:
     void Abandon() { m_failed = true; }
 
 private:
-    friend DataFile* OpenDataFile(const char* path);
+    friend DataFile* OpenDataFileAs(const char* path, bool user);
     friend DataFile* CreateDataFile(const char* path);
     friend int CloseDataFile(DataFile* file);
     DataFile(FILE* file, std::string path) : m_file(file), m_path(std::move(path)) {}
@@ -114,6 +117,7 @@ private:
     size_t m_bufferPos = 0;
     size_t m_bufferEnd = 0;
     int m_writeError = 0;  // errno of the first failed write
+    std::unique_ptr<BadIndexCatcher> m_catcher;  // a file of the player's own
 };
 
 // Opens a data file for reading (an empty path names "err") and reads its
@@ -121,6 +125,17 @@ private:
 // too short for the word, or is newer than g_DataVersion (g_FileTooNew 1;
 // 0 after every other open, failed or not).
 DataFile* OpenDataFile(const char* path);
+// The same for a file of the player's own (under user_data\, or a replay):
+// what in a project file asks the main window to close (a block or string
+// the record does not have, a bad index on this thread while the file is
+// open) breaks this file instead, and the caller refuses it. Closed on the
+// thread that opened it.
+DataFile* OpenUserDataFile(const char* path);
+// For a reader of a file of the player's own whose defaults are harmless,
+// after a load that failed: when the file is there, one report line naming
+// it, why it was not used and what the player has instead (`instead`); the
+// file itself is left as it is. True when a line was written.
+bool ReportUserFileUnused(const char* path, const char* instead);
 // Starts writing a data file with the version word g_DataVersion; null
 // when it cannot be created.
 DataFile* CreateDataFile(const char* path);

@@ -493,7 +493,11 @@ int cPlayData::LoadFromSlot(int slot) {
 
 int cPlayData::LoadChallenge() {
     cPlayData loaded;
-    if (LoadUserFile(loaded, g_PathTable[kPathChallengeFile]) != 1) return 0;
+    // The play goes on as with no file; the file stays until the next
+    // challenge record is saved, and the box says so.
+    if (LoadUserFile(loaded, g_PathTable[kPathChallengeFile],
+                     "記録のない状態で始めます。次に記録を保存するとき、このファイルは置き換えられます。") != 1)
+        return 0;
     TakeLoaded(loaded);
     LivesForMode(*this, kModeChallenge);
     return 1;
@@ -527,7 +531,7 @@ void RefreshSaveSlots(cVector<cSaveSlotInfo>& slots) {
         // Whatever holds the name and cannot be read (an empty or newer
         // file, a folder, a pipe, a link going nowhere) is no empty slot:
         // a new game there would write over it.
-        DataFile* file = OpenDataFile(path.c_str());
+        DataFile* file = OpenUserDataFile(path.c_str());
         if (!file) {
             slot.m_bDamaged = plat::NameExists(path) ? 1 : 0;
             continue;
@@ -570,14 +574,15 @@ void ReportSaveFailure(const char* path) {
     ErrorPrintf("%s の保存に失敗しました！\n(%s)", path, LastSaveFailure().c_str());
 }
 
-int LoadUserFile(cRecord& record, const char* path) {
-    if (record.LoadFile(path)) return 1;
-    return ReportLoadFailure(path);
+int LoadUserFile(cRecord& record, const char* path, const char* next) {
+    if (record.LoadFile(path, cRecord::Owner::User)) return 1;
+    return ReportLoadFailure(path, next);
 }
 
-int ReportLoadFailure(const char* path) {
+int ReportLoadFailure(const char* path, const char* next) {
+    const std::string tail = next ? std::string("\n") + next : std::string();
     if (g_FileTooNew) {
-        ErrorPrintf("%s は新しいバージョンのファイルなので読み込めません！", path);
+        ErrorPrintf("%s は新しいバージョンのファイルなので読み込めません！%s", path, tail.c_str());
         return -1;
     }
     // A link in a loop is no missing file.
@@ -586,10 +591,10 @@ int ReportLoadFailure(const char* path) {
     // not open says why.
     if (FILE* f = plat::OpenFile(path, "rb")) {
         std::fclose(f);
-        ErrorPrintf("%s が破損しているので読み込めません！", path);
+        ErrorPrintf("%s が破損しているので読み込めません！%s", path, tail.c_str());
     } else {
         const std::string reason = std::error_code(errno, std::generic_category()).message();
-        ErrorPrintf("%s を読み込めません！\n(%s)", path, reason.c_str());
+        ErrorPrintf("%s を読み込めません！\n(%s)%s", path, reason.c_str(), tail.c_str());
     }
     return -1;
 }

@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 
 #include "app/requests.h"
+#include "core/message_box.h"
 #include "core/record_file.h"
 #include "core/text.h"
 #include "frontend/play_data.h"
 #include "frontend/scene_mgr.h"
 #include "gfx/font.h"
 #include "gfx/system_bitmaps.h"
+#include "platform/paths.h"
 #include "project/path_table.h"
 #include "project/stage_info.h"
 #include "project/system_data.h"
@@ -213,12 +216,37 @@ int MakeRankingPath(std::string& out, int playMode, const std::string& stage, in
     return 1;
 }
 
+namespace {
+
+// Ranking files found damaged in this run and not read whole since, each
+// with whether the box that its rankings are not saved was shown. Only the
+// game thread loads and saves rankings.
+std::map<std::string, bool>& DamagedRankingFiles() {
+    static std::map<std::string, bool> files;
+    return files;
+}
+
+}  // namespace
+
 int LoadRanking(cRankingDb& db, int playMode, const std::string& stage, int linkVar, int linkVarNo,
                 int linkVarValue) {
     std::string path;
-    if (MakeRankingPath(path, playMode, stage, linkVar, linkVarNo, linkVarValue) && db.LoadFile(path.c_str()))
+    if (!MakeRankingPath(path, playMode, stage, linkVar, linkVarNo, linkVarValue)) {
+        db.Reset();
+        return 0;
+    }
+    auto& damaged = DamagedRankingFiles();
+    if (db.LoadFile(path.c_str(), cRecord::Owner::User)) {
+        damaged.erase(path);
         return 1;
+    }
     db.Reset();
+    // A damaged file is kept for the player to rescue: its rankings start
+    // empty and are not saved over it. Said once, however often the stage
+    // is chosen.
+    if (!damaged.contains(path) &&
+        ReportUserFileUnused(path.c_str(), "the stage's rankings start empty and are not saved over it"))
+        damaged.emplace(path, false);
     return 0;
 }
 
@@ -226,6 +254,15 @@ int SaveRanking(cRankingDb& db, int playMode, const std::string& stage, int link
                 int linkVarValue) {
     std::string path;
     if (!MakeRankingPath(path, playMode, stage, linkVar, linkVarNo, linkVarValue)) return 0;
+    auto found = DamagedRankingFiles().find(path);
+    if (found != DamagedRankingFiles().end() && plat::PathExists(path)) {
+        if (!found->second) {
+            found->second = true;
+            ErrorPrintf("%s が破損しているので、ランキングは保存されません。\nファイルはそのまま残してあります。",
+                        path.c_str());
+        }
+        return 0;
+    }
     return SaveUserFile(db, path.c_str());
 }
 

@@ -92,12 +92,15 @@ PROGRAM_OBJECT_DECLARE(g_RankingDb, cRankingDb);
 int MakeRankingPath(std::string& out, int playMode, const std::string& stage, int linkVar, int linkVarNo,
                     int linkVarValue);
 // Loads the stage's rankings into `db`; 1 loaded. Without a file, or with
-// one that cannot be used, the tables are reset and the answer is 0.
+// one that cannot be used, the tables are reset and the answer is 0; a file
+// that is there but cannot be used is named in one report line.
 int LoadRanking(cRankingDb& db, int playMode, const std::string& stage, int linkVar, int linkVarNo,
                 int linkVarValue);
 // Saves them (written whole before it replaces the file before); 1 saved.
 // A file that cannot be written tells the user in a box; a play mode
-// without rankings saves nothing and says nothing.
+// without rankings saves nothing and says nothing. A file that the last
+// load found damaged, and that is still there, is never replaced: the first
+// such save says so in a box naming it.
 int SaveRanking(cRankingDb& db, int playMode, const std::string& stage, int linkVar, int linkVarNo,
                 int linkVarValue);
 

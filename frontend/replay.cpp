@@ -161,7 +161,7 @@ int cReplayInput::SaveFile(const char* path, cStageInfo& live, cStageInfo& setti
 }
 
 int cReplayInput::LoadFile(const char* path, cStageInfo& live, cStageInfo& settings, cPlayData& play) {
-    DataFile* file = OpenDataFile(path);
+    DataFile* file = OpenUserDataFile(path);
     if (!file) return 0;
     const int version = g_FileVersion;
     // The stage is read where its entries inherit from, the live stage; the

@@ -1,5 +1,7 @@
 #include "project/option.h"
 
+#include "core/record_file.h"
+
 namespace {
 
 constexpr int32_t kToneDefault = 0;
@@ -39,7 +41,10 @@ void cOption::Validate() {
 
 int LoadOption(cOption& option, const char* path) {
     cOption read;
-    if (!read.LoadFile(path)) return 0;
+    if (!read.LoadFile(path, cRecord::Owner::User)) {
+        ReportUserFileUnused(path, "the options keep their defaults");
+        return 0;
+    }
     option = read;
     return 1;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/report_log.h"
 #include "platform/input.h"
 #include "platform/paths.h"
 #include "platform/testing.h"
@@ -478,45 +479,60 @@ TEST(KeyConfigFile, DefaultsAndTheGlobalBlock) {
 TEST(KeyConfigFile, ShortLongMissingAndHostileFiles) {
     orvtest::ScopedTempFolder folder;
     ASSERT_TRUE(plat::MakeFolder("user_data"));
+    ASSERT_EQ(InitReportLog("Report_Game.txt"), 1);
     cKeyConfig defaults{};
     DefaultKeyConfig(defaults);
     const std::string full = BlockBytes(defaults);
 
     cKeyConfig written = defaults;
     written.m_Entries[0] = KeyEntry{0, static_cast<int16_t>(kJoyAxisLeft), 0};
-    written.m_Entries[3].m_sCode = -1;
+    written.m_Entries[3].m_sCode = 'K';
+    written.m_Entries[5].m_sUnused = -1;  // not read
     written.m_nJoyCount = 2;
     written.m_nUseMapping = 1;
     const std::string writtenBytes = BlockBytes(written);
+    cKeyConfig noKey = written;
+    noKey.m_Entries[3].m_sCode = -1;
 
+    // A block read whole with values a key can have is taken as it stands;
+    // anything else leaves the block as it was, and says why once.
     struct Case {
         const char* name;
         std::optional<std::string> file;  // none: no file
         int result;
-        std::function<void(cKeyConfig&)> expect;  // edits defaults into the expected block
+        const char* why;  // the report line's reason, when one is written
     };
     const Case cases[] = {
         {"missing", std::nullopt, 0, nullptr},
-        {"empty", std::string(), 1, nullptr},
-        {"six bytes", orvtest::FromHex("00 00 00 00 00 01"), 1,
-         [](cKeyConfig& c) { c.m_Entries[0] = KeyEntry{0, 256, 0}; }},
-        {"cut inside the entry count", full.substr(0, 96) + orvtest::FromHex("05 00 00"), 1,
-         [](cKeyConfig& c) { c.m_nEntryCount = 5; }},
-        {"whole", writtenBytes, 1, [&](cKeyConfig& c) { c = written; }},
-        {"longer than the block", writtenBytes + std::string(200, '\x7F'), 1, [&](cKeyConfig& c) { c = written; }},
+        {"whole", writtenBytes, 1, nullptr},
+        {"longer than the block", writtenBytes + std::string(200, '\x7F'), 1, nullptr},
+        {"empty", std::string(), 0, "shorter than its 108 bytes"},
+        {"six bytes", orvtest::FromHex("00 00 00 00 00 01"), 0, "shorter than its 108 bytes"},
+        {"cut inside the entry count", full.substr(0, 96) + orvtest::FromHex("05 00 00"), 0,
+         "shorter than its 108 bytes"},
+        {"all 0xFF", std::string(108, '\xFF'), 0, "values no key can have"},
+        {"a direction on no key", BlockBytes(noKey), 0, "values no key can have"},
+        {"huge counts", std::string(96, '\0') + orvtest::FromHex("FF FF FF 7F 10 00 00 00 01 00 00 00"), 0,
+         "values no key can have"},
+        {"a mapping flag of 2", full.substr(0, 104) + orvtest::FromHex("02 00 00 00"), 0, "values no key can have"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         if (c.file)
             orvtest::WriteHostFile("user_data/KeyConfig.dat", *c.file);
         else
             std::remove("user_data/KeyConfig.dat");
+        ASSERT_EQ(InitReportLog("Report_Game.txt"), 1);
         cKeyConfig block = defaults;
-        EXPECT_EQ(LoadKeyConfig("user_data\\KeyConfig.dat", block), c.result) << c.name;
-        cKeyConfig expected = defaults;
-        if (c.expect) c.expect(expected);
-        EXPECT_EQ(orvtest::Hex(BlockBytes(block)), orvtest::Hex(BlockBytes(expected))) << c.name;
+        EXPECT_EQ(LoadKeyConfig("user_data\\KeyConfig.dat", block), c.result);
+        EXPECT_EQ(orvtest::Hex(BlockBytes(block)), orvtest::Hex(BlockBytes(c.result ? written : defaults)));
+        const std::string log = orvtest::ReadHostFile("Report_Game.txt");
+        const std::string line = c.why ? std::string("user file user_data\\KeyConfig.dat was not read (") + c.why +
+                                             "): the default keys are used; the file is left as it is\n"
+                                       : std::string();
+        EXPECT_EQ(log, line);
+        EXPECT_EQ(orvtest::ReadHostFile("user_data/KeyConfig.dat"), c.file.value_or(""));
     }
-    EXPECT_EQ(written.m_Entries[3].m_sCode, -1);
 
     cKeyConfig block = defaults;
     EXPECT_EQ(LoadKeyConfig("user_data", block), 0);  // a folder is no key file
@@ -527,21 +543,18 @@ TEST(KeyConfigFile, ShortLongMissingAndHostileFiles) {
     EXPECT_EQ(LoadKeyConfig(nullptr, block), 0);
     EXPECT_EQ(BlockBytes(block), full);
 
-    // Every count and device at its extremes: the poll stays inside the
-    // block and reads nothing.
-    orvtest::WriteHostFile("user_data/KeyConfig.dat", std::string(108, '\xFF'));
-    ASSERT_EQ(LoadKeyConfig("user_data\\KeyConfig.dat", block), 1);
-    EXPECT_EQ(block.m_nEntryCount, -1);
-    EXPECT_EQ(block.m_nJoyCount, -1);
+    // Every count and device at its extremes, as a damaged file would have
+    // them: the poll stays inside the block and reads nothing.
+    std::memset(&block, 0xFF, sizeof block);
     pt::SetJoystick(0, Stick(0, 0, 0xFFFFFFFFu));
     cInputState s;
     EXPECT_EQ(s.PollKeyConfig(1, 60, block), 1);
     EXPECT_EQ(s.m_sDir, 0);
     EXPECT_EQ(s.m_sButton, 0);
-    std::string hostile = std::string(96, '\0') + orvtest::FromHex("FF FF FF 7F 10 00 00 00 01 00 00 00");
-    orvtest::WriteHostFile("user_data/KeyConfig.dat", hostile);
-    ASSERT_EQ(LoadKeyConfig("user_data\\KeyConfig.dat", block), 1);
-    EXPECT_EQ(block.m_nEntryCount, INT_MAX);
+    block = cKeyConfig{};
+    block.m_nEntryCount = INT_MAX;
+    block.m_nJoyCount = 16;
+    block.m_nUseMapping = 1;
     EXPECT_EQ(s.PollKeyConfig(1, 60, block), 1);  // joystick 0 code 0 everywhere: nothing
     EXPECT_EQ(s.m_sDir, 0);
     pt::ClearJoysticks();

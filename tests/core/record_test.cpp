@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -419,6 +420,66 @@ TEST_F(RecordTest, SurplusBlocksAreReportedAndReadOverTheFirst) {
     HolderRecord h;
     EXPECT_EQ(h.LoadFile("none.dat"), 0);
     EXPECT_EQ(LogLines().size(), 2u);  // the bad index, then the broken file
+}
+
+// A record whose tail looks an index up in a list by a number of the file.
+class IndexedRecord : public cRecord {
+public:
+    cVector<int32_t> m_vTable = {1, 2, 3};
+    int32_t m_nPicked = 0;
+    void RegisterFields(int) override { RegisterNoFields(); }
+    bool Read(DataFile* file) override {
+        int32_t index = 0;
+        if (!cRecord::Read(file) || !file->ReadInt(index)) return false;
+        m_nPicked = m_vTable.At(index);
+        return true;
+    }
+};
+
+TEST_F(RecordTest, WhatClosesThePlayerInAProjectFileOnlyRefusesAFileOfThePlayersOwn) {
+    const std::string blocks = "06" + kBlocks901.substr(2) + " 11 11 11 11 " + kRest;
+    const std::string strings = kBlocks901 + "03 00 00 00  03 00 00 00 61 62 00  01 00 00 00  01 00 00 00" +
+                                kRest.substr(kRest.find("02 00 00 00 07"));
+    struct Case {
+        const char* what;
+        std::string file;
+        std::function<int(const char*, cRecord::Owner)> load;
+        size_t projectCloses;  // what the same bytes do as a project file
+        const char* brokenAt;
+    };
+    auto sample = [](const char* p, cRecord::Owner o) { return SampleRecord().LoadFile(p, o); };
+    auto holder = [](const char* p, cRecord::Owner o) { return HolderRecord().LoadFile(p, o); };
+    auto indexed = [](const char* p, cRecord::Owner o) { return IndexedRecord().LoadFile(p, o); };
+    const Case cases[] = {
+        {"a surplus block", Bytes("85 03 00 00 " + blocks), sample, 1, "broken at byte 27"},
+        {"a surplus string", Bytes("85 03 00 00 " + strings), sample, 1, "broken at byte 42"},
+        {"a negative block count", Bytes("85 03 00 00 FB FF FF FF" + kBlocks901.substr(11) + kRest), sample, 0,
+         "broken at byte 8"},
+        {"a negative string count", Bytes("85 03 00 00 00 00 00 00 FF FF FF FF"), holder, 0, "broken at byte 12"},
+        {"a bad index in the tail", Bytes("85 03 00 00 00 00 00 00 00 00 00 00 09 00 00 00"), indexed, 1,
+         "broken at byte 16"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteHostFile("user.dat", c.file);
+        orvtest::WriteHostFile("Report_Game.txt", "");
+        EXPECT_EQ(c.load("user.dat", cRecord::Owner::User), 0);
+        EXPECT_EQ(Closes(), 0u);
+        const auto lines = LogLines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0], std::string("data file user.dat is ") + c.brokenAt);
+        EXPECT_EQ(ReadHostFile("user.dat"), c.file);
+
+        c.load("user.dat", cRecord::Owner::Project);
+        EXPECT_EQ(Closes(), c.projectCloses);
+        plat::Message m;
+        while (plat::PeekWindowMessage(window, m)) {
+        }
+    }
+    // Only while the file is open: a bad index after it closes the player as ever.
+    cVector<int32_t> v;
+    v.At(1);
+    EXPECT_EQ(Closes(), 1u);
 }
 
 TEST_F(RecordTest, NestedRecordListsAndLooseStrings) {

@@ -1,7 +1,8 @@
 // Arbitrary bytes as "user_data\Boot.dat", read by the start-up choice's
 // own loader. A choice that loads holds a drawing mode and a flag of 0 or
 // 1 and saves to the 20 bytes it was read from in their written form; a
-// file that does not load leaves the defaults, which ask again.
+// file that does not load leaves the defaults, which ask again. No file
+// ever asks the player to close.
 #include <cstdint>
 
 #include "app/dialogs.h"
@@ -26,11 +27,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)ready;
     const char* path = g_PathTable[kPathBoot];
     orvfuzz::ServeInput(path, data, size);
+    orvfuzz::ClosePosted();
 
     cBootData boot;
     boot.m_nDrawMode = 0;
     boot.m_bNoAsk = 1;
-    if (boot.Load(path) != 1) {
+    const int loaded = boot.Load(path);
+    Check(!orvfuzz::ClosePosted());
+    if (loaded != 1) {
         Check(boot.m_nDrawMode == 1 && boot.m_bNoAsk == 0);
         return 0;
     }

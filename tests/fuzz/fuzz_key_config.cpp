@@ -1,7 +1,8 @@
-// Arbitrary bytes as "user_data\KeyConfig.dat": the load must take exactly
-// the bytes the file has (up to the block's 108) over the defaults, and a
-// poll through whatever block results must stay inside the block and give
-// words of the right width.
+// Arbitrary bytes as "user_data\KeyConfig.dat": the load takes the file's
+// first 108 bytes when they are there and usable, and otherwise leaves the
+// block as it was; a loaded block has its directions on keys or joysticks.
+// A poll through the file's bytes taken raw, whatever they hold, must stay
+// inside the block and give words of the right width.
 #include <cstdint>
 #include <cstring>
 
@@ -37,20 +38,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = Setup();
     (void)ready;
     orvfuzz::ServeInput("user_data\\KeyConfig.dat", data, size);
-    cKeyConfig block{};
-    DefaultKeyConfig(block);
-    Check(LoadKeyConfig("user_data\\KeyConfig.dat", block) == 1);
-
-    // Little-endian fields: the block's bytes are the file's, then the defaults'.
     cKeyConfig defaults{};
     DefaultKeyConfig(defaults);
+    cKeyConfig block = defaults;
+    const int loaded = LoadKeyConfig("user_data\\KeyConfig.dat", block);
+
+    // Little-endian fields: the block's bytes are the file's, or the
+    // defaults' (the fuzzing hosts are little-endian).
     unsigned char expected[kKeyConfigBytes], got[kKeyConfigBytes];
     std::memcpy(expected, &defaults, sizeof expected);
     std::memcpy(got, &block, sizeof got);
-    const size_t n = size < sizeof expected ? size : sizeof expected;
-    if (n) std::memcpy(expected, data, n);
-    Check(std::memcmp(expected, got, sizeof got) == 0);  // the fuzzing hosts are little-endian
+    if (loaded) {
+        Check(size >= sizeof expected);
+        std::memcpy(expected, data, sizeof expected);
+        for (int i = 0; i < 4; ++i) {
+            const KeyEntry& e = block.m_Entries[i];
+            Check(e.m_nDevice >= 0 && e.m_nDevice <= kKeyDeviceKeyboard);
+        }
+    }
+    Check(std::memcmp(expected, got, sizeof got) == 0);
 
+    // The poll through whatever bytes the file has, over the defaults.
+    if (size) std::memcpy(&block, data, size < sizeof block ? size : sizeof block);
     cInputState s;
     s.Poll(0, 3, 60, block);
     CheckWords(s);

@@ -1,7 +1,8 @@
 // Arbitrary bytes as "user_data\Option.dat", read by the options' own
 // loader. Options that load are inside the ranges the options screen offers
 // and save, load back and save to the same bytes; a file that does not load
-// leaves the options exactly as they were.
+// leaves the options exactly as they were. No file ever asks the player to
+// close.
 #include <cstdint>
 #include <string>
 
@@ -39,12 +40,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)ready;
     const char* path = g_PathTable[kPathOption];
     orvfuzz::ServeInput(path, data, size);
+    orvfuzz::ClosePosted();
 
     cOption option;
     option.m_nTone = 5;  // not the defaults, so a half-read file would show
     option.m_strName = "before";
     const cOption before = option;
-    if (LoadOption(option, path) != 1) {
+    const int loaded = LoadOption(option, path);
+    Check(!orvfuzz::ClosePosted());
+    if (loaded != 1) {
         Check(Same(option, before));
         return 0;
     }

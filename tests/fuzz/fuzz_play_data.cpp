@@ -2,7 +2,8 @@
 // the title reads them: the slot list, a continued story, a challenge. A
 // play that loads has every list at the size the program indexes it by and
 // saves, loads back and saves to the same bytes; one that does not load
-// leaves the live play as it was and has told the user in one box.
+// leaves the live play as it was and has told the user in one box. No file
+// ever asks the player to close.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -41,7 +42,9 @@ void LoadLive(Load load) {
     g_PlayData.Reset(4);
     g_PlayData.m_nTotalScore = -5;
     plat::testing::ClearDialogTranscript();
-    if (!load()) {
+    const int loaded = load();
+    Check(!orvfuzz::ClosePosted());
+    if (!loaded) {
         Check(g_PlayData.m_nTotalScore == -5);
         Check(plat::testing::DialogTranscript().size() <= 1);
         return;
@@ -63,7 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string slot = MakeSlotFileName(0);
     plat::testing::SetMemoryFiles({slot, g_PathTable[kPathChallengeFile]}, bytes);
 
+    orvfuzz::ClosePosted();
     RefreshSaveSlots(g_SaveSlots);
+    Check(!orvfuzz::ClosePosted());
     for (int i = 1; i < g_SaveSlots.Size(); ++i) Check(!g_SaveSlots.At(i).m_bExists);
     LoadLive([] { return g_PlayData.LoadFromSlot(0); });
     LoadLive([] { return g_PlayData.LoadChallenge(); });

@@ -2,7 +2,7 @@
 // it. Whatever the file holds, the rankings come back as five tables of
 // twenty places (the file's, or empty ones when it cannot be used); values
 // offered keep every table at twenty places, and what loaded saves, loads
-// back and saves to the same bytes.
+// back and saves to the same bytes. No file ever asks the player to close.
 #include <cstdint>
 #include <string>
 
@@ -34,7 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)ready;
     orvfuzz::ServeInput("user_data\\free\\s.rkg", data, size);
     cRankingDb& db = g_RankingDb;
+    orvfuzz::ClosePosted();
     const int loaded = LoadRanking(db, kModeSingle, "data\\stg4\\s.", 0, 0, 0);
+    Check(!orvfuzz::ClosePosted());
     CheckShape(db);
     if (!loaded)
         for (const cRankTable& t : db.m_vTables)

@@ -3,7 +3,7 @@
 // saves, loads back and saves to the same bytes, and a small one is set up
 // and played for a few frames as the stage scene plays it. One that does
 // not load leaves the live stage, input and play as they were, having told
-// the user why in one box.
+// the user why in one box; reading it never asks the player to close.
 #include <cstdint>
 #include <string>
 
@@ -56,7 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)ready;
     const ResetAfterRun reset;
     orvfuzz::ServeInput("user_data\\rpl4\\in.rpl4_901", data, size);
-    if (!LoadChosenReplay("user_data\\rpl4\\in.rpl4_901")) {
+    orvfuzz::ClosePosted();
+    const int loaded = LoadChosenReplay("user_data\\rpl4\\in.rpl4_901");
+    Check(!orvfuzz::ClosePosted());
+    if (!loaded) {
         Check(g_Stage.m_strPath == "before" && g_ReplayInput.m_nSeed == 5 && g_ReplayInput.Empty());
         Check(g_PlayData.m_nLives == 7);
         Check(plat::testing::DialogTranscript().size() == 1);

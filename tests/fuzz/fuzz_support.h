@@ -12,7 +12,9 @@
 #include <string_view>
 #include <system_error>
 
+#include "core/shell_link.h"
 #include "platform/dialogs.h"
+#include "platform/messages.h"
 #include "platform/testing.h"
 
 namespace orvfuzz {
@@ -74,6 +76,21 @@ inline void ServeInputAlone(std::string_view path, const uint8_t* data, size_t s
     EnterScratchFolder();
     UseMemoryFiles();
     ServeInput(path, data, size);
+}
+
+// Whether the player was asked to close since the last call. The first call
+// makes the main window that takes the close requests, as the player has
+// one: reading a file of the player's own must never post one.
+inline bool ClosePosted() {
+    static const plat::WindowHandle window = [] {
+        const plat::WindowHandle w = plat::CreateMessageWindow();
+        g_hMainWnd = w;
+        return w;
+    }();
+    bool posted = false;
+    plat::Message m;
+    while (plat::PeekWindowMessage(window, m)) posted = posted || m.id == plat::kWmClose;
+    return posted;
 }
 
 }  // namespace orvfuzz

@@ -1,7 +1,8 @@
 // Arbitrary bytes as "user_data\Window.dat", read by the window placement's
 // own loader. A placement that loads has its top-left on the desktop and
 // saves, loads back to the same placement and saves to the same bytes; a
-// file that does not load changes nothing.
+// file that does not load changes nothing. No file ever asks the player to
+// close.
 #include <cstdint>
 #include <cstdlib>
 
@@ -37,12 +38,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const plat::WorkArea area = Prepare();
     const char* path = g_PathTable[kPathWindow];
     orvfuzz::ServeInput(path, data, size);
+    orvfuzz::ClosePosted();
 
     cWindowPos pos;
     pos.Set(-3, 7, 11, 13, 17);
     cWindowPos before;
     before.Set(-3, 7, 11, 13, 17);
-    if (pos.Load(path) != 1) {
+    const int loaded = pos.Load(path);
+    Check(!orvfuzz::ClosePosted());
+    if (loaded != 1) {
         Check(Same(pos, before));
         return 0;
     }
