@@ -43,6 +43,7 @@ struct DTTEXTURE {
     int nMemoryType = DTMEMORYTYPE_VIDEO_RT;
     int bColorKey = 0;
     int bRenderTarget = 0;
+    int bHoldMemory = 0;  // see DDHoldSurfaceMemory; kept through a restore
     std::vector<uint8_t> palIndexMap;  // one byte per pixel, pitch in pixels; empty = none
 };
 
@@ -250,6 +251,11 @@ bool DDCreateSurface(DDSURFACEDATA* surface, int width, int height, int colorKey
 int DDCreateSurfaceFromFile(DDSURFACEDATA* surface, const char* file, int colorKey, int bpp, int systemMemory,
                             int memoryType, DDSURFACEDATA* shared, int indexMap, int mirrorWidth,
                             int mirrorHeight, int recreate);
+// A render target that every screen effect draws whole (the virtual back
+// buffer, the effect work surface) takes its pixels' memory now, as video
+// memory would be, and again when a restore makes it anew: the first effect,
+// however late, then adds nothing to what the player holds.
+void DDHoldSurfaceMemory(DDSURFACEDATA* surface);
 bool CopyBitmap(DDSURFACEDATA* surface, const char* file, int bpp, int indexMap, int mirrorWidth,
                 int mirrorHeight);
 bool CreateMirror(DDSURFACEDATA* surface, DDSURFACEDATA* unmirrored, int mirrorWidth, int mirrorHeight);

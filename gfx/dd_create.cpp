@@ -261,6 +261,7 @@ bool CreateSurfaceD3D(DDSURFACEDATA* surface, int width, int height, int colorKe
         if (DDSetRenderTarget(0, surface)) lpDevice->Clear(nullptr, OpaqueTransparentArgb());
         DDSetRenderTarget(0, lpDTCon->lpCurrentRenderTarget);
     }
+    if (dt->bHoldMemory && dt->lpSurface) dt->lpSurface->Pixels().Commit();
     if (!recreate) RegisterSurface(surface);
     return true;
 }
@@ -458,6 +459,15 @@ bool DDCreateSurface(DDSURFACEDATA* surface, int width, int height, int colorKey
     if (!surface) return false;
     if (lpDTCon) return CreateSurfaceD3D(surface, width, height, colorKey, systemMemory, memoryType, shared, recreate);
     return CreateSurfaceDD(surface, width, height, colorKey, systemMemory);
+}
+
+void DDHoldSurfaceMemory(DDSURFACEDATA* surface) {
+    // Only a render target's own pixels: a shared one draws with another's,
+    // and a DirectDraw surface is written whole when it is made.
+    DTTEXTURE* dt = surface ? surface->lpDT : nullptr;
+    if (!dt || !dt->bRenderTarget || !dt->lpSurface) return;
+    dt->bHoldMemory = 1;
+    dt->lpSurface->Pixels().Commit();
 }
 
 int DDCreateSurfaceFromFile(DDSURFACEDATA* surface, const char* file, int colorKey, int bpp, int systemMemory,

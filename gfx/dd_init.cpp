@@ -284,6 +284,7 @@ int DDInitD3D(uint32_t hWnd, int width, int height, int bpp, int backBufferChoic
     lpDTCon->bCopying = 0;
     DDCreateSurface(&g_VirBackBufferSD, backWidth, backHeight, 0, 0, DTMEMORYTYPE_VIDEO_RT, nullptr, 0);
     SetName(g_VirBackBufferSD, "VirBackBuffer");
+    DDHoldSurfaceMemory(&g_VirBackBufferSD);
     g_WorkSD.AllocData();
     DDCreateSurface(&g_WorkSD, backWidth, backHeight, 0, 0, DTMEMORYTYPE_VIDEO_RT, nullptr, 0);
     SetName(g_WorkSD, "WorkSD");

@@ -223,6 +223,13 @@ void ZeroedBytes::Release() {
     mapped_ = false;
 }
 
+void ZeroedBytes::Commit() {
+    if (!mapped_) return;
+    // One write a page is enough; 4096 is the smallest page size there is.
+    volatile uint8_t* p = data_;
+    for (size_t i = 0; i < size_; i += 4096) p[i] = p[i];
+}
+
 Image::Image(int width, int height, PixelFormat format) : format_(format) {
     if (width <= 0 || height <= 0) return;
     // A size from a damaged file must not ask for gigabytes: such an image
@@ -293,6 +300,11 @@ void Image::FillRaw(const PixelRect& rect, uint32_t raw) {
         return;
     }
     FillRect(left, top, right, bottom, raw);
+}
+
+void Image::Commit() {
+    Settle();
+    bytes_.Commit();
 }
 
 void Image::WritePendingFill() const {

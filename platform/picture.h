@@ -70,6 +70,10 @@ public:
     const uint8_t* data() const { return data_; }
     size_t size() const { return size_; }
 
+    // Writes every page of a large block, bytes unchanged, so the block is
+    // held from now on instead of being taken at its first write.
+    void Commit();
+
 private:
     void Release();
 
@@ -114,6 +118,10 @@ public:
     bool Lock(uint8_t** bits, int* pitch);
     void Unlock();
     bool Locked() const { return locked_; }
+
+    // Takes the pixels' memory now, pending fill written, as a surface that
+    // will surely be drawn on wants: its first use then adds nothing.
+    void Commit();
 
 private:
     // A fill of the whole image is written when its bytes are first used:

@@ -140,6 +140,7 @@ void cGameScene::Enter() {
             PostMainWindowClose();
             return;
         }
+        DDHoldSurfaceMemory(&g_SysBmp[kSysBmpWork]);
         BuildShotChipSheets();
         LoadCharaExcBitmaps();
         LoadSwords();

@@ -145,6 +145,25 @@ TEST_F(ImageTest, AWholeFillIsSeenByEveryWayIn) {
     }
 }
 
+// Taking the memory at once changes no pixel: a pending fill is written as
+// it would be at first use, drawn pixels stay.
+TEST_F(ImageTest, CommitKeepsPixels) {
+    for (int width : {3, 640}) {
+        SCOPED_TRACE(width);
+        Image img(width, 480, PixelFormat::A8R8G8B8);
+        img.FillRaw(0xFF00FF00u);
+        img.Commit();
+        EXPECT_EQ(img.Get(width - 1, 479), 0xFF00FF00u);
+        img.Set(1, 300, 0x12345678u);
+        img.Commit();
+        EXPECT_EQ(img.Get(1, 300), 0x12345678u);
+        EXPECT_EQ(img.Get(0, 0), 0xFF00FF00u);
+        Image blank(width, 480, PixelFormat::X8R8G8B8);
+        blank.Commit();
+        EXPECT_EQ(blank.Get(width - 1, 479), 0u);
+    }
+}
+
 TEST_F(ImageTest, SecondLockAndInjectedFailuresFail) {
     Image img(2, 2, PixelFormat::A8R8G8B8);
     uint8_t* bits = nullptr;
