@@ -28,6 +28,7 @@
 #include "project/stage_info.h"
 #include "project/system_data.h"
 #include "support/logged_test.h"
+#include "support/stage_file.h"
 #include "support/test_support.h"
 
 namespace {
@@ -223,14 +224,7 @@ protected:
             {"replay", "user_data\\rpl4\\r.rpl4_901",
              [] {
                  cStageInfo stage;
-                 stage.SetDefault();
-                 stage.m_nWidth = 30;
-                 stage.m_nHeight = 15;
-                 cCharaDef hero;
-                 hero.m_sChip = 1;
-                 hero.m_cOperatedBy = 0;
-                 hero.m_nCarryItem = -1;
-                 stage.m_vChara.push_back(hero);
+                 orvtest::MakeHeroStage(stage);
                  cStageInfo settings;
                  settings.MakeSettingsCopyOf(stage);
                  cReplayInput input;

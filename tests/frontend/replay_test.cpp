@@ -25,6 +25,7 @@
 #include "support/file_bytes.h"
 #include "support/logged_test.h"
 #include "support/sent_messages.h"
+#include "support/stage_file.h"
 #include "support/test_support.h"
 
 namespace {
@@ -105,16 +106,7 @@ protected:
         ResetProgramObjects();
         LoggedTest::TearDown();
     }
-    static void MakeStage(cStageInfo& stage) {
-        stage.SetDefault();
-        stage.m_nWidth = 30;
-        stage.m_nHeight = 15;
-        cCharaDef hero;
-        hero.m_sChip = 1;
-        hero.m_cOperatedBy = 0;
-        hero.m_nCarryItem = -1;
-        stage.m_vChara.push_back(hero);
-    }
+    static void MakeStage(cStageInfo& stage) { orvtest::MakeHeroStage(stage); }
     // The window answers a save request as its thread does once the dialog
     // closes with a file chosen.
     static intptr_t Window(plat::WindowHandle w, uint32_t id, uintptr_t wParam, intptr_t lParam) {

@@ -13,6 +13,7 @@
 #include "objects/stage_fixture.h"
 #include "project/flow.h"
 #include "project/stage_info.h"
+#include "support/flows.h"
 
 namespace {
 
@@ -383,17 +384,10 @@ protected:
         const char* name;
     };
     static cFlow TriggerFlow(int trigger, int slot, int id) {
-        cFlowCmd wait;
-        wait.SetDefault();
-        wait.m_cKind = 1;
-        wait.m_sTime = 9;
-        wait.Normalize();
-        cFlow f;
-        f.m_cTrigger = static_cast<int8_t>(trigger);
+        cFlow f = orvtest::WaitingFlow(trigger);
         f.m_cId = static_cast<int8_t>(id);
         f.m_cTakeOther = 1;
         f.m_cTargetSlot = static_cast<int8_t>(slot);
-        f.m_vCmd = cVector<cFlowCmd>({wait});
         return f;
     }
     // The victim's triggers 1 to 4, and 20 to 23 of the others in flow

@@ -28,6 +28,7 @@
 #include "frontend/play_data.h"
 #include "project/flow.h"
 #include "project/move_shot.h"
+#include "support/flows.h"
 
 namespace {
 
@@ -303,15 +304,8 @@ TEST_F(HitResolution, AnEffectiveShotLeavesItsSurvivorInvincibleForTheTimeOfItsK
 TEST_F(HitResolution, HitsStartTheFlowsOfTheVictimsAndOfThoseTheyCountFor) {
     constexpr int kGroup = 3;
     auto addFlow = [](cChara& c, int trigger, int group) {
-        cFlowCmd wait;
-        wait.SetDefault();
-        wait.m_cKind = 1;
-        wait.m_sTime = 9;
-        wait.Normalize();
-        cFlow f;
-        f.m_cTrigger = static_cast<int8_t>(trigger);
+        cFlow f = orvtest::WaitingFlow(trigger);
         f.m_cId = static_cast<int8_t>(group);
-        f.m_vCmd = cVector<cFlowCmd>({wait});
         c.m_Def.m_vFlow.push_back(f);
         c.BuildFlows(c.m_Def.m_vFlow.Edit(), 0, -1);
     };

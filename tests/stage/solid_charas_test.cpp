@@ -19,6 +19,7 @@
 #include "stage/game_scene.h"
 #include "stage/scene_fixture.h"
 #include "stage/stage_setup.h"
+#include "support/flows.h"
 
 namespace {
 
@@ -86,16 +87,9 @@ protected:
     // raise in target slot 1.
     static void Watch(cChara& c, std::initializer_list<int> triggers) {
         for (int t : triggers) {
-            cFlowCmd wait;
-            wait.SetDefault();
-            wait.m_cKind = 1;
-            wait.m_sTime = 9;
-            wait.Normalize();
-            cFlow f;
-            f.m_cTrigger = static_cast<int8_t>(t);
+            cFlow f = orvtest::WaitingFlow(t);
             f.m_cTakeOther = 1;
             f.m_cTargetSlot = 0;
-            f.m_vCmd = cVector<cFlowCmd>({wait});
             c.m_Def.m_vFlow.push_back(f);
         }
         c.BuildFlows(c.m_Def.m_vFlow.Edit(), 0, -1);
