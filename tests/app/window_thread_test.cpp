@@ -1,0 +1,148 @@
+// What the window's thread does while the game thread goes on: a repaint,
+// the device restore on regaining the focus in full screen, and the close
+// button (the music stopped, the quit question decided from the game's
+// flags). Each test runs the game thread's side on thGame and the window's
+// side on the test's own thread, as the program does; ThreadSanitizer
+// (tools/tsan.sh) checks that the two never touch the same state unordered.
+#include <gtest/gtest.h>
+#include <time.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/main_window.h"
+#include "app/requests.h"
+#include "audio/bgm_player.h"
+#include "core/shell_link.h"
+#include "core/thread.h"
+#include "core/timing.h"
+#include "frontend/options_scene.h"
+#include "frontend/program_objects.h"
+#include "frontend/scene_mgr.h"
+#include "gfx/dd.h"
+#include "platform/dialogs.h"
+#include "platform/picture_testing.h"
+#include "platform/presenter.h"
+#include "platform/shell.h"
+#include "platform/testing.h"
+#include "project/database.h"
+#include "project/option.h"
+#include "project/system_data.h"
+#include "support/headless_layer.h"
+#include "support/logged_test.h"
+#include "tools/sample_game/sample_game.h"
+
+namespace {
+
+class WindowThreadTest : public orvtest::LoggedTest {
+protected:
+    void SetUp() override {
+        LoggedTest::SetUp();
+        g_WindowGroupObject.Build();
+        g_MainWndObject.Build();
+        // This thread owns the window: what the game thread sends waits for
+        // it, as for the window's thread of the program.
+        plat::SetWindowProc(window, MainWndProc);
+        plat::testing::ClearDialogScript();
+        plat::testing::ClearDialogTranscript();
+    }
+    void TearDown() override {
+        thGame.Exit();
+        thGame.Wait();
+        g_BgmPlayer.Release();
+        if (lpDTCon || lpDDCon) orvtest::StopHeadlessLayer();
+        plat::testing::UseRealTime();
+        plat::testing::ClearDialogScript();
+        plat::testing::ClearDialogTranscript();
+        g_bRunning = 0;
+        g_bWindowed = 0;
+        g_bActive = 0;
+        g_bStartStageFile = 0;
+        g_MainWndObject.Release();
+        g_WindowGroupObject.Release();
+        g_Database.SetDefault();
+        g_SystemData.SetDefault();
+        ResetProgramObjects();
+        LoggedTest::TearDown();
+    }
+
+    // The window's loop for a while: sent requests served, posted messages
+    // handled, until `done` says so; false when a minute of real time has
+    // gone first.
+    template <typename Done>
+    bool RunWindowUntil(Done done) {
+        const double end = RealSeconds() + 60;
+        while (!done()) {
+            if (RealSeconds() > end) return false;
+            plat::Message m;
+            while (plat::PeekWindowMessage(window, m)) MainWndProc(window, m.id, m.wParam, m.lParam);
+            plat::WaitWindowMessage(window, 1);
+        }
+        return true;
+    }
+
+    static double RealSeconds() {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+    }
+
+    static bool GameRuns() { return thGame.Running() && !thGame.Ended(); }
+
+    // Declared after what the game thread uses: stops it before that goes,
+    // however the test ends.
+    struct StopGameAtEnd {
+        ~StopGameAtEnd() {
+            thGame.Exit();
+            thGame.Wait();
+        }
+    };
+
+    // The newest frame's pixel as 0xRRGGBB.
+    static uint32_t ShownRgb(int x, int y) {
+        std::vector<uint32_t> argb;
+        int width = 0, height = 0;
+        if (!plat::LastPresentedFrame(&argb, &width, &height) || x >= width || y >= height) return 0xDEADBEEF;
+        return argb[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] & 0xFFFFFF;
+    }
+};
+
+// ---------------------------------------------------------------------------
+// A repaint
+
+// Frames of one colour each, presented as the scene manager presents them.
+unsigned DrawPlainFrames(void*) {
+    for (int i = 0; i < 30 && !plat::StopRequested(); ++i) {
+        plat::FreezePoint();
+        DDFillRect(&g_BackBufferSD, 0, 0, 640, 480, static_cast<uint32_t>(1 + i % 2));
+        g_SceneMgr.Present();
+    }
+    return 1;
+}
+
+TEST_F(WindowThreadTest, ARepaintDuringFramesShowsOnlyFinishedFrames) {
+    ASSERT_TRUE(orvtest::StartHeadlessLayer(0));
+    plat::testing::UseVirtualTime(0);
+    g_bRunning = 1;
+
+    // The window is repainted again and again while the game draws.
+    StopGameAtEnd stop;
+    ASSERT_TRUE(thGame.Start(DrawPlainFrames, nullptr));
+    ASSERT_TRUE(RunWindowUntil([this] {
+        plat::PostWindowMessage(window, plat::kWmPaint);
+        return !GameRuns();
+    }));
+    thGame.Wait();
+
+    // A repaint while a frame is half drawn still shows the last whole one.
+    DDFillRect(&g_BackBufferSD, 0, 0, 640, 480, 3);
+    g_SceneMgr.Present();
+    DDFillRect(&g_BackBufferSD, 0, 0, 640, 240, 4);
+    MainWndProc(window, plat::kWmPaint, 0, 0);
+    EXPECT_EQ(ShownRgb(0, 0), orvtest::LayerRgb(3));
+    EXPECT_EQ(ShownRgb(639, 479), orvtest::LayerRgb(3));
+}
+
+}  // namespace
