@@ -29,6 +29,15 @@ void SendSceneBgmRequest(int index) {
 
 void SendRestoreRequest() { plat::SendWindowMessage(g_hMainWnd, WM_REQ_RESTORE, 0, 0); }
 
+namespace {
+std::atomic<bool> g_restoreAsked{false};
+}  // namespace
+
+void AskRestoreAtNextPresent() { g_restoreAsked = true; }
+
+// Read every frame: a plain load while nothing is asked.
+bool TakeRestoreAsk() { return g_restoreAsked.load(std::memory_order_relaxed) && g_restoreAsked.exchange(false); }
+
 int SendFileRequest(uint32_t request, uintptr_t wParam) {
     g_bFileRequestDone = 0;
     plat::SendWindowMessage(g_hMainWnd, request, wParam, 0);

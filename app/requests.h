@@ -30,6 +30,12 @@ void SendBgmRequest(int number, int loop);
 void SendSceneBgmRequest(int index);
 // Restores the lost Direct3D device on the window's thread.
 void SendRestoreRequest();
+// The window's thread, on regaining the focus in full screen, asks for the
+// restore request; the drawing thread takes the ask at its next present and
+// sends the request then, between frames, where nothing it draws with is in
+// use (the restore rebuilds every surface).
+void AskRestoreAtNextPresent();
+bool TakeRestoreAsk();
 
 // Completion flags of the dialog requests, set by the window's thread and
 // polled by the game thread.

@@ -145,4 +145,70 @@ TEST_F(WindowThreadTest, ARepaintDuringFramesShowsOnlyFinishedFrames) {
     EXPECT_EQ(ShownRgb(639, 479), orvtest::LayerRgb(3));
 }
 
+// ---------------------------------------------------------------------------
+// The restore on regaining the focus in full screen
+
+struct RestoreScene {
+    DDSURFACEDATA* picture = nullptr;
+    std::atomic<int> frames{0};
+};
+
+// Each frame makes and drops a picture of its own, as scenes do, so the
+// list of surfaces changes all the time, and draws a loaded one.
+unsigned DrawWithPictures(void* arg) {
+    RestoreScene& scene = *static_cast<RestoreScene*>(arg);
+    while (!plat::StopRequested()) {
+        plat::FreezePoint();
+        DDSURFACEDATA passing;
+        if (DDCreateSurface(&passing, 32, 32, 0, 0, DTMEMORYTYPE_VIDEO_RT, nullptr, 0)) {
+            DDFillRect(&passing, 0, 0, 32, 32, 5);
+            DDBlt(&g_BackBufferSD, 0, 0, 32, 32, &passing, 0, 0, DDBLT_OPAQUE);
+            DDReleaseSurface(&passing);
+        }
+        DDBlt(&g_BackBufferSD, 40, 0, 8, 8, scene.picture, 0, 0, DDBLT_OPAQUE);
+        g_SceneMgr.Present();
+        ++scene.frames;
+    }
+    return 1;
+}
+
+TEST_F(WindowThreadTest, TheRestoreOnRegainingTheFocusInFullScreenComesBetweenFrames) {
+    ASSERT_TRUE(orvtest::StartHeadlessLayer(1, 0));
+    ASSERT_TRUE(IsFullscreenBackBuffer(&g_BackBufferSD));
+    plat::testing::UseVirtualTime(0);
+    FrameTiming() = TimingState();
+    g_SceneMgr.m_nFrameRate = 60;
+    g_bActive = 1;
+    orvtest::WriteLayerBmp("picture.bmp", 8, 8, [](int, int) { return 6; });
+    RestoreScene scene;
+    DDSURFACEDATA picture;
+    scene.picture = &picture;
+    struct Release {
+        DDSURFACEDATA* surface;
+        ~Release() { DDReleaseSurface(surface); }
+    } release{&picture};
+    StopGameAtEnd stop;
+    ASSERT_EQ(DDCreateSurfaceFromFile(&picture, "picture.bmp", 0, g_nBpp, 0, DTMEMORYTYPE_VIDEO_RT, nullptr, 0, 0, 0, 0),
+              0);
+    const size_t registered = DDRegisteredSurfaces().size();
+
+    ASSERT_TRUE(thGame.Start(DrawWithPictures, &scene));
+    ASSERT_TRUE(RunWindowUntil([&] { return scene.frames >= 3; }));
+    // The device goes; the full-screen window is put away until the player
+    // comes back to it.
+    plat::testing::LoseDevice(0);
+    ASSERT_TRUE(RunWindowUntil([] { return plat::FrameWindowMinimized(); }));
+    MainWndProc(window, plat::kWmActivateApp, 0, 0);
+    MainWndProc(window, plat::kWmActivateApp, 1, 0);
+    const uint64_t presented = plat::PresentedFrameCount();
+    ASSERT_TRUE(RunWindowUntil([&] { return plat::PresentedFrameCount() >= presented + 3; }));
+    thGame.Exit();
+    thGame.Wait();
+
+    EXPECT_FALSE(plat::FrameWindowMinimized());
+    EXPECT_EQ(ShownRgb(0, 0), orvtest::LayerRgb(5));
+    EXPECT_EQ(ShownRgb(40, 0), orvtest::LayerRgb(6)) << "the loaded picture comes back from its file";
+    EXPECT_EQ(DDRegisteredSurfaces().size(), registered);
+}
+
 }  // namespace
