@@ -211,4 +211,49 @@ TEST_F(WindowThreadTest, TheRestoreOnRegainingTheFocusInFullScreenComesBetweenFr
     EXPECT_EQ(DDRegisteredSurfaces().size(), registered);
 }
 
+// ---------------------------------------------------------------------------
+// The close button
+
+struct MusicSwitch {
+    cOptionScene* options = nullptr;
+    std::atomic<int> switches{0};
+};
+
+// The options' music asked for as its screen opens, then the music switch
+// turned over and over as the screen is left.
+unsigned SwitchMusic(void* arg) {
+    MusicSwitch& music = *static_cast<MusicSwitch*>(arg);
+    g_SceneMgr.RequestSceneBgm(3);
+    while (!plat::StopRequested()) {
+        plat::FreezePoint();
+        g_Option.m_nMusic = g_Option.m_nMusic ? 0 : 1;
+        music.options->ApplyBgmSetting();
+        ++music.switches;
+    }
+    return 1;
+}
+
+TEST_F(WindowThreadTest, ACloseWhileTheOptionsRemakeTheMusicPlayerEndsTheGameSilently) {
+    std::string error;
+    ASSERT_TRUE(sample::WriteSounds("", &error)) << error;
+    g_Database.m_vBgm.resize(2);
+    g_Database.m_vBgm[1].m_strFile = "bgm\\Stage.ogg";
+    g_SystemData.m_vSceneBgm.assign(4, 1);
+    g_SystemData.m_vSceneBgmLoop.assign(4, 1);
+    g_Option.m_nMusic = 1;
+    ASSERT_EQ(g_BgmPlayer.Init(1, g_OggTracks, g_MidiTracks, kBgmSlotCount, 0), 1);
+
+    cOptionScene options;
+    MusicSwitch music;
+    music.options = &options;
+    StopGameAtEnd stop;
+    ASSERT_TRUE(thGame.Start(SwitchMusic, &music));
+    ASSERT_TRUE(RunWindowUntil([&] { return music.switches >= 10; }));
+    MainWndProc(window, plat::kWmClose, 0, 0);
+
+    EXPECT_TRUE(thGame.WaitEnded(10000));
+    EXPECT_EQ(g_hMainWnd, plat::kNoWindow) << "the close went through";
+    EXPECT_EQ(g_BgmPlayer.Vox().PlayingChannel(), -1);
+}
+
 }  // namespace
