@@ -11,7 +11,7 @@ std::atomic<int> g_bActive{0};
 int g_bRunning = 0;
 int g_bWindowed = 0;
 int g_bNoFlip = 0;
-int g_bStartStageFile = 0;
+std::atomic<int> g_bStartStageFile{0};
 int g_bStartStageToTitle = 0;
 
 void PlaySystemSe(int n) { plat::SendWindowMessage(g_hMainWnd, WM_REQ_SE, static_cast<uintptr_t>(n), 0); }

@@ -53,5 +53,5 @@ extern std::atomic<int> g_bActive;   // the program has the focus
 extern int g_bRunning;               // start-up has finished
 extern int g_bWindowed;              // windowed play ("WindowMode" non-zero)
 extern int g_bNoFlip;                // full-screen presents copy instead of flipping
-extern int g_bStartStageFile;        // a start stage file is being played
+extern std::atomic<int> g_bStartStageFile;  // a start stage file is being played
 extern int g_bStartStageToTitle;     // ...and the title follows it

@@ -256,4 +256,51 @@ TEST_F(WindowThreadTest, ACloseWhileTheOptionsRemakeTheMusicPlayerEndsTheGameSil
     EXPECT_EQ(g_BgmPlayer.Vox().PlayingChannel(), -1);
 }
 
+struct SceneFlags {
+    std::atomic<int> phase{0};  // 0 the story's menus, 1 a start stage file in play
+    std::atomic<int> seen{-1};  // the phase whose values are written
+};
+
+unsigned WriteSceneFlags(void* arg) {
+    SceneFlags& flags = *static_cast<SceneFlags*>(arg);
+    for (int i = 0; !plat::StopRequested(); ++i) {
+        plat::FreezePoint();
+        const int phase = flags.phase;
+        if (phase == 0) {
+            g_bStartStageFile = 0;
+            g_SceneMgr.m_nScene = i % 2 ? kSceneWorldMap : kSceneStageSelect;
+        } else {
+            g_SceneMgr.m_nScene = kSceneStage;
+            g_bStartStageFile = 1;
+        }
+        flags.seen = phase;
+    }
+    return 1;
+}
+
+TEST_F(WindowThreadTest, TheCloseAsksFromTheScenesAndFlagsTheGameThreadWrites) {
+    g_bWindowed = 1;
+    plat::testing::ScriptDialogAnswer("msgbox", plat::kIdNo);
+    SceneFlags flags;
+    StopGameAtEnd stop;
+    ASSERT_TRUE(thGame.Start(WriteSceneFlags, &flags));
+
+    // Away from the title, no start stage file: asked, and "no" keeps the
+    // game.
+    ASSERT_TRUE(RunWindowUntil([&] { return flags.seen == 0; }));
+    MainWndProc(window, plat::kWmClose, 0, 0);
+    ASSERT_EQ(plat::testing::DialogTranscript().size(), 1u);
+    EXPECT_EQ(plat::testing::DialogTranscript()[0].text, "終了しますか？\n");
+    EXPECT_TRUE(GameRuns());
+    EXPECT_NE(g_hMainWnd, plat::kNoWindow);
+
+    // A start stage file in play closes without the question.
+    flags.phase = 1;
+    ASSERT_TRUE(RunWindowUntil([&] { return flags.seen == 1; }));
+    MainWndProc(window, plat::kWmClose, 0, 0);
+    EXPECT_EQ(plat::testing::DialogTranscript().size(), 1u);
+    EXPECT_TRUE(thGame.WaitEnded(10000));
+    EXPECT_EQ(g_hMainWnd, plat::kNoWindow);
+}
+
 }  // namespace
