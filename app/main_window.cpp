@@ -235,13 +235,15 @@ intptr_t cMainWindow::WndProc(plat::WindowHandle hwnd, uint32_t message, uintptr
         UpdateClientRect();
         return 0;
     case plat::kWmPaint:
-        if (lpDDCon && g_lpDD && g_bRunning && g_PrimarySD.lpDDS && g_BackBufferSD.lpDDS)
-            g_lpDD->PresentWindow(g_BackBufferSD.lpDDS->lpSurface);
+        // From the frame the drawing thread last handed over: the back
+        // buffer is that thread's, and as often as not half drawn.
+        if (lpDDCon && g_bRunning) plat::RepaintFrameWindow();
         return 0;
     case plat::kWmClose: OnClose(); return 0;
     case plat::kWmActivateApp:
-        if (!g_bActive && wParam && lpDTCon && !g_bWindowMode)
-            plat::SendWindowMessage(g_hMainWnd, WM_REQ_RESTORE, 0, 0);
+        // The restore rebuilds the surfaces the drawing thread draws with:
+        // it comes as that thread's request, between its frames.
+        if (!g_bActive && wParam && lpDTCon && !g_bWindowMode) AskRestoreAtNextPresent();
         g_bActive = wParam != 0 ? 1 : 0;
         return 0;
     case plat::kWmKeyDown:

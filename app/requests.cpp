@@ -11,7 +11,7 @@ std::atomic<int> g_bActive{0};
 int g_bRunning = 0;
 int g_bWindowed = 0;
 int g_bNoFlip = 0;
-int g_bStartStageFile = 0;
+std::atomic<int> g_bStartStageFile{0};
 int g_bStartStageToTitle = 0;
 
 void PlaySystemSe(int n) { plat::SendWindowMessage(g_hMainWnd, WM_REQ_SE, static_cast<uintptr_t>(n), 0); }
@@ -28,6 +28,15 @@ void SendSceneBgmRequest(int index) {
 }
 
 void SendRestoreRequest() { plat::SendWindowMessage(g_hMainWnd, WM_REQ_RESTORE, 0, 0); }
+
+namespace {
+std::atomic<bool> g_restoreAsked{false};
+}  // namespace
+
+void AskRestoreAtNextPresent() { g_restoreAsked = true; }
+
+// Read every frame: a plain load while nothing is asked.
+bool TakeRestoreAsk() { return g_restoreAsked.load(std::memory_order_relaxed) && g_restoreAsked.exchange(false); }
 
 int SendFileRequest(uint32_t request, uintptr_t wParam) {
     g_bFileRequestDone = 0;

@@ -30,6 +30,12 @@ void SendBgmRequest(int number, int loop);
 void SendSceneBgmRequest(int index);
 // Restores the lost Direct3D device on the window's thread.
 void SendRestoreRequest();
+// The window's thread, on regaining the focus in full screen, asks for the
+// restore request; the drawing thread takes the ask at its next present and
+// sends the request then, between frames, where nothing it draws with is in
+// use (the restore rebuilds every surface).
+void AskRestoreAtNextPresent();
+bool TakeRestoreAsk();
 
 // Completion flags of the dialog requests, set by the window's thread and
 // polled by the game thread.
@@ -47,5 +53,5 @@ extern std::atomic<int> g_bActive;   // the program has the focus
 extern int g_bRunning;               // start-up has finished
 extern int g_bWindowed;              // windowed play ("WindowMode" non-zero)
 extern int g_bNoFlip;                // full-screen presents copy instead of flipping
-extern int g_bStartStageFile;        // a start stage file is being played
+extern std::atomic<int> g_bStartStageFile;  // a start stage file is being played
 extern int g_bStartStageToTitle;     // ...and the title follows it

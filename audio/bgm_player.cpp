@@ -97,6 +97,7 @@ int cGgsPlayer::Open(int) {
 // The manager
 
 int cBgmPlayer::Init(int channels, BGMTRACK* oggTable, BGMTRACK* midiTable, int slots, int directMusic) {
+    const std::lock_guard lock(m_mutex);
     m_bInit = 1;
     m_bUseGgs = m_Ggs.Open(directMusic);
     if (!m_bUseGgs) m_MidiPlayers.Clear();
@@ -105,7 +106,7 @@ int cBgmPlayer::Init(int channels, BGMTRACK* oggTable, BGMTRACK* midiTable, int 
         m_bInit = 0;
         return 0;
     }
-    SetChannels(channels);
+    ResizeChannels(channels);
     m_pOggTable = oggTable;
     m_pMidiTable = midiTable;
     m_vSlotType.assign(static_cast<size_t>(std::max(slots, 0)), 0);
@@ -119,12 +120,18 @@ int cBgmPlayer::Init(int channels, BGMTRACK* oggTable, BGMTRACK* midiTable, int 
 }
 
 int cBgmPlayer::SetChannels(int n) {
+    const std::lock_guard lock(m_mutex);
+    return ResizeChannels(n);
+}
+
+int cBgmPlayer::ResizeChannels(int n) {
     if (!m_bUseGgs) m_MidiPlayers.Resize(n);
     m_Vox.CreateChannels(n);
     return 1;
 }
 
 int cBgmPlayer::SetTrack(int slot, const char* path, int volume) {
+    const std::lock_guard lock(m_mutex);
     if (!m_bInit) return 1;
     int32_t& type = m_vSlotType.At(slot);
     // A slot outside is reported by the line above and takes slot 0.
@@ -174,6 +181,7 @@ void cBgmPlayer::StopMidi(int pause) {
 }
 
 int cBgmPlayer::Play(int channel, int slot, int loop, int stopFlag, int force) {
+    const std::lock_guard lock(m_mutex);
     if (!m_bInit) return 1;
     if (slot == m_nCurSlot && force == 0) return 1;
     m_nCurSlot = slot;
@@ -215,12 +223,14 @@ int cBgmPlayer::Play(int channel, int slot, int loop, int stopFlag, int force) {
 }
 
 void cBgmPlayer::Stop() {
+    const std::lock_guard lock(m_mutex);
     if (!m_bInit) return;
     StopMidi(0);
     m_Vox.Stop();
 }
 
 int cBgmPlayer::Release() {
+    const std::lock_guard lock(m_mutex);
     if (!m_bInit) return 0;
     m_Vox.Release();
     if (m_bUseGgs)

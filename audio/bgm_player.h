@@ -4,6 +4,7 @@
 // external MIDI library the program would prefer does not exist here.
 #pragma once
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "audio/midi_stream.h"
@@ -66,6 +67,9 @@ public:
     int Play(int, const char*, int, int) { return 0; }
 };
 
+// The window's thread plays and stops the music while the game thread's
+// options switch the player off and on again: every change is made under the
+// player's own lock.
 class cBgmPlayer {
 public:
     cBgmPlayer() = default;
@@ -89,6 +93,7 @@ public:
     const cMidiPlayerList& MidiPlayers() const { return m_MidiPlayers; }
 
 private:
+    int ResizeChannels(int n);
     int PlayMidi(int channel, int slot, int loop);
     void StopMidi(int pause);
 
@@ -101,6 +106,7 @@ private:
     BGMTRACK* m_pMidiTable = nullptr;
     int m_nCurSlot = -1;
     cVector<int32_t> m_vSlotType;  // 0 other kind, 1 OGG, 2 MIDI
+    std::mutex m_mutex;
 };
 
 PROGRAM_OBJECT_DECLARE(g_BgmPlayer, cBgmPlayer);

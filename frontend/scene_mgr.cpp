@@ -205,8 +205,12 @@ void cSceneMgr::Present() {
     // A stage faster than the display cannot wait for its blanks.
     const bool fastStage = g_pGameScene && m_nFrameRate > 60;
     if (lpDTCon) {
-        if (!DDPresent(m_nFrameRate, 0, nullptr) && lpDTCon && g_bWindowMode)
-            SendRestoreRequest();
+        // The window's thread restores the device while this one waits:
+        // after a failed present in a window, and when the window came back
+        // to the front in full screen.
+        bool asked = TakeRestoreAsk();
+        if (!DDPresent(m_nFrameRate, 0, nullptr) && g_bWindowMode) asked = true;
+        if (asked) SendRestoreRequest();
         return;
     }
     if (!lpDDCon || !g_lpDD || !g_BackBufferSD.lpDDS) return;

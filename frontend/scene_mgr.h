@@ -4,6 +4,7 @@
 // frame-rate figures and presents the picture. Every screen of the game is a
 // scene: a small state machine whose states sit in a table.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -96,7 +97,8 @@ public:
     // The existing scene of a type, or null.
     cScene* Scene(int type) const;
 
-    int m_nScene = 0;
+    // The window's close reads it while the game thread changes scenes.
+    std::atomic<int> m_nScene = 0;
     int m_nNextScene = 0;
     int m_nPrevScene = 0;
     int m_nTitleCmd = 0;   // 3 stage file, 4 replay

@@ -324,6 +324,12 @@ void ShowLatestFrame() {
     if (show) Render();
 }
 
+void RepaintFrameWindow() {
+    if (!g_hasWindow || !OnWindowThread()) return;
+    g_redraw = true;
+    ShowLatestFrame();
+}
+
 void FrameWindowClientSize(int* width, int* height) {
     int w = g_openedWidth, h = g_openedHeight;
     if (g_hasWindow && OnWindowThread()) SDL_GetWindowSize(g_window, &w, &h);

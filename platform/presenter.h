@@ -33,6 +33,10 @@ bool FrameWindowOpen();
 // Shows the newest frame when it has not been shown yet; call from the
 // window's thread's loop.
 void ShowLatestFrame();
+// The window's picture was damaged: the newest frame handed over is shown
+// again (whatever the drawing thread is drawing now stays unseen). Window's
+// thread.
+void RepaintFrameWindow();
 // Client-area size of the window (the size it was opened with headless).
 void FrameWindowClientSize(int* width, int* height);
 void SetFrameWindowFullScreen(bool fullScreen);

@@ -211,6 +211,7 @@ TEST(FrameWindow, OpensARealWindowOnTheDummyDriver) {
     std::thread other([] { plat::PresentImage(Frame32(320, 200, 0), nullptr); });
     other.join();
     plat::ShowLatestFrame();  // another size: a new texture
+    plat::RepaintFrameWindow();  // damaged: the newest frame again
 
     plat::SetFrameWindowFullScreen(true);
     plat::ShowLatestFrame();

@@ -1,5 +1,5 @@
 // The drawing layer started headless for tests above the graphics room: a
-// 640 x 480 window of 32 bits through either back-end, a known palette
+// 640 x 480 window (or full screen) of 32 bits through either back-end, a known palette
 // with magenta as the transparent colour, bitmap files written into the
 // current folder and raw pixels read back.
 #pragma once
@@ -24,11 +24,11 @@ inline uint32_t LayerRgb(int n) {
     return static_cast<uint32_t>(n) << 16 | static_cast<uint32_t>(255 - n) << 8 | static_cast<uint32_t>(n * 7 & 0xFF);
 }
 
-inline bool StartHeadlessLayer(int useD3D) {
+inline bool StartHeadlessLayer(int useD3D, int windowMode = 1) {
     plat::testing::ResetPictureFaults();
     plat::testing::SetDesktopDepth(32);
-    plat::OpenFrameWindow("test", 640, 480, false);
-    if (!DDInit(useD3D, 0, 640, 480, 32, 0, 1, 1, 60, 0, nullptr, nullptr, 0, 0)) return false;
+    plat::OpenFrameWindow("test", 640, 480, windowMode == 0);
+    if (!DDInit(useD3D, 0, 640, 480, 32, 0, windowMode, 1, 60, 0, nullptr, nullptr, 0, 0)) return false;
     for (int n = 0; n < 256; ++n) {
         const uint32_t rgb = LayerRgb(n);
         g_Palette[n] = PALETTEENTRY{static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),

@@ -1,0 +1,306 @@
+// What the window's thread does while the game thread goes on: a repaint,
+// the device restore on regaining the focus in full screen, and the close
+// button (the music stopped, the quit question decided from the game's
+// flags). Each test runs the game thread's side on thGame and the window's
+// side on the test's own thread, as the program does; ThreadSanitizer
+// (tools/tsan.sh) checks that the two never touch the same state unordered.
+#include <gtest/gtest.h>
+#include <time.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/main_window.h"
+#include "app/requests.h"
+#include "audio/bgm_player.h"
+#include "core/shell_link.h"
+#include "core/thread.h"
+#include "core/timing.h"
+#include "frontend/options_scene.h"
+#include "frontend/program_objects.h"
+#include "frontend/scene_mgr.h"
+#include "gfx/dd.h"
+#include "platform/dialogs.h"
+#include "platform/picture_testing.h"
+#include "platform/presenter.h"
+#include "platform/shell.h"
+#include "platform/testing.h"
+#include "project/database.h"
+#include "project/option.h"
+#include "project/system_data.h"
+#include "support/headless_layer.h"
+#include "support/logged_test.h"
+#include "tools/sample_game/sample_game.h"
+
+namespace {
+
+class WindowThreadTest : public orvtest::LoggedTest {
+protected:
+    void SetUp() override {
+        LoggedTest::SetUp();
+        g_WindowGroupObject.Build();
+        g_MainWndObject.Build();
+        // This thread owns the window: what the game thread sends waits for
+        // it, as for the window's thread of the program.
+        plat::SetWindowProc(window, MainWndProc);
+        plat::testing::ClearDialogScript();
+        plat::testing::ClearDialogTranscript();
+    }
+    void TearDown() override {
+        thGame.Exit();
+        thGame.Wait();
+        g_BgmPlayer.Release();
+        if (lpDTCon || lpDDCon) orvtest::StopHeadlessLayer();
+        plat::testing::UseRealTime();
+        plat::testing::ClearDialogScript();
+        plat::testing::ClearDialogTranscript();
+        g_bRunning = 0;
+        g_bWindowed = 0;
+        g_bActive = 0;
+        g_bStartStageFile = 0;
+        g_MainWndObject.Release();
+        g_WindowGroupObject.Release();
+        g_Database.SetDefault();
+        g_SystemData.SetDefault();
+        ResetProgramObjects();
+        LoggedTest::TearDown();
+    }
+
+    // The window's loop for a while: sent requests served, posted messages
+    // handled, until `done` says so; false when a minute of real time has
+    // gone first.
+    template <typename Done>
+    bool RunWindowUntil(Done done) {
+        const double end = RealSeconds() + 60;
+        while (!done()) {
+            if (RealSeconds() > end) return false;
+            plat::Message m;
+            while (plat::PeekWindowMessage(window, m)) MainWndProc(window, m.id, m.wParam, m.lParam);
+            plat::WaitWindowMessage(window, 1);
+        }
+        return true;
+    }
+
+    static double RealSeconds() {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+    }
+
+    static bool GameRuns() { return thGame.Running() && !thGame.Ended(); }
+
+    // Declared after what the game thread uses: stops it before that goes,
+    // however the test ends.
+    struct StopGameAtEnd {
+        ~StopGameAtEnd() {
+            thGame.Exit();
+            thGame.Wait();
+        }
+    };
+
+    // The newest frame's pixel as 0xRRGGBB.
+    static uint32_t ShownRgb(int x, int y) {
+        std::vector<uint32_t> argb;
+        int width = 0, height = 0;
+        if (!plat::LastPresentedFrame(&argb, &width, &height) || x >= width || y >= height) return 0xDEADBEEF;
+        return argb[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] & 0xFFFFFF;
+    }
+};
+
+// ---------------------------------------------------------------------------
+// A repaint
+
+// Frames of one colour each, presented as the scene manager presents them.
+unsigned DrawPlainFrames(void*) {
+    for (int i = 0; i < 30 && !plat::StopRequested(); ++i) {
+        plat::FreezePoint();
+        DDFillRect(&g_BackBufferSD, 0, 0, 640, 480, static_cast<uint32_t>(1 + i % 2));
+        g_SceneMgr.Present();
+    }
+    return 1;
+}
+
+TEST_F(WindowThreadTest, ARepaintDuringFramesShowsOnlyFinishedFrames) {
+    ASSERT_TRUE(orvtest::StartHeadlessLayer(0));
+    plat::testing::UseVirtualTime(0);
+    g_bRunning = 1;
+
+    // The window is repainted again and again while the game draws.
+    StopGameAtEnd stop;
+    ASSERT_TRUE(thGame.Start(DrawPlainFrames, nullptr));
+    ASSERT_TRUE(RunWindowUntil([this] {
+        plat::PostWindowMessage(window, plat::kWmPaint);
+        return !GameRuns();
+    }));
+    thGame.Wait();
+
+    // A repaint while a frame is half drawn still shows the last whole one.
+    DDFillRect(&g_BackBufferSD, 0, 0, 640, 480, 3);
+    g_SceneMgr.Present();
+    DDFillRect(&g_BackBufferSD, 0, 0, 640, 240, 4);
+    MainWndProc(window, plat::kWmPaint, 0, 0);
+    EXPECT_EQ(ShownRgb(0, 0), orvtest::LayerRgb(3));
+    EXPECT_EQ(ShownRgb(639, 479), orvtest::LayerRgb(3));
+}
+
+// ---------------------------------------------------------------------------
+// The restore on regaining the focus in full screen
+
+struct RestoreScene {
+    DDSURFACEDATA* picture = nullptr;
+    std::atomic<int> frames{0};
+};
+
+// Each frame makes and drops a picture of its own, as scenes do, so the
+// list of surfaces changes all the time, and draws a loaded one.
+unsigned DrawWithPictures(void* arg) {
+    RestoreScene& scene = *static_cast<RestoreScene*>(arg);
+    while (!plat::StopRequested()) {
+        plat::FreezePoint();
+        DDSURFACEDATA passing;
+        if (DDCreateSurface(&passing, 32, 32, 0, 0, DTMEMORYTYPE_VIDEO_RT, nullptr, 0)) {
+            DDFillRect(&passing, 0, 0, 32, 32, 5);
+            DDBlt(&g_BackBufferSD, 0, 0, 32, 32, &passing, 0, 0, DDBLT_OPAQUE);
+            DDReleaseSurface(&passing);
+        }
+        DDBlt(&g_BackBufferSD, 40, 0, 8, 8, scene.picture, 0, 0, DDBLT_OPAQUE);
+        g_SceneMgr.Present();
+        ++scene.frames;
+    }
+    return 1;
+}
+
+TEST_F(WindowThreadTest, TheRestoreOnRegainingTheFocusInFullScreenComesBetweenFrames) {
+    ASSERT_TRUE(orvtest::StartHeadlessLayer(1, 0));
+    ASSERT_TRUE(IsFullscreenBackBuffer(&g_BackBufferSD));
+    plat::testing::UseVirtualTime(0);
+    FrameTiming() = TimingState();
+    g_SceneMgr.m_nFrameRate = 60;
+    g_bActive = 1;
+    orvtest::WriteLayerBmp("picture.bmp", 8, 8, [](int, int) { return 6; });
+    RestoreScene scene;
+    DDSURFACEDATA picture;
+    scene.picture = &picture;
+    struct Release {
+        DDSURFACEDATA* surface;
+        ~Release() { DDReleaseSurface(surface); }
+    } release{&picture};
+    StopGameAtEnd stop;
+    ASSERT_EQ(DDCreateSurfaceFromFile(&picture, "picture.bmp", 0, g_nBpp, 0, DTMEMORYTYPE_VIDEO_RT, nullptr, 0, 0, 0, 0),
+              0);
+    const size_t registered = DDRegisteredSurfaces().size();
+
+    ASSERT_TRUE(thGame.Start(DrawWithPictures, &scene));
+    ASSERT_TRUE(RunWindowUntil([&] { return scene.frames >= 3; }));
+    // The device goes; the full-screen window is put away until the player
+    // comes back to it.
+    plat::testing::LoseDevice(0);
+    ASSERT_TRUE(RunWindowUntil([] { return plat::FrameWindowMinimized(); }));
+    MainWndProc(window, plat::kWmActivateApp, 0, 0);
+    MainWndProc(window, plat::kWmActivateApp, 1, 0);
+    const uint64_t presented = plat::PresentedFrameCount();
+    ASSERT_TRUE(RunWindowUntil([&] { return plat::PresentedFrameCount() >= presented + 3; }));
+    thGame.Exit();
+    thGame.Wait();
+
+    EXPECT_FALSE(plat::FrameWindowMinimized());
+    EXPECT_EQ(ShownRgb(0, 0), orvtest::LayerRgb(5));
+    EXPECT_EQ(ShownRgb(40, 0), orvtest::LayerRgb(6)) << "the loaded picture comes back from its file";
+    EXPECT_EQ(DDRegisteredSurfaces().size(), registered);
+}
+
+// ---------------------------------------------------------------------------
+// The close button
+
+struct MusicSwitch {
+    cOptionScene* options = nullptr;
+    std::atomic<int> switches{0};
+};
+
+// The options' music asked for as its screen opens, then the music switch
+// turned over and over as the screen is left.
+unsigned SwitchMusic(void* arg) {
+    MusicSwitch& music = *static_cast<MusicSwitch*>(arg);
+    g_SceneMgr.RequestSceneBgm(3);
+    while (!plat::StopRequested()) {
+        plat::FreezePoint();
+        g_Option.m_nMusic = g_Option.m_nMusic ? 0 : 1;
+        music.options->ApplyBgmSetting();
+        ++music.switches;
+    }
+    return 1;
+}
+
+TEST_F(WindowThreadTest, ACloseWhileTheOptionsRemakeTheMusicPlayerEndsTheGameSilently) {
+    std::string error;
+    ASSERT_TRUE(sample::WriteSounds("", &error)) << error;
+    g_Database.m_vBgm.resize(2);
+    g_Database.m_vBgm[1].m_strFile = "bgm\\Stage.ogg";
+    g_SystemData.m_vSceneBgm.assign(4, 1);
+    g_SystemData.m_vSceneBgmLoop.assign(4, 1);
+    g_Option.m_nMusic = 1;
+    ASSERT_EQ(g_BgmPlayer.Init(1, g_OggTracks, g_MidiTracks, kBgmSlotCount, 0), 1);
+
+    cOptionScene options;
+    MusicSwitch music;
+    music.options = &options;
+    StopGameAtEnd stop;
+    ASSERT_TRUE(thGame.Start(SwitchMusic, &music));
+    ASSERT_TRUE(RunWindowUntil([&] { return music.switches >= 10; }));
+    MainWndProc(window, plat::kWmClose, 0, 0);
+
+    EXPECT_TRUE(thGame.WaitEnded(10000));
+    EXPECT_EQ(g_hMainWnd, plat::kNoWindow) << "the close went through";
+    EXPECT_EQ(g_BgmPlayer.Vox().PlayingChannel(), -1);
+}
+
+struct SceneFlags {
+    std::atomic<int> phase{0};  // 0 the story's menus, 1 a start stage file in play
+    std::atomic<int> seen{-1};  // the phase whose values are written
+};
+
+unsigned WriteSceneFlags(void* arg) {
+    SceneFlags& flags = *static_cast<SceneFlags*>(arg);
+    for (int i = 0; !plat::StopRequested(); ++i) {
+        plat::FreezePoint();
+        const int phase = flags.phase;
+        if (phase == 0) {
+            g_bStartStageFile = 0;
+            g_SceneMgr.m_nScene = i % 2 ? kSceneWorldMap : kSceneStageSelect;
+        } else {
+            g_SceneMgr.m_nScene = kSceneStage;
+            g_bStartStageFile = 1;
+        }
+        flags.seen = phase;
+    }
+    return 1;
+}
+
+TEST_F(WindowThreadTest, TheCloseAsksFromTheScenesAndFlagsTheGameThreadWrites) {
+    g_bWindowed = 1;
+    plat::testing::ScriptDialogAnswer("msgbox", plat::kIdNo);
+    SceneFlags flags;
+    StopGameAtEnd stop;
+    ASSERT_TRUE(thGame.Start(WriteSceneFlags, &flags));
+
+    // Away from the title, no start stage file: asked, and "no" keeps the
+    // game.
+    ASSERT_TRUE(RunWindowUntil([&] { return flags.seen == 0; }));
+    MainWndProc(window, plat::kWmClose, 0, 0);
+    ASSERT_EQ(plat::testing::DialogTranscript().size(), 1u);
+    EXPECT_EQ(plat::testing::DialogTranscript()[0].text, "終了しますか？\n");
+    EXPECT_TRUE(GameRuns());
+    EXPECT_NE(g_hMainWnd, plat::kNoWindow);
+
+    // A start stage file in play closes without the question.
+    flags.phase = 1;
+    ASSERT_TRUE(RunWindowUntil([&] { return flags.seen == 1; }));
+    MainWndProc(window, plat::kWmClose, 0, 0);
+    EXPECT_EQ(plat::testing::DialogTranscript().size(), 1u);
+    EXPECT_TRUE(thGame.WaitEnded(10000));
+    EXPECT_EQ(g_hMainWnd, plat::kNoWindow);
+}
+
+}  // namespace
