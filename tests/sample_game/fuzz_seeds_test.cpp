@@ -9,7 +9,6 @@
 // summon. The seeds are kept with the sources.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -18,11 +17,11 @@
 #include <string>
 
 #include "core/record_file.h"
+#include "fuzz/fuzz_stage_support.h"
 #include "project/common_palette.h"
 #include "project/database.h"
 #include "project/stage_info.h"
 #include "support/logged_test.h"
-#include "fuzz/fuzz_stage_support.h"
 #include "support/test_support.h"
 #include "tools/sample_game/sample_assets.h"
 #include "tools/sample_game/sample_game.h"
