@@ -10,6 +10,8 @@ namespace {
 // Catchers alive on this thread, and the bad indexes they were handed.
 thread_local int t_catchers = 0;
 thread_local uint64_t t_caught = 0;
+// Those reported on this thread, outside any catcher.
+thread_local uint64_t t_reported = 0;
 
 }  // namespace
 
@@ -19,6 +21,8 @@ BadIndexCatcher::~BadIndexCatcher() { --t_catchers; }
 
 bool BadIndexCatcher::Caught() const { return t_caught != m_start; }
 
+uint64_t BadIndexesReported() { return t_reported; }
+
 namespace container_detail {
 
 void ReportBadIndex(const char* format, int index, int count, size_t elementSize) {
@@ -26,6 +30,7 @@ void ReportBadIndex(const char* format, int index, int count, size_t elementSize
         ++t_caught;
         return;
     }
+    ++t_reported;
     // A damaged file can bring thousands of these lines: no string is made
     // for each, and none at all when no log takes it. Three numbers always
     // fit.

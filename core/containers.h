@@ -24,6 +24,11 @@ namespace container_detail {
 void ReportBadIndex(const char* format, int index, int count, size_t elementSize);
 }  // namespace container_detail
 
+// The bad indexes this thread has reported so far, each with its close
+// request: a reader compares the counts before and after its work to tell
+// a close its own data asked for from one that came from outside.
+uint64_t BadIndexesReported();
+
 // A bad index met while a file of the player's own is read is the file's
 // fault, not the program's, and must not end the player: while one of these
 // is alive on a thread, a bad index on that thread writes no line and posts

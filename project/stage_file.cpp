@@ -24,6 +24,9 @@ namespace {
 std::atomic<StageLoadMessageHandler> s_messageHandler{nullptr};
 // The loader was asked to stop and left the file half read.
 std::atomic<bool> s_loadStopped{false};
+// The file reported bad indexes while it was read, each asking the main
+// window to close: a close that stops the load may be the file's own doing.
+std::atomic<bool> s_loadDamaged{false};
 
 // The last int32 of the file at path; false when it cannot be read.
 bool ReadLastInt(const std::string& path, int32_t& value) {
@@ -87,7 +90,9 @@ void RepostQuit(uintptr_t code) {
 void SetStageLoadMessageHandler(StageLoadMessageHandler handler) { s_messageHandler = handler; }
 
 unsigned LoadStageThreadProc(void*) {
+    const uint64_t reported = BadIndexesReported();
     if (g_Stage.LoadFile(g_Stage.m_strPath.c_str())) g_Stage.m_bLoaded = 1;
+    s_loadDamaged = BadIndexesReported() != reported;
     if (plat::StopRequested()) {
         g_Stage.m_bLoaded = 0;
         s_loadStopped = true;
@@ -125,6 +130,7 @@ int OpenStageFile(const char* name, int numbered, cStageInfo* settings, cCharaDe
     g_Stage.m_strPath = path;
     g_Stage.m_bLoaded = 0;
     s_loadStopped = false;
+    s_loadDamaged = false;
 
     uintptr_t quitCode = 0;
     bool quit = false;
@@ -137,8 +143,12 @@ int OpenStageFile(const char* name, int numbered, cStageInfo* settings, cCharaDe
         thLoad.Wait();
     }
     if (quit || s_loadStopped) {
-        // A load stopped by the close that is under way says nothing more.
+        // A load stopped by the close that is under way says nothing more,
+        // unless the file's own bad indexes asked for that close: then the
+        // player ends because of the file, and the box names it, as it
+        // names a file whose read failed before any close came.
         g_Stage = std::move(previous);
+        if (s_loadDamaged) ErrorPrintf("ステージファイル %s の読み込みに失敗しました！", path.c_str());
         if (quit) {
             WriteDebugLog("msg.message == WM_QUIT");
             RepostQuit(quitCode);

@@ -202,26 +202,34 @@ printf 'BM' > "$dir/badpalette/bmp/plt/Palette.bmp"
 if (cd "$dir/badpalette" && ORV_INPUT_SCRIPT="$dir/close90" "$player"); then fail "player succeeded with a damaged palette"; fi
 grep -qF "$(printf 'DDLoadPaletteFromFile失敗 (bmp\\plt\\Palette.bmp)' | iconv -f UTF-8 -t CP932)" "$dir/badpalette/Report_Game.txt" ||
   fail "the damaged palette file is not named"
-# A test-play stage file that cannot be read, a folder or a link in a loop,
-# stops the start with the same box naming it; a missing one is passed over
-# with a report line.
-for damage in folder loop missing; do
+# A test-play stage file that cannot be read, a folder, a link in a loop or
+# a file whose first record counts thousands of blocks more than it has
+# (each a bad index, each asking the window to close while the file is
+# still read), stops the start with the same box naming it; a missing one
+# is passed over with a report line.
+for damage in folder loop missing counts; do
   cp -r "$dir/ok" "$dir/play_$damage"
   stage="$dir/play_$damage/data/stg4/Grassland.stg4_000"
   rm "$stage"
   case $damage in
     folder) mkdir "$stage" ;;
     loop) ln -s Grassland.stg4_000 "$stage" ;;
+    counts)
+      cp "$dir/ok/data/stg4/Grassland.stg4_000" "$stage"
+      # 10000 blocks, after the version word.
+      printf '\020\047\000\000' | dd of="$stage" bs=1 seek=4 conv=notrunc 2>/dev/null ;;
   esac
   (cd "$dir/play_$damage" && ORV_DIALOG_TRANSCRIPT="$dir/play_$damage.boxes" ORV_INPUT_SCRIPT="$dir/close90" \
      "$player" --test-play data/stg4/Grassland.stg4 >/dev/null 2>&1)
   echo $? > "$dir/play_$damage.status"
 done
-[ "$(cat "$dir/play_folder.status") $(cat "$dir/play_loop.status") $(cat "$dir/play_missing.status")" = "1 1 0" ] ||
+[ "$(cat "$dir/play_folder.status") $(cat "$dir/play_loop.status") $(cat "$dir/play_missing.status") $(cat "$dir/play_counts.status")" = "1 1 0 1" ] ||
   fail "a damaged test-play file does not stop the start, or a missing one does"
 grep -qF "$(printf 'ステージファイル data/stg4/Grassland.stg4_000 の読み込みに失敗' | iconv -f UTF-8 -t CP932)" \
   "$dir/play_loop.boxes" || fail "the test-play link in a loop is not named in a box"
 cmp -s "$dir/play_folder.boxes" "$dir/play_loop.boxes" || fail "the link in a loop has another box than the folder"
+cmp -s "$dir/play_folder.boxes" "$dir/play_counts.boxes" || fail "the damaged counts have another box than the folder"
+grep -q "^err V" "$dir/play_counts/Report_Game.txt" || fail "the damaged counts were not reported as bad indexes"
 [ ! -s "$dir/play_missing.boxes" ] || fail "a missing test-play file showed a box"
 [ "$(readlink "$dir/play_loop/data/stg4/Grassland.stg4_000")" = Grassland.stg4_000 ] || fail "the link was changed"
 

@@ -1,9 +1,11 @@
 // Runs a fuzz target without libFuzzer: over every seed file in the folder
 // given, then over a fixed number of inputs made from the seeds by a fixed
-// pseudo-random mutation, so the ordinary suite catches regressions.
+// pseudo-random mutation (3000, or the number given after the folder), so
+// the ordinary suite catches regressions.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -29,7 +31,7 @@ int main(int argc, char** argv) {
 
     uint32_t state = 12345;
     auto next = [&state] { state = state * 1103515245u + 12345u; return state >> 8; };
-    const int rounds = 3000;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 3000;
     for (int i = 0; i < rounds; ++i) {
         std::string input = seeds[next() % seeds.size()];
         int edits = 1 + static_cast<int>(next() % 8);

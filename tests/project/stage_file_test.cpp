@@ -303,24 +303,44 @@ std::string StageWithSurplusBlocks(int surplus) {
            std::string(firstBytes * static_cast<size_t>(surplus), '\0') + file.substr(8 + blockBytes);
 }
 
-// A close that comes while the loader reads stops it at once: the stage
-// before comes back only after the loader has ended, and nothing says the
-// file failed, since the program is closing.
+// A close from outside that comes while the loader reads (a long list of
+// variable names) stops it at once: the stage before comes back only after
+// the loader has ended, and nothing says the file failed, since the
+// program is closing. When the file's own bad indexes asked for the close
+// (each surplus block of its first record is one), the same stop names the
+// file: the player ends because of it.
 TEST_F(StageFileTest, CloseDuringTheLoadStopsTheLoaderAndKeepsThePreviousStage) {
     SaveStage("前", true, "before.stg4");
     ASSERT_EQ(OpenStageFile("before.stg4", 0, nullptr, nullptr), 1);
-    orvtest::WriteHostFile("next.stg4", StageWithSurplusBlocks(200000));
+    cStageInfo longer = MakeStage("次", true);
+    longer.m_vVarName.resize(200000);
+    ASSERT_EQ(longer.SaveFile("long.stg4"), 1);
+    orvtest::WriteHostFile("surplus.stg4", StageWithSurplusBlocks(200000));
     SetStageLoadMessageHandler(StopLoaderOnClose);
-    EXPECT_EQ(OpenStageFile("next.stg4", 0, &g_StageSettings, &g_HeroDef), 0);
-    EXPECT_FALSE(thLoad.Running());
-    EXPECT_EQ(g_Stage.m_strName, "前");
-    EXPECT_EQ(g_StageSettings.m_strName, "");
-    EXPECT_TRUE(Boxes().empty());
-    ASSERT_FALSE(g_handled.empty());
-    EXPECT_EQ(g_handled[0].id, plat::kWmClose);
-    const std::string log = orvtest::ReadHostFile("Report_Game.txt");
-    EXPECT_NE(log.find("reading of data file next.stg4 stopped"), std::string::npos);
-    EXPECT_EQ(plat::RunningDetachedThreads(), 0);
+    struct Case {
+        const char* path;
+        bool closeFromOutside;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"long.stg4", true, {}},
+        {"surplus.stg4", false, {"エラー:ステージファイル surplus.stg4 の読み込みに失敗しました！"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        g_handled.clear();
+        plat::testing::ClearDialogTranscript();
+        if (c.closeFromOutside) plat::PostWindowMessage(window, plat::kWmClose);
+        EXPECT_EQ(OpenStageFile(c.path, 0, &g_StageSettings, &g_HeroDef), 0);
+        EXPECT_FALSE(thLoad.Running());
+        EXPECT_EQ(g_Stage.m_strName, "前");
+        EXPECT_EQ(g_StageSettings.m_strName, "");
+        EXPECT_EQ(Boxes(), c.boxes);
+        ASSERT_FALSE(g_handled.empty());
+        EXPECT_EQ(g_handled[0].id, plat::kWmClose);
+        const std::string log = orvtest::ReadHostFile("Report_Game.txt");
+        EXPECT_NE(log.find(std::string("reading of data file ") + c.path + " stopped"), std::string::npos);
+        EXPECT_EQ(plat::RunningDetachedThreads(), 0);
+    }
 }
 
 }  // namespace
