@@ -38,8 +38,9 @@ bool cHook::HookProc(plat::WindowHandle active, int vk, bool down, bool composin
     auto it = g_hookOf.find(active);
     if (it == g_hookOf.end()) {
         // Escape would close a window the hooked dialog does not own; the
-        // input method keeps it while it composes.
-        return !composing && vk == plat::kVkEscape;
+        // input method keeps it while it composes. A file dialog opened
+        // over the dialog takes it as its Cancel, as the desktop's own do.
+        return !composing && vk == plat::kVkEscape && !plat::IsFileDialog(active);
     }
     const cHook* hook = it->second;
     if (hook->m_hWnd != active) return false;

@@ -2,7 +2,8 @@
 // meant for it is copied to the dialog itself (the control with the focus
 // takes the key too), navigation and function keys as a message of their
 // own, and Escape is kept from the other windows, so that nothing closes
-// them behind the dialog's back.
+// them behind the dialog's back; only a file dialog, whose Cancel it is,
+// takes it.
 #pragma once
 #include <cstdint>
 

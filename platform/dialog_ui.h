@@ -147,8 +147,12 @@ struct FileDialogRequest {
     bool english = false;    // the dialog's own words in English
 };
 // True when a file was chosen (its path in *chosen). A file to open must
-// exist; saving over a file is asked first.
+// exist; saving over a file is asked first. Escape, like Cancel, ends it
+// with false.
 bool RunFileDialog(const FileDialogRequest& request, std::string* chosen);
+// Whether the dialog is a running file dialog of RunFileDialog (not the
+// question it asks before replacing a file).
+bool IsFileDialog(DialogHandle dialog);
 
 // Names in the folder (program path) that a file dialog shows: the folders
 // (each ending in '\') first, then the files matching the patterns, each

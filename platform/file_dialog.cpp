@@ -93,6 +93,8 @@ enum : int {
 
 struct Chooser {
     const FileDialogRequest* request = nullptr;
+    DialogHandle dialog = kNoWindow;
+    Chooser* outer = nullptr;  // a file dialog this one runs over
     std::string folder;  // relative to the game folder, "" for it
     std::vector<std::string> entries;  // as listed; "..\" leads up
     std::string chosen;
@@ -229,6 +231,7 @@ intptr_t ChooserProc(DialogHandle dialog, uint32_t message, uintptr_t wParam, in
     Chooser& c = *g_chooser;
     switch (message) {
     case kWmInitDialog:
+        c.dialog = dialog;
         ShowFolder(dialog, c);
         // The name offered is chosen whole, so what is typed replaces it.
         SetDialogItemText(dialog, kIdName, c.request->save ? c.request->fileName : "");
@@ -352,6 +355,12 @@ bool ResolveInGameFolder(std::string_view folder, std::string_view name, std::st
     return true;
 }
 
+bool IsFileDialog(DialogHandle dialog) {
+    for (const Chooser* c = g_chooser; c; c = c->outer)
+        if (c->dialog == dialog && dialog != kNoWindow) return true;
+    return false;
+}
+
 bool RunFileDialog(const FileDialogRequest& request, std::string* chosen) {
     Chooser c;
     c.request = &request;
@@ -377,10 +386,10 @@ bool RunFileDialog(const FileDialogRequest& request, std::string* chosen) {
          false, ""},
         {kIdCancel, ItemKind::Button, 202, 152, 52, 15, Words(en, "キャンセル", "Cancel"), false, "cancel"},
     };
-    Chooser* outer = g_chooser;
+    c.outer = g_chooser;
     g_chooser = &c;
     const int result = RunModalDialog(tpl, ChooserProc);
-    g_chooser = outer;
+    g_chooser = c.outer;
     if (result != 1) return false;
     *chosen = c.chosen;
     return true;

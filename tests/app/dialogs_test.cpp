@@ -354,6 +354,47 @@ TEST_F(DialogsTest, TheReplayLoadRequestOpensFromTheReplayFolderAndLoadsTheChose
     EXPECT_FALSE(ClosePosted());
 }
 
+TEST_F(DialogsTest, EscapeCancelsTheFileDialogsButNotTheNameOrStartUpDialog) {
+    orvtest::SaveStageFile("data\\stg4\\Field.stg4_000", "field");
+    MakeAttempt();
+    pt::ScriptDialogText("save_replay", "saved");
+    MainWndProc(window, WM_REQ_SAVEREPLAY, 0, 0);
+    ASSERT_EQ(g_bFileRequestResult, 1);
+    const struct {
+        uint32_t request;
+        const char* kind;
+        const char8_t* name;  // a name the dialog takes
+    } files[] = {
+        {WM_REQ_SAVEREPLAY, "save_replay", u8"other"},
+        {WM_REQ_OPENSTAGE, "open_stage", u8"Field.stg4_000"},
+        {WM_REQ_LOADREPLAY, "open_replay", u8"saved.rpl4_901"},
+    };
+    for (const auto& f : files) {
+        // The name typed after Escape would be taken by a dialog still open.
+        for (const bool escape : {true, false}) {
+            std::vector<E> events{Text(f.name), Key(plat::kVkReturn)};
+            if (escape) events.insert(events.begin(), Key(plat::kVkEscape));
+            pt::QueueDialogEvents(f.kind, events);
+            g_bFileRequestDone = 0;
+            g_bFileRequestResult = -1;
+            MainWndProc(window, f.request, 0, 0);
+            EXPECT_EQ(g_bFileRequestDone, 1) << f.kind;
+            EXPECT_EQ(g_bFileRequestResult, escape ? 0 : 1) << f.kind << (escape ? " after Escape" : "");
+        }
+    }
+    EXPECT_FALSE(ClosePosted());
+
+    // These two have no Cancel that Escape would stand for.
+    g_SceneMgr.m_nTitleCmd = 5;
+    g_Option.m_strName = "aaa";
+    pt::QueueDialogEvents("name", {Key(plat::kVkEscape), Text(u8"Q"), Key(plat::kVkReturn)});
+    MainWndProc(window, WM_REQ_NAME, 0, 0);
+    EXPECT_EQ(g_Option.m_strName, "Q");
+    g_SystemIni.Direct3D = 2;
+    pt::QueueDialogEvents("startup", {Key(plat::kVkEscape), Key(plat::kVkReturn)});
+    EXPECT_TRUE(AskDrawingMode());
+}
+
 // ---- the keyboard hook ----
 
 TEST_F(DialogsTest, TheHookCopiesKeysToItsDialogAndKeepsEscapeFromOthers) {

@@ -340,12 +340,15 @@ TEST_F(TitleTest, ADamagedSlotIsListedAsSuchAskedBeforeANewGameAndNamedOnContinu
         EXPECT_EQ(g_SaveSlots.At(1).m_bExists, 0);
         EXPECT_EQ(g_SaveSlots.At(0).m_bDamaged, 0);
         Press(scene, kDirDown);
-        // New game: asked, and No keeps the list; Yes takes the slot.
-        plat::testing::ScriptDialogAnswer("msgbox", plat::kIdNo);
-        orvtest::g_Sent.clear();
-        Press(scene, 0, kButtonDecide);
-        EXPECT_EQ(SentParams(WM_REQ_SE), (std::vector<uintptr_t>{3}));
-        EXPECT_EQ(scene.m_nState, cTitleScene::kStateNewGameSlots);
+        // New game: asked, and No keeps the list, as does the box's default
+        // answer (Enter, or a box nobody can answer); Yes takes the slot.
+        for (const int answer : {plat::kIdNo, 0}) {
+            if (answer) plat::testing::ScriptDialogAnswer("msgbox", answer);
+            orvtest::g_Sent.clear();
+            Press(scene, 0, kButtonDecide);
+            EXPECT_EQ(SentParams(WM_REQ_SE), (std::vector<uintptr_t>{3})) << answer;
+            EXPECT_EQ(scene.m_nState, cTitleScene::kStateNewGameSlots) << answer;
+        }
         plat::testing::ScriptDialogAnswer("msgbox", plat::kIdYes);
         orvtest::g_Sent.clear();
         Press(scene, 0, kButtonDecide);
@@ -368,11 +371,12 @@ TEST_F(TitleTest, ADamagedSlotIsListedAsSuchAskedBeforeANewGameAndNamedOnContinu
         EXPECT_FALSE(ClosePosted());
 
         const std::vector<plat::testing::DialogRecord> boxes = plat::testing::DialogTranscript();
-        ASSERT_EQ(boxes.size(), 3u);
+        ASSERT_EQ(boxes.size(), 4u);
         for (const plat::testing::DialogRecord& box : boxes)
             EXPECT_NE(box.text.find("user_data\\story\\Story02.dat"), std::string::npos) << box.text;
         EXPECT_EQ(boxes[0].answer, plat::kIdNo);
-        EXPECT_EQ(boxes[1].answer, plat::kIdYes);
+        EXPECT_EQ(boxes[1].answer, plat::kIdNo);
+        EXPECT_EQ(boxes[2].answer, plat::kIdYes);
         EXPECT_EQ(Snapshot(host), before);
         std::filesystem::remove(host);
     }

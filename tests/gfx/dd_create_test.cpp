@@ -306,10 +306,30 @@ TEST_P(CreateTest, SurfacesLoadedAlikeShareTheirPixelsAndEachOutlivesTheOther) {
         return lpDTCon ? static_cast<const void*>(sd.lpDT->lpTexture.get())
                        : static_cast<const void*>(sd.lpDDS->owned.get());
     };
-    DDSURFACEDATA first, second, keyless, elsewhere, mirrored, blank, changed;
+    DDSURFACEDATA first, second, keyless, otherKey, elsewhere, mirrored, blank, changed;
     load(first, 1, 0, 0);
     load(second, 1, 0, 0);
     load(keyless, 0, 0, 0);
+    {
+        // Keyed with red (index 3, pixel (3, 0)) in place of magenta: the
+        // blit display keeps the key beside the pixels, the texture device
+        // in them.
+        const uint32_t keyWas = g_DDConfig.dwColorKey;
+        RGBTRIPLE transmitWas, palTransmitWas;
+        if (lpDTCon) {
+            transmitWas = lpDTCon->rgbTransmit;
+            palTransmitWas = lpDTCon->rgbPalTransmit;
+            lpDTCon->rgbTransmit = lpDTCon->rgbPalTransmit = RGBTRIPLE{0, 0, 255};
+        } else {
+            g_DDConfig.dwColorKey = gfxtest::ReadRaw(&first, 3, 0);
+        }
+        load(otherKey, 1, 0, 0);
+        g_DDConfig.dwColorKey = keyWas;
+        if (lpDTCon) {
+            lpDTCon->rgbTransmit = transmitWas;
+            lpDTCon->rgbPalTransmit = palTransmitWas;
+        }
+    }
     load(elsewhere, 1, 1, 0);
     load(mirrored, 1, 0, 8);
     ASSERT_TRUE(DDCreateSurface(&blank, 24, 8, 1, 0, 0, nullptr, 0));
@@ -323,8 +343,8 @@ TEST_P(CreateTest, SurfacesLoadedAlikeShareTheirPixelsAndEachOutlivesTheOther) {
     const struct {
         const char* name;
         DDSURFACEDATA* surface;
-    } apart[] = {{"keyless", &keyless}, {"in system memory", &elsewhere}, {"mirrored", &mirrored},
-                 {"blank", &blank},     {"changed", &changed}};
+    } apart[] = {{"keyless", &keyless}, {"keyed with another colour", &otherKey}, {"in system memory", &elsewhere},
+                 {"mirrored", &mirrored}, {"blank", &blank}, {"changed", &changed}};
     for (const auto& a : apart) {
         const void* own = pixels(*a.surface);
         EXPECT_FALSE(DDSharePixels(a.surface, &first)) << a.name;
@@ -340,7 +360,8 @@ TEST_P(CreateTest, SurfacesLoadedAlikeShareTheirPixelsAndEachOutlivesTheOther) {
     DDFillSurface(&g_BackBufferSD, 2);
     DDBlt(&g_BackBufferSD, 0, 0, 24, 8, &second, 0, 0, DDBLT_KEYED);
     for (int x = 0; x < 24; ++x) EXPECT_EQ(gfxtest::ReadRaw(&g_BackBufferSD, x, 3), shown[static_cast<size_t>(x)]) << x;
-    for (DDSURFACEDATA* sd : {&second, &keyless, &elsewhere, &mirrored, &blank, &changed}) DDReleaseSurface(sd);
+    for (DDSURFACEDATA* sd : {&second, &keyless, &otherKey, &elsewhere, &mirrored, &blank, &changed})
+        DDReleaseSurface(sd);
 }
 
 TEST_P(CreateTest, SurfaceListsInsertAppendAndErase) {
