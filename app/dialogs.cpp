@@ -102,11 +102,11 @@ int cBootData::Load(const char* path) {
     cBootData read;
     const bool loaded = read.LoadFile(path, cRecord::Owner::User);
     if (!loaded || (read.m_nDrawMode != 0 && read.m_nDrawMode != 1) || (read.m_bNoAsk != 0 && read.m_bNoAsk != 1)) {
+        const char* instead = "the start-up question is asked; the file is left as it is until its answer is saved";
         if (!loaded)
-            ReportUserFileUnused(path, "the start-up question is asked");
+            ReportUserFileUnused(path, instead);
         else
-            WriteReport("user file %s holds no start-up choice: the start-up question is asked; the file is left as it is",
-                        path);
+            NameUserFileUnused(path, "it holds no start-up choice", instead);
         m_nDrawMode = 1;
         m_bNoAsk = 0;
         return 0;

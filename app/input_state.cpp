@@ -1,10 +1,12 @@
 #include "app/input_state.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 
+#include "core/record_file.h"
 #include "core/report_log.h"
 #include "platform/paths.h"
 
@@ -101,15 +103,15 @@ PROGRAM_OBJECT_DEFINE(g_InputStates, cVector<cInputState>);
 
 int LoadKeyConfig(const char* path, cKeyConfig& block) {
     const std::string name = path ? path : "";
-    if (plat::IsFolder(name)) {
-        if (!name.empty())
-            WriteReport("user file %s was not read (a folder, not a file): the default keys are used; the file is left "
-                        "as it is",
-                        path);
+    const char* instead = "the default keys are used; the file is left as it is";
+    FILE* f = plat::OpenFile(name, "rb");
+    if (!f) {
+        // Anything else of that name (a folder, a pipe, a device, a link
+        // that leads nowhere or round in a loop) is named as a damaged file.
+        const int error = errno;
+        if (!name.empty() && plat::NameExists(name)) NameUserFileUnused(path, UnopenedFileWhy(error).c_str(), instead);
         return 0;
     }
-    FILE* f = plat::OpenFile(name, "rb");
-    if (!f) return 0;
     unsigned char bytes[kKeyConfigBytes];
     const size_t got = std::fread(bytes, 1, sizeof bytes, f);
     std::fclose(f);
@@ -118,8 +120,7 @@ int LoadKeyConfig(const char* path, cKeyConfig& block) {
     cKeyConfig read{};
     if (got == sizeof bytes) FromBytes(bytes, read);
     if (got != sizeof bytes || !KeyConfigUsable(read)) {
-        WriteReport("user file %s was not read (%s): the default keys are used; the file is left as it is", path,
-                    got != sizeof bytes ? "shorter than its 108 bytes" : "values no key can have");
+        NameUserFileUnused(path, got != sizeof bytes ? "shorter than its 108 bytes" : "values no key can have", instead);
         return 0;
     }
     block = read;

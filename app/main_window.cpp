@@ -127,7 +127,8 @@ void cWindowPos::RegisterFields(int) {
 int cWindowPos::Load(const char* path) {
     cWindowPos read;
     if (!read.LoadFile(path, cRecord::Owner::User)) {
-        ReportUserFileUnused(path, "the window opens at its default place");
+        ReportUserFileUnused(path, "the window opens at its default place; the file is left as it is until the window's "
+                                   "place is saved as it closes");
         return 0;
     }
     Set(read.m_nX, read.m_nY, read.m_nWidth, read.m_nHeight, read.m_bMaximized);

@@ -5,9 +5,12 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <system_error>
 
 #include "core/report_log.h"
+#include "core/text.h"
 #include "platform/paths.h"
 #include "platform/threads.h"
 
@@ -51,18 +54,32 @@ void KeepPiece(std::unique_ptr<unsigned char[]> piece) {
     if (piece && g_sparePiece.compare_exchange_strong(none, piece.get(), std::memory_order_release)) piece.release();
 }
 
+thread_local DataFileFault t_lastFault;
+
 }  // namespace
+
+const DataFileFault& LastDataFileFault() { return t_lastFault; }
 
 void DataFile::Stop() {
     if (m_failed) return;
     m_failed = true;
+    t_lastFault = DataFileFault{DataFileFault::kStopped, m_path, std::string(), 0};
     WriteReport("reading of data file %s stopped at byte %lld", m_path.c_str(), static_cast<long long>(m_pos));
 }
 
 void DataFile::MarkCorrupt() {
     if (m_failed) return;
     m_failed = true;
-    WriteReport("data file %s is broken at byte %lld", m_path.c_str(), static_cast<long long>(m_pos));
+    std::string why;
+    StrFormat(why, "broken at byte %lld", static_cast<long long>(m_pos));
+    NoteFault(DataFileFault::kBroken, std::move(why));
+}
+
+void DataFile::NoteFault(DataFileFault::Kind kind, std::string why) {
+    t_lastFault = DataFileFault{kind, m_path, std::move(why), 0};
+    // The player's own file is named by its reader, which knows what the
+    // player has instead, once however often it is met.
+    if (!UserFile()) WriteReport("data file %s is %s", m_path.c_str(), t_lastFault.why.c_str());
 }
 
 bool DataFile::Refill() {
@@ -199,9 +216,14 @@ DataFile* OpenDataFileAs(const char* path, bool user) {
     // reported as one refused for being newer just before it.
     g_FileTooNew = 0;
     std::string name = ProgramPath(path);
+    t_lastFault = DataFileFault{DataFileFault::kNone, name, std::string(), 0};
     // Only a regular file opens: a folder or a pipe of that name is no file.
     FILE* f = plat::OpenFile(name, "rb");
-    if (!f) return nullptr;
+    if (!f) {
+        t_lastFault.kind = DataFileFault::kUnopened;
+        t_lastFault.error = errno;
+        return nullptr;
+    }
     auto* file = new DataFile(f, std::move(name));
     if (user) file->m_catcher = std::make_unique<BadIndexCatcher>();
     if (std::fseek(f, 0, SEEK_END) == 0) file->m_size = std::max<int64_t>(0, std::ftell(f));
@@ -212,9 +234,19 @@ DataFile* OpenDataFileAs(const char* path, bool user) {
         return nullptr;
     }
     g_FileVersion = version;
-    // Read as unsigned, so a word with the top bit set is newer, not older.
-    if (static_cast<uint32_t>(version) > static_cast<uint32_t>(g_DataVersion)) {
+    if (version > g_DataVersion && version <= kNewestPlausibleVersion) {
         g_FileTooNew = 1;
+        std::string why;
+        StrFormat(why, "written by a newer version (%d)", version);
+        t_lastFault = DataFileFault{DataFileFault::kTooNew, file->m_path, std::move(why), 0};
+        CloseDataFile(file);
+        return nullptr;
+    }
+    if (version < 0 || version > g_DataVersion) {
+        std::string why;
+        StrFormat(why, "broken at byte 0 (the version word %d)", version);
+        file->m_failed = true;
+        file->NoteFault(DataFileFault::kBroken, std::move(why));
         CloseDataFile(file);
         return nullptr;
     }
@@ -225,14 +257,69 @@ DataFile* OpenDataFile(const char* path) { return OpenDataFileAs(path, false); }
 
 DataFile* OpenUserDataFile(const char* path) { return OpenDataFileAs(path, true); }
 
+namespace {
+
+// The player's own files named this run, by program path, each with whether
+// a box named it too. Files are read on the game thread and the window's.
+struct NamedUserFile {
+    bool boxed = false;
+};
+std::mutex& g_namedLock = *new std::mutex;
+std::map<std::string, NamedUserFile>& g_named = *new std::map<std::string, NamedUserFile>;
+
+// The file read whole or written by the player: its next damage is news.
+void ForgetUserFile(const std::string& path) {
+    std::lock_guard lock(g_namedLock);
+    if (!g_named.empty()) g_named.erase(path);
+}
+
+}  // namespace
+
+std::string UnopenedFileWhy(int error) {
+    switch (error) {
+    case EISDIR: return "a folder, not a file";
+    case ELOOP: return "a link that leads round in a loop";
+    case ENOENT: return "a link that leads nowhere";
+    case ENXIO: return "not a plain file";  // a pipe, a device, a socket
+    default: return "it cannot be opened: " + std::error_code(error, std::generic_category()).message();
+    }
+}
+
+void NameUserFileUnused(const char* path, const char* why, const char* instead) {
+    const std::string name = ProgramPath(path);
+    {
+        std::lock_guard lock(g_namedLock);
+        if (!g_named.try_emplace(name).second) return;
+    }
+    WriteReport("user file %s was not read (%s): %s", name.c_str(), why, instead);
+}
+
 bool ReportUserFileUnused(const char* path, const char* instead) {
     const std::string name = ProgramPath(path);
-    if (!plat::PathExists(name)) return false;
-    const char* why = g_FileTooNew         ? "written by a newer version"
-                      : plat::IsFolder(name) ? "a folder, not a file"
-                                             : "damaged or not a data file";
-    WriteReport("user file %s was not read (%s): %s; the file is left as it is", name.c_str(), why, instead);
+    if (!plat::NameExists(name)) return false;
+    const DataFileFault& fault = t_lastFault;
+    // A read that was stopped has said so, and found nothing wrong.
+    if (fault.path == name && fault.kind == DataFileFault::kStopped) return true;
+    std::string why;
+    if (fault.path != name || fault.kind == DataFileFault::kNone)
+        why = "it cannot be read";
+    else if (fault.kind == DataFileFault::kUnopened)
+        why = UnopenedFileWhy(fault.error);
+    else
+        why = fault.why;
+    NameUserFileUnused(name.c_str(), why.c_str(), instead);
     return true;
+}
+
+bool UserFileBoxDue(const char* path) {
+    std::lock_guard lock(g_namedLock);
+    NamedUserFile& named = g_named[ProgramPath(path)];
+    return !std::exchange(named.boxed, true);
+}
+
+void ForgetNamedUserFiles() {
+    std::lock_guard lock(g_namedLock);
+    g_named.clear();
 }
 
 DataFile* CreateDataFile(const char* path) {
@@ -265,6 +352,7 @@ int CloseDataFile(DataFile* file) {
         if (!ok && !file->m_failed) file->MarkCorrupt();
         std::fclose(file->m_file);
     }
+    if (ok && (file->m_writing || file->UserFile())) ForgetUserFile(file->m_path);
     KeepPiece(std::move(file->m_buffer));
     delete file;
     return ok ? 1 : 0;

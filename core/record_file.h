@@ -2,9 +2,11 @@
 // their class tails, every number little-endian whatever the host.
 //
 // A file read from outside is never trusted: a count or length that cannot
-// fit in the bytes left, or an early end, marks the file broken (one report
-// line), every later read fails, and LoadFile answers 0. Files are written
-// to a temporary file that replaces the old one only when complete.
+// fit in the bytes left, or an early end, marks the file broken, every later
+// read fails, and LoadFile answers 0. A project file's break is one report
+// line at once; a file of the player's own is named by its reader, once a
+// run (ReportUserFileUnused). Files are written to a temporary file that
+// replaces the old one only when complete.
 #pragma once
 #include <bit>
 #include <concepts>
@@ -19,6 +21,16 @@
 #include "core/containers.h"
 #include "core/record.h"
 #include "platform/paths.h"
+
+// Why the last data file this thread opened could not be used.
+struct DataFileFault {
+    // kStopped: the reading thread was asked to stop; nothing is wrong.
+    enum Kind { kNone, kUnopened, kTooNew, kBroken, kStopped };
+    Kind kind = kNone;
+    std::string path;  // program form
+    std::string why;   // as the report names it: "broken at byte 8"
+    int error = 0;     // kUnopened: the errno of the open
+};
 
 class DataFile {
 public:
@@ -88,6 +100,9 @@ private:
     friend int CloseDataFile(DataFile* file);
     DataFile(FILE* file, std::string path) : m_file(file), m_path(std::move(path)) {}
     void ReportNotSaved(int error) const;
+    // Keeps why the file failed for its reader; a project file's is
+    // reported at once.
+    void NoteFault(DataFileFault::Kind kind, std::string why);
 
     void Consume(size_t bytes) {
         m_bufferPos += bytes;
@@ -120,10 +135,16 @@ private:
     std::unique_ptr<BadIndexCatcher> m_catcher;  // a file of the player's own
 };
 
+// The newest version word taken for a later version's file. The kit numbers
+// its versions with three digits, a small step at a time: a word beyond them,
+// or below 0, was written by no version and is damage.
+constexpr int kNewestPlausibleVersion = 999;
+
 // Opens a data file for reading (an empty path names "err") and reads its
 // version word into g_FileVersion. Null when the file cannot be opened, is
-// too short for the word, or is newer than g_DataVersion (g_FileTooNew 1;
-// 0 after every other open, failed or not).
+// too short for the word, holds a word no version writes (broken at byte 0),
+// or is newer than g_DataVersion (g_FileTooNew 1; 0 after every other open,
+// failed or not).
 DataFile* OpenDataFile(const char* path);
 // The same for a file of the player's own (under user_data\, or a replay):
 // what in a project file asks the main window to close (a block or string
@@ -131,11 +152,33 @@ DataFile* OpenDataFile(const char* path);
 // open) breaks this file instead, and the caller refuses it. Closed on the
 // thread that opened it.
 DataFile* OpenUserDataFile(const char* path);
-// For a reader of a file of the player's own whose defaults are harmless,
-// after a load that failed: when the file is there, one report line naming
-// it, why it was not used and what the player has instead (`instead`); the
-// file itself is left as it is. True when a line was written.
+// Why the last data file this thread opened could not be used.
+const DataFileFault& LastDataFileFault();
+
+// Naming the player's own files that cannot be used: each once a run, in
+// one report line, however often it is met. A file is named again only
+// once the player has read it whole or written it anew: its next damage is
+// news.
+//
+// After a load of a file of the player's own that failed: when something
+// holds the name (a link that leads nowhere or round in a loop included),
+// the line "user file P was not read (why): instead", unless the file was
+// named before; `instead` says what the player has in its place and what
+// becomes of the file. False when nothing holds the name: a missing file is
+// named by nobody.
 bool ReportUserFileUnused(const char* path, const char* instead);
+// The same with the reader's own reason, for a file not read as a data file.
+void NameUserFileUnused(const char* path, const char* why, const char* instead);
+// The reason for a name that exists but did not open as a file, from the
+// errno of the open: "a folder, not a file", "a link that leads round in a
+// loop".
+std::string UnopenedFileWhy(int error);
+// For a reader that names the file in a box as well: true the first time
+// after the file was named, when the box is shown.
+bool UserFileBoxDue(const char* path);
+// Every file may be named again, as in a new run.
+void ForgetNamedUserFiles();
+
 // Starts writing a data file with the version word g_DataVersion; null
 // when it cannot be created.
 DataFile* CreateDataFile(const char* path);

@@ -1,5 +1,6 @@
 #include "core/report_log.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 
@@ -30,21 +31,24 @@ FILE* OpenLogAtEnd() {
     return f;
 }
 
-int AppendLine(const char* text) {
+// The text and its newline reach the file in one write: a program that
+// ends while another thread writes leaves no line without its end.
+int AppendLine(std::string line) {
+    line += '\n';
     std::lock_guard<std::mutex> lock(g_logMutex);
     FILE* f = OpenLogAtEnd();
     if (!f) return 0;
-    std::fputs(text, f);
-    std::fputc('\n', f);
+    std::setvbuf(f, nullptr, _IONBF, 0);
+    const bool whole = std::fwrite(line.data(), 1, line.size(), f) == line.size();
     std::fclose(f);
-    return 1;
+    return whole ? 1 : 0;
 }
 
 std::string FormatLog(const char* format, va_list args) { return FormatBounded(kLogTextSize, format, args); }
 
 // The same text to the report log and to the debug log.
 int WriteBoth(const std::string& text) {
-    int r = AppendLine(text.c_str());
+    int r = AppendLine(text);
     WriteDebugLogText(text.c_str());
     return r;
 }
@@ -64,13 +68,14 @@ int InitReportLog(const char* path) {
 const std::string& ReportLogPath() { return g_reportPath; }
 
 int WriteReportV(const char* format, va_list args) {
-    std::lock_guard<std::mutex> lock(g_logMutex);
-    FILE* f = OpenLogAtEnd();
-    if (!f) return 0;
-    std::vfprintf(f, format, args);
-    std::fputc('\n', f);
-    std::fclose(f);
-    return 1;
+    va_list again;
+    va_copy(again, args);
+    const int n = std::vsnprintf(nullptr, 0, format, args);
+    std::string text(static_cast<size_t>(std::max(n, 0)) + 1, '\0');
+    if (n > 0) std::vsnprintf(text.data(), text.size(), format, again);
+    va_end(again);
+    text.resize(static_cast<size_t>(std::max(n, 0)));
+    return AppendLine(std::move(text));
 }
 
 int WriteReport(const char* format, ...) {

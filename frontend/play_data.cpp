@@ -485,7 +485,7 @@ int cPlayData::LoadFromSlot(int slot) {
     const std::string path = MakeSlotFileName(slot);
     if (path.empty()) return 0;
     cPlayData loaded;
-    if (LoadUserFile(loaded, path.c_str()) != 1) return 0;
+    if (LoadUserFile(loaded, path.c_str(), nullptr, "the slot is not loaded; the file is left as it is") != 1) return 0;
     TakeLoaded(loaded);
     LivesForMode(*this, kModeStory);
     return 1;
@@ -496,7 +496,9 @@ int cPlayData::LoadChallenge() {
     // The play goes on as with no file; the file stays until the next
     // challenge record is saved, and the box says so.
     if (LoadUserFile(loaded, g_PathTable[kPathChallengeFile],
-                     "記録のない状態で始めます。次に記録を保存するとき、このファイルは置き換えられます。") != 1)
+                     "記録のない状態で始めます。次に記録を保存するとき、このファイルは置き換えられます。",
+                     "the challenge starts without its record; the file is left as it is until the next record is "
+                     "saved") != 1)
         return 0;
     TakeLoaded(loaded);
     LivesForMode(*this, kModeChallenge);
@@ -532,15 +534,15 @@ void RefreshSaveSlots(cVector<cSaveSlotInfo>& slots) {
         // file, a folder, a pipe, a link going nowhere) is no empty slot:
         // a new game there would write over it.
         DataFile* file = OpenUserDataFile(path.c_str());
-        if (!file) {
-            slot.m_bDamaged = plat::NameExists(path) ? 1 : 0;
-            continue;
+        bool whole = false;
+        if (file) {
+            record.m_SaveTime = SYSTEMTIME();
+            whole = record.Read(file);
+            whole = CloseDataFile(file) && whole;
         }
-        record.m_SaveTime = SYSTEMTIME();
-        const bool whole = record.Read(file);
-        if (CloseDataFile(file) && whole)
+        if (whole)
             slot.SetFrom(record);
-        else
+        else if (ReportUserFileUnused(path.c_str(), "the slot is listed as damaged; the file is left as it is"))
             slot.m_bDamaged = 1;
     }
 }
@@ -574,27 +576,28 @@ void ReportSaveFailure(const char* path) {
     ErrorPrintf("%s の保存に失敗しました！\n(%s)", path, LastSaveFailure().c_str());
 }
 
-int LoadUserFile(cRecord& record, const char* path, const char* next) {
+int LoadUserFile(cRecord& record, const char* path, const char* next, const char* instead) {
     if (record.LoadFile(path, cRecord::Owner::User)) return 1;
-    return ReportLoadFailure(path, next);
+    return ReportLoadFailure(path, next, instead);
 }
 
-int ReportLoadFailure(const char* path, const char* next) {
-    const std::string tail = next ? std::string("\n") + next : std::string();
-    if (g_FileTooNew) {
-        ErrorPrintf("%s は新しいバージョンのファイルなので読み込めません！%s", path, tail.c_str());
-        return -1;
-    }
+int ReportLoadFailure(const char* path, const char* next, const char* instead) {
     // A link in a loop is no missing file.
-    if (!plat::NameExists(path)) return 0;
-    // One that opens broke off or holds what no record does; one that does
-    // not open says why.
-    if (FILE* f = plat::OpenFile(path, "rb")) {
-        std::fclose(f);
-        ErrorPrintf("%s が破損しているので読み込めません！%s", path, tail.c_str());
-    } else {
-        const std::string reason = std::error_code(errno, std::generic_category()).message();
+    if (!ReportUserFileUnused(path, instead)) return 0;
+    // Named once: a box at every load of the same file would only repeat it.
+    const DataFileFault& fault = LastDataFileFault();
+    const DataFileFault::Kind kind = fault.path == path ? fault.kind : DataFileFault::kBroken;
+    if (kind == DataFileFault::kStopped || !UserFileBoxDue(path)) return -1;
+    const std::string tail = next ? std::string("\n") + next : std::string();
+    if (kind == DataFileFault::kTooNew) {
+        ErrorPrintf("%s は新しいバージョンのファイルなので読み込めません！%s", path, tail.c_str());
+    } else if (kind == DataFileFault::kUnopened) {
+        // One that does not open says why.
+        const std::string reason = std::error_code(fault.error, std::generic_category()).message();
         ErrorPrintf("%s を読み込めません！\n(%s)%s", path, reason.c_str(), tail.c_str());
+    } else {
+        // It broke off or holds what no record does.
+        ErrorPrintf("%s が破損しているので読み込めません！%s", path, tail.c_str());
     }
     return -1;
 }

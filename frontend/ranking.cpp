@@ -242,11 +242,11 @@ int LoadRanking(cRankingDb& db, int playMode, const std::string& stage, int link
     }
     db.Reset();
     // A damaged file is kept for the player to rescue: its rankings start
-    // empty and are not saved over it. Said once, however often the stage
+    // empty and are not saved over it. Named once, however often the stage
     // is chosen.
-    if (!damaged.contains(path) &&
-        ReportUserFileUnused(path.c_str(), "the stage's rankings start empty and are not saved over it"))
-        damaged.emplace(path, false);
+    if (ReportUserFileUnused(path.c_str(),
+                             "the stage's rankings start empty and are not saved over it; the file is left as it is"))
+        damaged.try_emplace(path, false);
     return 0;
 }
 
@@ -255,7 +255,8 @@ int SaveRanking(cRankingDb& db, int playMode, const std::string& stage, int link
     std::string path;
     if (!MakeRankingPath(path, playMode, stage, linkVar, linkVarNo, linkVarValue)) return 0;
     auto found = DamagedRankingFiles().find(path);
-    if (found != DamagedRankingFiles().end() && plat::PathExists(path)) {
+    // Anything that holds the name, a link in a loop too, is kept.
+    if (found != DamagedRankingFiles().end() && plat::NameExists(path)) {
         if (!found->second) {
             found->second = true;
             ErrorPrintf("%s が破損しているので、ランキングは保存されません。\nファイルはそのまま残してあります。",

@@ -74,7 +74,8 @@ int16_t PlayWord(const cVector<int16_t>& values, const cVector<int32_t>& counts,
 
 // Why a replay file was not read: a missing one is named as well.
 void ReportReplayUnreadable(const char* path) {
-    if (ReportLoadFailure(path) == 0) ErrorPrintf("%s が見つかりません！", path ? path : "");
+    if (ReportLoadFailure(path, nullptr, "the replay is not played; the file is left as it is") == 0)
+        ErrorPrintf("%s が見つかりません！", path ? path : "");
 }
 
 }  // namespace

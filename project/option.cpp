@@ -42,7 +42,7 @@ void cOption::Validate() {
 int LoadOption(cOption& option, const char* path) {
     cOption read;
     if (!read.LoadFile(path, cRecord::Owner::User)) {
-        ReportUserFileUnused(path, "the options keep their defaults");
+        ReportUserFileUnused(path, "the options keep their defaults; the file is left as it is until the options are saved");
         return 0;
     }
     option = read;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/record_file.h"
 #include "core/report_log.h"
 #include "platform/input.h"
 #include "platform/paths.h"
@@ -523,6 +524,7 @@ TEST(KeyConfigFile, ShortLongMissingAndHostileFiles) {
         else
             std::remove("user_data/KeyConfig.dat");
         ASSERT_EQ(InitReportLog("Report_Game.txt"), 1);
+        ForgetNamedUserFiles();  // each file in a run of its own
         cKeyConfig block = defaults;
         EXPECT_EQ(LoadKeyConfig("user_data\\KeyConfig.dat", block), c.result);
         EXPECT_EQ(orvtest::Hex(BlockBytes(block)), orvtest::Hex(BlockBytes(c.result ? written : defaults)));

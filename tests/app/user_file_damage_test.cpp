@@ -1,11 +1,13 @@
-// The player's own files damaged in every common way, each read where the
-// player reads it: start-up (options, keys, start-up choice, window
-// placement), the title's lists (the story slots and CONTINUE), the stage
-// select (the challenge file and a stage's rankings), a stage clear that
-// saves rankings, and opening a replay. Whatever the damage, the player
-// goes on (no close request), the file is left byte for byte as it was, and
-// a box or a report line names it.
+// The player's own files damaged in every common way, or something else in
+// their place, each read twice where the player reads it: start-up
+// (options, keys, start-up choice, window placement), the title's lists
+// (the story slots and CONTINUE), the stage select (the challenge file and
+// a stage's rankings), a stage clear that saves rankings, and opening a
+// replay. Whatever the damage, the player goes on (no close request), the
+// file is left byte for byte as it was, and it is named once: one report
+// line, and one box where a box is due.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -36,11 +38,12 @@ namespace {
 using orvtest::ReadHostFile;
 using orvtest::WriteHostFile;
 
-// How a file is damaged: its new bytes from the good ones, or a folder in
-// its place.
+// How a file is damaged: its new bytes from the good ones, or something
+// other than a file made in its place (host path).
 struct Damage {
     const char* name;
-    std::function<std::string(const std::string&)> apply;  // null: a folder
+    std::function<std::string(const std::string&)> apply;  // null: made by `make`
+    std::function<void(const std::string&)> make = nullptr;
 };
 
 void AddToInt(std::string& bytes, size_t at, int64_t add) {
@@ -73,7 +76,14 @@ const std::vector<Damage>& Damages() {
              }
              return b;
          }},
-        {"a folder", nullptr},
+        {"a folder", nullptr, [](const std::string& host) { std::filesystem::create_directory(host); }},
+        {"a link in a loop", nullptr,
+         [](const std::string& host) {
+             std::filesystem::create_symlink(std::filesystem::path(host).filename(), host);
+         }},
+        {"a pipe", nullptr, [](const std::string& host) { ASSERT_EQ(mkfifo(host.c_str(), 0600), 0); }},
+        {"a link to a device", nullptr,
+         [](const std::string& host) { std::filesystem::create_symlink("/dev/zero", host); }},
     };
     return damages;
 }
@@ -92,6 +102,15 @@ std::string HostPath(std::string path) {
     for (char& c : path)
         if (c == '\\') c = '/';
     return path;
+}
+
+// What is at the host path, a link's target and a file's bytes included.
+std::string Snapshot(const std::string& host) {
+    namespace fs = std::filesystem;
+    const fs::file_status status = fs::symlink_status(host);
+    if (fs::is_symlink(status)) return "link to " + fs::read_symlink(host).string();
+    if (fs::is_regular_file(status)) return "file " + orvtest::Hex(ReadHostFile(host));
+    return "kind " + std::to_string(static_cast<int>(status.type()));
 }
 
 std::string BytesOf(cRecord& record) {
@@ -257,26 +276,23 @@ TEST_F(UserFileDamageTest, EveryDamageIsNamedLeftAsItIsAndNeverEndsThePlayer) {
             if (kind.path.ends_with(".rkg")) kind.path = "user_data\\free\\s" + std::to_string(++n) + ".rkg";
             const std::string host = HostPath(kind.path);
             std::filesystem::remove_all(host);
-            std::string bytes;
-            if (damage.apply) {
-                bytes = damage.apply(good);
-                WriteHostFile(host, bytes);
-            } else {
-                std::filesystem::create_directory(host);
-            }
+            if (damage.apply)
+                WriteHostFile(host, damage.apply(good));
+            else
+                damage.make(host);
+            const std::string before = Snapshot(host);
             plat::testing::ClearDialogTranscript();
             ASSERT_EQ(InitReportLog("Report_Game.txt"), 1);
+            ForgetNamedUserFiles();  // each case a run of its own
             Closes();
 
             kind.read(kind.path);
+            kind.read(kind.path);
 
             EXPECT_EQ(Closes(), 0u);
-            if (damage.apply) {
-                EXPECT_EQ(orvtest::Hex(ReadHostFile(host)), orvtest::Hex(bytes));
-            } else {
-                EXPECT_TRUE(std::filesystem::is_directory(host));
-            }
-            // Told once, naming the file.
+            EXPECT_EQ(Snapshot(host), before);
+            // Named once: one box where one is due, one report line that
+            // says why, and nothing else about the file.
             const std::vector<std::string> boxes = Boxes();
             const std::string log = Log();
             if (kind.box) {
@@ -286,10 +302,10 @@ TEST_F(UserFileDamageTest, EveryDamageIsNamedLeftAsItIsAndNeverEndsThePlayer) {
                 EXPECT_TRUE(boxes.empty());
             }
             size_t lines = 0;
-            for (size_t at = log.find("user file " + kind.path); at != std::string::npos;
-                 at = log.find("user file " + kind.path, at + 1))
-                ++lines;
-            EXPECT_EQ(lines, kind.box && kind.path.find(".rkg") == std::string::npos ? 0u : 1u) << log;
+            for (size_t at = log.find(kind.path); at != std::string::npos; at = log.find(kind.path, at + 1)) ++lines;
+            EXPECT_EQ(lines, 1u) << log;
+            EXPECT_NE(log.find("user file " + kind.path + " was not read ("), std::string::npos) << log;
+            EXPECT_TRUE(log.ends_with('\n')) << log;
             EXPECT_EQ(log.find("err V"), std::string::npos) << log;
             std::filesystem::remove_all(host);
         }
@@ -319,4 +335,83 @@ TEST_F(UserFileDamageTest, GoodFilesStillRead) {
     EXPECT_EQ(Closes(), 0u);
     EXPECT_TRUE(Boxes().empty());
     EXPECT_EQ(Log(), "");
+}
+
+// A version word no version writes is damage, as the slot list shows it; a
+// later three-digit version is a newer program's file; ours is read. The
+// box and the report line say which.
+TEST_F(UserFileDamageTest, TheVersionWordTellsDamageFromANewerFile) {
+    struct Case {
+        int32_t word;
+        const char* box;  // what the box says after the path; null: the file is read
+        const char* why;
+    } cases[] = {
+        {-1, " が破損している", "broken at byte 0 (the version word -1)"},
+        {100000, " が破損している", "broken at byte 0 (the version word 100000)"},
+        {902, " は新しいバージョンのファイル", "written by a newer version (902)"},
+        {999, " は新しいバージョンのファイル", "written by a newer version (999)"},
+        {901, nullptr, nullptr},
+    };
+    for (const Kind& kind : Kinds()) {
+        const bool slot = kind.name == std::string("story slot");
+        if (!slot && kind.name != std::string("replay")) continue;
+        const std::string good = kind.good();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(kind.name) + ", version word " + std::to_string(c.word));
+            std::string bytes = good;
+            for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(static_cast<uint32_t>(c.word) >> (8 * i));
+            WriteHostFile(HostPath(kind.path), bytes);
+            ASSERT_EQ(InitReportLog("Report_Game.txt"), 1);
+            ForgetNamedUserFiles();
+            plat::testing::ClearDialogTranscript();
+            if (slot) RefreshSaveSlots(g_SaveSlots);
+            const int loaded = slot ? g_PlayData.LoadFromSlot(0) : LoadChosenReplay(kind.path.c_str());
+            EXPECT_EQ(loaded, c.box ? 0 : 1);
+            if (slot) {
+                EXPECT_EQ(g_SaveSlots.At(0).m_bDamaged, c.box ? 1 : 0);
+            }
+            const std::vector<std::string> boxes = Boxes();
+            if (!c.box) {
+                EXPECT_TRUE(boxes.empty());
+                EXPECT_EQ(Log(), "");
+                continue;
+            }
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_NE(boxes[0].find(kind.path + c.box), std::string::npos) << boxes[0];
+            EXPECT_NE(Log().find("user file " + kind.path + " was not read (" + c.why + "): "), std::string::npos)
+                << Log();
+        }
+    }
+}
+
+// Named once a run: a file the player has written anew since is news when
+// it breaks again, in the report log and in its box.
+TEST_F(UserFileDamageTest, AFileWrittenAnewIsNamedAgainWhenItBreaksAgain) {
+    const std::string host = HostPath(MakeSlotFileName(0));
+    cPlayData made;
+    made.Reset(2);
+    const std::string broken = BytesOf(made).substr(0, 40);
+    auto meet = [] {
+        for (int i = 0; i < 2; ++i) {
+            RefreshSaveSlots(g_SaveSlots);
+            EXPECT_EQ(g_PlayData.LoadFromSlot(0), 0);
+        }
+    };
+    auto lines = [] {
+        const std::string log = Log();
+        size_t n = 0;
+        for (size_t at = log.find("user file "); at != std::string::npos; at = log.find("user file ", at + 1)) ++n;
+        return n;
+    };
+    WriteHostFile(host, broken);
+    meet();
+    EXPECT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(lines(), 1u);
+
+    g_PlayData.Reset(2);
+    ASSERT_EQ(g_PlayData.SaveToSlot(0), 1);
+    WriteHostFile(host, broken);
+    meet();
+    EXPECT_EQ(Boxes().size(), 2u);
+    EXPECT_EQ(lines(), 2u);
 }

@@ -295,29 +295,47 @@ TEST_F(RecordTest, OlderFileKeepsNewerMembersAndIsSavedInTheCurrentLayout) {
     EXPECT_EQ(Hex(ReadHostFile("new.dat")), Hex(kFile901));
 }
 
+// Versions up to ours are read; a later three-digit version is refused as
+// newer; a word no version writes is damage. A project file's damage is
+// reported as it is met, the player's own once its reader names it.
 TEST_F(RecordTest, VersionWordDecidesWhatIsRead) {
     struct Case {
         const char* word;
         const std::string& file;
         int loaded;
         int tooNew;
-    } cases[] = {{"86 03 00 00", kFile901, 0, 1},
-                 {"FF FF FF FF", kFile901, 0, 1},
-                 {"85 03 00 00", kFile901, 1, 0},
-                 {"00 00 00 00", kFile675, 1, 0}};
+        const char* why;  // why a refused file was not used
+    } cases[] = {{"86 03 00 00", kFile901, 0, 1, "written by a newer version (902)"},
+                 {"E7 03 00 00", kFile901, 0, 1, "written by a newer version (999)"},
+                 {"E8 03 00 00", kFile901, 0, 0, "broken at byte 0 (the version word 1000)"},
+                 {"FF FF FF 7F", kFile901, 0, 0, "broken at byte 0 (the version word 2147483647)"},
+                 {"FF FF FF FF", kFile901, 0, 0, "broken at byte 0 (the version word -1)"},
+                 {"85 03 00 00", kFile901, 1, 0, nullptr},
+                 {"00 00 00 00", kFile675, 1, 0, nullptr}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.word);
         WriteHostFile("v.dat", Bytes(c.word) + c.file.substr(4));
-        SampleRecord r;
-        r.m_nInt = 5;
-        g_FileTooNew = 1 - c.tooNew;
-        int loaded = r.LoadFile("v.dat");
-        EXPECT_EQ(loaded, c.loaded);
-        EXPECT_EQ(g_FileTooNew, c.tooNew);
-        if (c.loaded) continue;
-        EXPECT_EQ(r.m_nInt, 5);
+        for (const cRecord::Owner owner : {cRecord::Owner::Project, cRecord::Owner::User}) {
+            orvtest::WriteHostFile("Report_Game.txt", "");
+            SampleRecord r;
+            r.m_nInt = 5;
+            g_FileTooNew = 1 - c.tooNew;
+            EXPECT_EQ(r.LoadFile("v.dat", owner), c.loaded);
+            EXPECT_EQ(g_FileTooNew, c.tooNew);
+            std::vector<std::string> expected;
+            if (owner == cRecord::Owner::User && c.why) {
+                EXPECT_TRUE(ReportUserFileUnused("v.dat", "kept"));
+                expected.push_back(std::string("user file v.dat was not read (") + c.why + "): kept");
+            } else if (owner == cRecord::Owner::Project && c.why && !c.tooNew) {
+                expected.push_back(std::string("data file v.dat is ") + c.why);
+            }
+            EXPECT_EQ(LogLines(), expected);
+            if (!c.loaded) {
+                EXPECT_EQ(r.m_nInt, 5);
+            }
+            ForgetNamedUserFiles();
+        }
     }
-    EXPECT_TRUE(LogLines().empty());
 }
 
 TEST_F(RecordTest, MissingFileAndEmptyPath) {
@@ -463,11 +481,14 @@ TEST_F(RecordTest, WhatClosesThePlayerInAProjectFileOnlyRefusesAFileOfThePlayers
         SCOPED_TRACE(c.what);
         WriteHostFile("user.dat", c.file);
         orvtest::WriteHostFile("Report_Game.txt", "");
+        ForgetNamedUserFiles();
         EXPECT_EQ(c.load("user.dat", cRecord::Owner::User), 0);
         EXPECT_EQ(Closes(), 0u);
+        EXPECT_TRUE(LogLines().empty());  // its reader names it
+        ReportUserFileUnused("user.dat", "kept");
         const auto lines = LogLines();
         ASSERT_EQ(lines.size(), 1u);
-        EXPECT_EQ(lines[0], std::string("data file user.dat is ") + c.brokenAt);
+        EXPECT_EQ(lines[0], std::string("user file user.dat was not read (") + c.brokenAt + "): kept");
         EXPECT_EQ(ReadHostFile("user.dat"), c.file);
 
         c.load("user.dat", cRecord::Owner::Project);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/requests.h"
+#include "core/record_file.h"
 #include "frontend/program_objects.h"
 #include "frontend/scene_mgr.h"
 #include "platform/testing.h"
@@ -297,6 +298,7 @@ TEST_F(PlayDataTest, HostileCountsBreakTheFileAndALoadKeepsThePlayUntilItIsWhole
     const std::string cut = good.substr(0, good.size() - 100);
     for (const std::string& bad : {huge, cut}) {
         WriteHostFile("user_data/story/Story01.dat", bad);
+        ForgetNamedUserFiles();  // each file in a run of its own
         g_PlayData.Reset(2);
         g_PlayData.m_nTotalScore = 77;
         plat::testing::ClearDialogTranscript();
@@ -309,6 +311,7 @@ TEST_F(PlayDataTest, HostileCountsBreakTheFileAndALoadKeepsThePlayUntilItIsWhole
     }
     // A slot of a newer program is refused, and says so.
     WriteHostFile("user_data/story/Story01.dat", Bytes().I(902).str() + good.substr(4));
+    ForgetNamedUserFiles();
     plat::testing::ClearDialogTranscript();
     EXPECT_EQ(g_PlayData.LoadFromSlot(0), 0);
     EXPECT_EQ(Boxes().size(), 1u);

@@ -209,6 +209,7 @@ TEST_F(ReplayFileTest, AFileThatCannotBePlayedLeavesTheGameAsItWasAndSaysWhy) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove("user_data/rpl4/b.rpl4_901");
         if (!c.bytes.empty()) WriteHostFile("user_data/rpl4/b.rpl4_901", c.bytes);
+        ForgetNamedUserFiles();  // each file in a run of its own
         MarkLiveState();
         plat::testing::ClearDialogTranscript();
         EXPECT_EQ(LoadChosenReplay("user_data\\rpl4\\b.rpl4_901"), 0);

@@ -16,6 +16,7 @@
 #include "app/input_state.h"
 #include "app/requests.h"
 #include "audio/sound_slots.h"
+#include "core/record_file.h"
 #include "frontend/map_menu_scene.h"
 #include "frontend/menu.h"
 #include "frontend/play_data.h"
@@ -329,6 +330,7 @@ TEST_F(TitleTest, ADamagedSlotIsListedAsSuchAskedBeforeANewGameAndNamedOnContinu
     for (const Damage& d : damages) {
         SCOPED_TRACE(d.kind);
         d.make(host, whole);
+        ForgetNamedUserFiles();  // each damage in a run of its own
         const std::string before = Snapshot(host);
         plat::testing::ClearDialogTranscript();
         g_SceneMgr.m_nTitleCmd = kTitleNewGame;

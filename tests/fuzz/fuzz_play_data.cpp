@@ -65,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const std::string slot = MakeSlotFileName(0);
     plat::testing::SetMemoryFiles({slot, g_PathTable[kPathChallengeFile]}, bytes);
+    ForgetNamedUserFiles();  // a run of its own
 
     orvfuzz::ClosePosted();
     RefreshSaveSlots(g_SaveSlots);

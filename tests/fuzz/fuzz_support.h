@@ -12,6 +12,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "core/record_file.h"
 #include "core/shell_link.h"
 #include "platform/dialogs.h"
 #include "platform/messages.h"
@@ -33,9 +34,11 @@ inline void UseMemoryFiles() {
     (void)on;
 }
 
-// The input as the file of that program path.
+// The input as the file of that program path. Each input is met as in a
+// run of its own: a damaged file is named afresh.
 inline void ServeInput(std::string_view path, const uint8_t* data, size_t size) {
     plat::testing::SetMemoryFile(path, std::string_view(reinterpret_cast<const char*>(data), size));
+    ForgetNamedUserFiles();
 }
 
 // Whole contents of a file written in memory; "" when there is none.

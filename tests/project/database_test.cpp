@@ -337,17 +337,30 @@ TEST_F(DatabaseFiles, MissingFileIsNamedAndTheRestKeepDefaults) {
               std::string::npos);
 }
 
+// A later version's file is refused with its own reason; a version word no
+// version writes is damage, named where it is.
 TEST_F(DatabaseFiles, NewerFileIsRefusedWithItsOwnReason) {
-    for (int32_t version : {902, -1}) {
-        WriteHostFile("data/database/Picture.dat", File(version, {Picture(901, "", 0, "")}));
+    const std::string failed = "data\\database\\Picture.dat の読み込みに失敗しました！";
+    const struct {
+        int32_t version;
+        std::string box;
+    } cases[] = {
+        {902, failed + "\n実行ファイル(.exe)より上位のバージョンのファイルは使用できません。"},
+        {-1, failed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        WriteHostFile("data/database/Picture.dat", File(c.version, {Picture(901, "", 0, "")}));
         g_Database.SetDefault();
         pt::ClearDialogTranscript();
         EXPECT_EQ(g_Database.LoadAll(), 0);
-        EXPECT_EQ(BoxTexts(), std::vector<std::string>{"data\\database\\Picture.dat の読み込みに失敗しました！\n"
-                                                       "実行ファイル(.exe)より上位のバージョンのファイルは使用できません。"});
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.box});
         EXPECT_EQ(g_Database.m_vPicture.Size(), 2);
         EXPECT_EQ(g_Database.m_vSound.Size(), 2);
     }
+    EXPECT_NE(ReadHostFile("Report_Game.txt").find("data file data\\database\\Picture.dat is broken at byte 0 "
+                                                   "(the version word -1)\n"),
+              std::string::npos);
 }
 
 TEST_F(DatabaseFiles, SetupBuildsCopiesAndPatterns) {
