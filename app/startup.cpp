@@ -234,8 +234,8 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     return line;
 }
 
-void RestoreWindowPlacement() {
-    if (!g_bWindowed) return;
+bool RestoreWindowPlacement() {
+    if (!g_bWindowed) return false;
     const bool placed = g_WindowPos.Load(g_PathTable[kPathWindow]);
     // Only a window the user may size takes the size it was left at.
     if (placed && lpDTCon && g_SystemIni.WindowMode == 2 && g_WindowPos.m_nWidth > 0 && g_WindowPos.m_nHeight > 0) {
@@ -247,6 +247,7 @@ void RestoreWindowPlacement() {
     plat::FrameWindowPosition(&g_MainWnd.m_nX, &g_MainWnd.m_nY);
     plat::SetFrameWindowResizable(g_MainWnd.m_bResizable != 0);
     if (placed && g_WindowPos.m_bMaximized) plat::MaximizeFrameWindow();
+    return placed;
 }
 
 bool GameInit(const CommandLine& commandLine) {

@@ -41,8 +41,9 @@ int PlayerMain(int argc, char** argv);
 bool GameInit(const CommandLine& commandLine);
 // A window goes where it was left ("user_data\Window.dat"): its place, and,
 // when the user may size it, its size and whether it was maximized. The
-// main window's stored place is then the window's.
-void RestoreWindowPlacement();
+// main window's stored place is then the window's. True when the file
+// placed it.
+bool RestoreWindowPlacement();
 // The start-up question of the drawing mode was cancelled: the program
 // ends as asked, with status 0.
 extern int g_bStartCancelled;
