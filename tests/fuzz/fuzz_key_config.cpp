@@ -45,8 +45,10 @@ bool EntryPressed(const cInputState& s, int i) {
     return i < 4 ? (s.m_sDir & kDirs[i]) != 0 : (s.m_sButton & (1 << (i - 4))) != 0;
 }
 
-// Each entry of a loaded block, pressed alone by its key or its joystick.
-void CheckEveryEntryPresses(const cKeyConfig& block) {
+// Each entry of a loaded block, pressed alone by its key or its joystick,
+// when the poll goes through the entries.
+void CheckEveryEntryPresses(cKeyConfig block) {
+    block.m_nUseMapping = 1;
     for (int i = 0; i < block.m_nEntryCount; ++i) {
         const KeyEntry& e = block.m_Entries[i];
         plat::ClearKeys();
