@@ -39,8 +39,8 @@ CommandLine ParseCommandLine(int argc, char** argv);
 int PlayerMain(int argc, char** argv);
 
 bool GameInit(const CommandLine& commandLine);
-// A window goes where it was left ("user_data\Window.dat"): its place, and,
-// when the user may size it, its size and whether it was maximized. The
+// A window goes where it was left ("user_data\Window.dat"): its place,
+// whether it was maximized and, when the user may size it, its size. The
 // main window's stored place is then the window's. True when the file
 // placed it.
 bool RestoreWindowPlacement();
