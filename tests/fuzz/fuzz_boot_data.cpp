@@ -13,6 +13,7 @@
 #include "app/dialogs.h"
 #include "app/main_window.h"
 #include "fuzz_support.h"
+#include "platform/testing.h"
 #include "project/path_table.h"
 #include "project/system_ini.h"
 
@@ -40,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* path = g_PathTable[kPathBoot];
     orvfuzz::ServeInput(path, data, size);
     orvfuzz::ClosePosted();
+    plat::testing::ClearDialogTranscript();  // the question's record of the run before
 
     cBootData boot;
     boot.m_nDrawMode = 0;
