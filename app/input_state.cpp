@@ -81,7 +81,9 @@ void FromBytes(const unsigned char* in, cKeyConfig& block) {
 
 // What another tool can have written: a mapping flag of 0 or 1, four to
 // twelve entries, at most the joysticks the poll reads, and each entry in
-// use a joystick or a key.
+// use a key, or a stick position or buttons of a joystick the poll reads.
+// An entry nothing can press would leave its direction or button dead where
+// the default keys work.
 bool KeyConfigUsable(const cKeyConfig& c) {
     if (c.m_nUseMapping != 0 && c.m_nUseMapping != 1) return false;
     if (c.m_nEntryCount < 4 || c.m_nEntryCount > kKeyConfigEntries) return false;
@@ -89,7 +91,11 @@ bool KeyConfigUsable(const cKeyConfig& c) {
     for (int i = 0; i < c.m_nEntryCount; ++i) {
         const KeyEntry& e = c.m_Entries[i];
         if (e.m_nDevice < 0 || e.m_nDevice > kKeyDeviceKeyboard) return false;
-        if (e.m_nDevice == kKeyDeviceKeyboard && (e.m_sCode < 1 || e.m_sCode > 254)) return false;
+        if (e.m_nDevice == kKeyDeviceKeyboard) {
+            if (e.m_sCode < 1 || e.m_sCode > 254) return false;
+        } else if (e.m_nDevice >= c.m_nJoyCount || e.m_sCode == 0) {
+            return false;
+        }
     }
     return true;
 }

@@ -131,10 +131,16 @@ int cWindowPos::Load(const char* path) {
                                    "place is saved as it closes");
         return 0;
     }
-    Set(read.m_nX, read.m_nY, read.m_nWidth, read.m_nHeight, read.m_bMaximized);
     const plat::WorkArea area = plat::DesktopWorkArea();
+    Set(read.m_nX, read.m_nY, KeepSizeOnDesktop(read.m_nWidth, area.right),
+        KeepSizeOnDesktop(read.m_nHeight, area.bottom), read.m_bMaximized);
     KeepOnDesktop(m_nX, m_nY, area.right, area.bottom, &m_nX, &m_nY);
     return 1;
+}
+
+int KeepSizeOnDesktop(int size, int workSize) {
+    if (size <= 0) return 0;
+    return std::clamp(size, kMinClientSize, std::max(kMinClientSize, workSize));
 }
 
 void KeepOnDesktop(int x, int y, int workRight, int workBottom, int* outX, int* outY) {

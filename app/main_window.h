@@ -16,8 +16,9 @@ class cWindowPos : public cRecord {
 public:
     cWindowPos();
     void RegisterFields(int version) override;
-    // Reads the file; x and y are then kept on the desktop (KeepOnDesktop).
-    // 0 when it is missing, too new or broken (nothing changes then).
+    // Reads the file; x and y are then kept on the desktop (KeepOnDesktop),
+    // and so is the size (KeepSizeOnDesktop). 0 when it is missing, too new
+    // or broken (nothing changes then).
     int Load(const char* path);
     void Set(int x, int y, int width, int height, int maximized);
 
@@ -37,6 +38,13 @@ constexpr int kKeptOnDesktopWidth = 64;
 // pixels stay on it, else pulled back just so far; never above or left of
 // the desktop.
 void KeepOnDesktop(int x, int y, int workRight, int workBottom, int* outX, int* outY);
+// The smallest client width and height of the window.
+constexpr int kMinClientSize = 100;
+// A saved client width or height on a desktop whose work area is workSize
+// that way: within the smallest size and the work area, so the window fits
+// the desktop (a size saved on a larger one shrinks to it); 0, for none,
+// when it is 0 or less (the window keeps the size it opens with).
+int KeepSizeOnDesktop(int size, int workSize);
 
 // The window's outer top-left and client size (cWindow) are as the program
 // placed it; the dialogs are placed relative to them.

@@ -234,6 +234,22 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     return line;
 }
 
+bool RestoreWindowPlacement() {
+    if (!g_bWindowed) return false;
+    const bool placed = g_WindowPos.Load(g_PathTable[kPathWindow]);
+    // Only a window the user may size takes the size it was left at.
+    if (placed && lpDTCon && g_SystemIni.WindowMode == 2 && g_WindowPos.m_nWidth > 0 && g_WindowPos.m_nHeight > 0) {
+        g_MainWnd.m_nClientWidth = g_WindowPos.m_nWidth;
+        g_MainWnd.m_nClientHeight = g_WindowPos.m_nHeight;
+        plat::SetFrameWindowClientSize(g_MainWnd.m_nClientWidth, g_MainWnd.m_nClientHeight);
+    }
+    if (placed) plat::MoveFrameWindow(g_WindowPos.m_nX, g_WindowPos.m_nY);
+    plat::FrameWindowPosition(&g_MainWnd.m_nX, &g_MainWnd.m_nY);
+    plat::SetFrameWindowResizable(g_MainWnd.m_bResizable != 0);
+    if (placed && g_WindowPos.m_bMaximized) plat::MaximizeFrameWindow();
+    return placed;
+}
+
 bool GameInit(const CommandLine& commandLine) {
     plat::SeedRand(plat::TimeMs());
     g_DataVersion = 901;
@@ -306,20 +322,7 @@ bool GameInit(const CommandLine& commandLine) {
         lpDTCon->strErrorText = kTextureFailedText;
         LinkSharedSurfaces();
     }
-    // A window goes where it was left.
-    const bool placed = g_bWindowed && g_WindowPos.Load(g_PathTable[kPathWindow]);
-    if (g_bWindowed) {
-        if (placed && lpDTCon && g_SystemIni.WindowMode == 2 && g_WindowPos.m_nWidth > 0 &&
-            g_WindowPos.m_nHeight > 0) {
-            g_MainWnd.m_nClientWidth = g_WindowPos.m_nWidth;
-            g_MainWnd.m_nClientHeight = g_WindowPos.m_nHeight;
-            plat::SetFrameWindowClientSize(g_MainWnd.m_nClientWidth, g_MainWnd.m_nClientHeight);
-        }
-        if (placed) plat::MoveFrameWindow(g_WindowPos.m_nX, g_WindowPos.m_nY);
-        plat::FrameWindowPosition(&g_MainWnd.m_nX, &g_MainWnd.m_nY);
-        plat::SetFrameWindowResizable(g_MainWnd.m_bResizable != 0);
-        if (placed && g_WindowPos.m_bMaximized) plat::MaximizeFrameWindow();
-    }
+    RestoreWindowPlacement();
     plat::SetKeyMessageWindow(g_MainWnd.m_hWnd);
     WriteVideoReport(true);
     WriteDebugLog("DDInit成功");

@@ -39,6 +39,11 @@ CommandLine ParseCommandLine(int argc, char** argv);
 int PlayerMain(int argc, char** argv);
 
 bool GameInit(const CommandLine& commandLine);
+// A window goes where it was left ("user_data\Window.dat"): its place,
+// whether it was maximized and, when the user may size it, its size. The
+// main window's stored place is then the window's. True when the file
+// placed it.
+bool RestoreWindowPlacement();
 // The start-up question of the drawing mode was cancelled: the program
 // ends as asked, with status 0.
 extern int g_bStartCancelled;

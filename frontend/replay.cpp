@@ -51,6 +51,17 @@ bool Paired(const cVector<int16_t>& values, const cVector<int32_t>& counts) {
     return true;
 }
 
+// Words the play step can have used: the four direction bits, the eight
+// buttons.
+constexpr int kDirBits = 0xF;
+constexpr int kButtonBits = 0xFF;
+
+bool WordsWithin(const cVector<int16_t>& values, int bits) {
+    for (int16_t v : values)
+        if (v & ~bits) return false;
+    return true;
+}
+
 // One word of the frame appended to its stream.
 void RecordWord(cVector<int16_t>& values, cVector<int32_t>& counts, int16_t word) {
     // A run at the int limit goes on as a new run of the same value.
@@ -134,6 +145,8 @@ bool cReplayInput::Read(DataFile* file) {
     // lists or never end; a replay without a frame would only start again
     // and again (no attempt without one is ever saved).
     if (!Paired(m_vDirValue, m_vDirCount) || !Paired(m_vButtonValue, m_vButtonCount)) file->MarkCorrupt();
+    // A word no frame was played with was never recorded.
+    if (!WordsWithin(m_vDirValue, kDirBits) || !WordsWithin(m_vButtonValue, kButtonBits)) file->MarkCorrupt();
     return file->Ok();
 }
 

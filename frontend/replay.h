@@ -36,7 +36,9 @@ public:
     void RegisterFields(int version) override;
     // The replay record: the seed, then the four lists. A file whose lists
     // do not pair up (a frame or more in each stream, as many run lengths
-    // as values, each run a frame or more) is broken.
+    // as values, each run a frame or more), or that holds a word no frame
+    // has (a direction beyond its four bits, buttons beyond the eight), is
+    // broken.
     bool Read(DataFile* file) override;
     bool Write(DataFile* file) override;
 

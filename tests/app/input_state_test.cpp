@@ -494,6 +494,13 @@ TEST(KeyConfigFile, ShortLongMissingAndHostileFiles) {
     const std::string writtenBytes = BlockBytes(written);
     cKeyConfig noKey = written;
     noKey.m_Entries[3].m_sCode = -1;
+    // Buttons nothing can press, where the default keys would work.
+    cKeyConfig keyZero = written;
+    keyZero.m_Entries[4].m_sCode = 0;
+    cKeyConfig joyNothing = written;
+    joyNothing.m_Entries[5] = KeyEntry{1, 0, 0};  // no stick position, no button
+    cKeyConfig joyUnread = written;
+    joyUnread.m_Entries[6] = KeyEntry{2, static_cast<int16_t>(kJoyAxisUp), 0};  // only joysticks 0 and 1 are read
 
     // A block read whole with values a key can have is taken as it stands;
     // anything else leaves the block as it was, and says why once.
@@ -513,6 +520,9 @@ TEST(KeyConfigFile, ShortLongMissingAndHostileFiles) {
          "shorter than its 108 bytes"},
         {"all 0xFF", std::string(108, '\xFF'), 0, "values no key can have"},
         {"a direction on no key", BlockBytes(noKey), 0, "values no key can have"},
+        {"a button on key code 0", BlockBytes(keyZero), 0, "values no key can have"},
+        {"a button on joystick code 0", BlockBytes(joyNothing), 0, "values no key can have"},
+        {"a button on a joystick never read", BlockBytes(joyUnread), 0, "values no key can have"},
         {"huge counts", std::string(96, '\0') + orvtest::FromHex("FF FF FF 7F 10 00 00 00 01 00 00 00"), 0,
          "values no key can have"},
         {"a mapping flag of 2", full.substr(0, 104) + orvtest::FromHex("02 00 00 00"), 0, "values no key can have"},

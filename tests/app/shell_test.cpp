@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -155,6 +156,31 @@ TEST_F(WindowPosTest, ReadingAPlaceFromALargerDesktopKeepsTheWindowReachable) {
     EXPECT_EQ(read.m_nX, area.right - kKeptOnDesktopWidth);
     EXPECT_EQ(read.m_nY, area.bottom - kTitleBarHeight);
     EXPECT_EQ(read.m_nWidth, 640);
+}
+
+// The client size reaches the window's geometry (its outer size, the
+// drawing rectangle), where a size no desktop has would overflow.
+TEST_F(WindowPosTest, ASavedSizeIsKeptOnTheDesktop) {
+    const plat::WorkArea area = plat::DesktopWorkArea();
+    struct Case {
+        int32_t width, height, keptWidth, keptHeight;
+    };
+    const Case cases[] = {
+        {1280, 960, 1280, 960},
+        {INT32_MAX, area.bottom + 1, area.right, area.bottom},  // saved on a larger desktop, or damaged
+        {50, 99, kMinClientSize, kMinClientSize},
+        {0, -7, 0, 0},  // none: the window keeps its own size
+        {INT32_MIN, 480, 0, 480},
+    };
+    for (const Case& c : cases) {
+        cWindowPos pos;
+        pos.Set(10, 20, c.width, c.height, 0);
+        ASSERT_EQ(pos.SaveFile("Window.dat"), 1);
+        cWindowPos read;
+        ASSERT_EQ(read.Load("Window.dat"), 1);
+        EXPECT_EQ(read.m_nWidth, c.keptWidth) << c.width;
+        EXPECT_EQ(read.m_nHeight, c.keptHeight) << c.height;
+    }
 }
 
 TEST_F(WindowPosTest, ASaveIntoAReadOnlyFolderKeepsTheOldFileAndIsReported) {

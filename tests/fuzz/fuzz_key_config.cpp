@@ -1,12 +1,17 @@
-// Arbitrary bytes as "user_data\KeyConfig.dat": the load takes the file's
-// first 108 bytes when they are there and usable, and otherwise leaves the
-// block as it was; a loaded block has its directions on keys or joysticks.
-// A poll through the file's bytes taken raw, whatever they hold, must stay
-// inside the block and give words of the right width.
+// Arbitrary bytes as "user_data\KeyConfig.dat", used as the player uses
+// the keys: the start takes the file's first 108 bytes when they are there
+// and usable (else the default keys), then every frame polls through them
+// as the scenes do, with the menu filters and the histories and edge
+// sequences of stage play, while keys and sticks change. A loaded block
+// leaves no direction or button dead: each entry in use is pressed by its
+// own key or joystick. A poll through the file's bytes taken raw, whatever
+// they hold, stays inside the block and gives words of the right width.
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "app/input_state.h"
+#include "frontend/scene_mgr.h"
 #include "fuzz_support.h"
 #include "platform/input.h"
 #include "platform/testing.h"
@@ -15,21 +20,86 @@ namespace {
 
 using orvfuzz::Check;
 
+constexpr int kFrames = 8;
+
 void CheckWords(const cInputState& s) {
     Check((s.m_sDir & ~0xF) == 0);
     Check((s.m_sButton & ~0xFF) == 0);
     Check(s.m_nNumpad >= 1 && s.m_nNumpad <= 9);
 }
 
+// Every joystick the block can name is there, centred, nothing pressed.
+void CentreJoysticks() {
+    for (unsigned id = 0; id < kMaxMappedJoysticks; ++id) plat::testing::SetJoystick(id, plat::JoyReading{});
+}
+
 bool Setup() {
     orvfuzz::EnterScratchFolder();
     orvfuzz::UseMemoryFiles();
-    // A few devices and keys, so every kind of entry has something to find.
-    plat::testing::SetJoystick(0, plat::JoyReading{0, 65535, 0x0000FF0Fu});
-    plat::testing::SetJoystick(2, plat::JoyReading{65535, 0, 0x80000100u});
-    plat::SetKeyDown(plat::kVkLeft, true);
-    plat::SetKeyDown('X', true);
     return true;
+}
+
+// The bit entry i sets: a direction, or button i - 4.
+bool EntryPressed(const cInputState& s, int i) {
+    static const int kDirs[4] = {kDirLeft, kDirRight, kDirUp, kDirDown};
+    return i < 4 ? (s.m_sDir & kDirs[i]) != 0 : (s.m_sButton & (1 << (i - 4))) != 0;
+}
+
+// Each entry of a loaded block, pressed alone by its key or its joystick,
+// when the poll goes through the entries.
+void CheckEveryEntryPresses(cKeyConfig block) {
+    block.m_nUseMapping = 1;
+    for (int i = 0; i < block.m_nEntryCount; ++i) {
+        const KeyEntry& e = block.m_Entries[i];
+        plat::ClearKeys();
+        CentreJoysticks();
+        if (e.m_nDevice == kKeyDeviceKeyboard) {
+            // The desktop's keys have the codes 1 to 254.
+            Check(e.m_sCode >= 1 && e.m_sCode <= 254);
+            plat::SetKeyDown(e.m_sCode, true);
+        } else {
+            plat::JoyReading r;
+            switch (e.m_sCode) {
+            case kJoyAxisLeft: r.x = 0; break;
+            case kJoyAxisRight: r.x = 65535; break;
+            case kJoyAxisUp: r.y = 0; break;
+            case kJoyAxisDown: r.y = 65535; break;
+            default: r.buttons = static_cast<uint16_t>(e.m_sCode); break;
+            }
+            plat::testing::SetJoystick(static_cast<unsigned>(e.m_nDevice), r);
+        }
+        cInputState s;
+        Check(s.PollKeyConfig(1, 60, block) == 1);
+        Check(EntryPressed(s, i));
+    }
+    plat::ClearKeys();
+}
+
+// Frames as the scenes and stage play read them, keys and sticks changing.
+void PlayFrames(const uint8_t* data, size_t size) {
+    cInputState& s = g_InputStates.At(0);
+    s = cInputState();
+    s.SetRepeat(18, 6);
+    static const int kKeys[] = {plat::kVkLeft, plat::kVkUp, 'Z', 'X', 'C', 'V', 'A', 'F', plat::kVkF1, plat::kVkSpace};
+    for (int f = 0; f < kFrames; ++f) {
+        const uint8_t b = size ? data[(static_cast<size_t>(f) * 13) % size] : 0;
+        for (size_t k = 0; k < std::size(kKeys); ++k) plat::SetKeyDown(kKeys[k], ((b + f) >> (k % 8)) & 1);
+        plat::testing::SetJoystick(0, plat::JoyReading{b * 257u, (255u - b) * 257u, b * 0x01010101u});
+        plat::testing::SetJoystick(2, plat::JoyReading{65535, 0, 0x80000100u | b});
+        g_SceneMgr.PollInput(g_InputStates);
+        CheckWords(s);
+        s.ApplyDirRepeat();
+        s.ApplyButtonEdge(f % 3 == 0 ? 0 : 3);
+        s.PushHistory();
+        s.UpdateSequences();
+        CheckWords(s);
+        const int key = GetFirstPressedKey(s);
+        Check(key >= 0 && key < cInputState::kDirSequences);
+        const int code = GetInputDirection(key, f & 1, f & 2, 0);
+        Check(code == 0 || (code >= 2 && code <= 11));
+        Check((s.GetHistory(f & 1, f * 3) & ~0xFF) == 0);
+    }
+    plat::ClearKeys();
 }
 
 }  // namespace
@@ -40,7 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     orvfuzz::ServeInput("user_data\\KeyConfig.dat", data, size);
     cKeyConfig defaults{};
     DefaultKeyConfig(defaults);
-    cKeyConfig block = defaults;
+    cKeyConfig& block = g_KeyConfig;
+    block = defaults;
     const int loaded = LoadKeyConfig("user_data\\KeyConfig.dat", block);
 
     // Little-endian fields: the block's bytes are the file's, or the
@@ -51,21 +122,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (loaded) {
         Check(size >= sizeof expected);
         std::memcpy(expected, data, sizeof expected);
-        for (int i = 0; i < 4; ++i) {
-            const KeyEntry& e = block.m_Entries[i];
-            Check(e.m_nDevice >= 0 && e.m_nDevice <= kKeyDeviceKeyboard);
-        }
+        CheckEveryEntryPresses(block);
     }
     Check(std::memcmp(expected, got, sizeof got) == 0);
+    PlayFrames(data, size);
 
     // The poll through whatever bytes the file has, over the defaults.
-    if (size) std::memcpy(&block, data, size < sizeof block ? size : sizeof block);
+    cKeyConfig raw = defaults;
+    if (size) std::memcpy(&raw, data, size < sizeof raw ? size : sizeof raw);
     cInputState s;
-    s.Poll(0, 3, 60, block);
+    s.Poll(0, 3, 60, raw);
     CheckWords(s);
-    block.m_nUseMapping = 1;
+    raw.m_nUseMapping = 1;
     for (int i = 0; i < 3; ++i) {
-        Check(s.PollKeyConfig(1, 1, block) == 1);
+        Check(s.PollKeyConfig(1, 1, raw) == 1);
         CheckWords(s);
     }
     return 0;

@@ -1,19 +1,28 @@
-// Arbitrary bytes as "user_data\Option.dat", read by the options' own
-// loader. Options that load are inside the ranges the options screen offers
-// and save, load back and save to the same bytes; a file that does not load
-// leaves the options exactly as they were. No file ever asks the player to
-// close.
+// Arbitrary bytes as "user_data\Option.dat", read as the bundled game's
+// start reads it, then used as the player uses the options: the options
+// screen shows them, a row is changed up and down past its ends, put back,
+// changed and kept (or the name asked), and the screen is left, which
+// applies the music switch and saves them; a ranking entry is made under
+// the name and shown. Options that load are inside the ranges the screen
+// offers, and what the screen saves loads back as it left them; a file
+// that does not load leaves the options exactly as they were. No file ever
+// asks the player to close.
 #include <cstdint>
 #include <string>
 
-#include "fuzz_support.h"
+#include "frontend/menu.h"
+#include "frontend/options_scene.h"
+#include "frontend/ranking.h"
+#include "frontend/title_scene.h"
+#include "fuzz_game_support.h"
+#include "gfx/dd.h"
 #include "project/option.h"
 #include "project/path_table.h"
 
 namespace {
 
 using orvfuzz::Check;
-using orvfuzz::FileBytes;
+using orvfuzz::Tap;
 
 bool Same(const cOption& a, const cOption& b) {
     return a.m_nTone == b.m_nTone && a.m_nMusic == b.m_nMusic && a.m_nVolume == b.m_nVolume &&
@@ -26,9 +35,56 @@ bool InRange(const cOption& o) {
            o.m_nRankEntry <= kOptionRankEntryMax;
 }
 
+// The options screen, as the player comes back to it from the title. It is
+// entered once (its pictures are the game's, not the file's) and shows each
+// file's options afresh.
+cOptionScene& OptionsScreen() {
+    g_SceneMgr.m_nTitleCmd = kTitleOptions;
+    g_SceneMgr.m_nScene = kSceneOptions;
+    auto* scene = static_cast<cOptionScene*>(g_SceneMgr.Scene(kSceneOptions));
+    if (!scene) {
+        g_SceneMgr.Frame();
+        scene = static_cast<cOptionScene*>(g_SceneMgr.Scene(kSceneOptions));
+        Check(scene != nullptr);
+    } else {
+        scene->m_nState = cOptionScene::kStateMain;
+        scene->m_nSubState = cOptionScene::kSubStart;
+        Check(!g_MenuSurfaces.empty());
+        scene->DrawItems(&g_MenuSurfaces.front());
+    }
+    for (int i = 0; i < 3 && scene->m_nState != cOptionScene::kStateMain; ++i) g_SceneMgr.Frame();
+    Check(scene->m_nState == cOptionScene::kStateMain);
+    return *scene;
+}
+
+// Row `row` worked as a player works it, then the screen left with cancel.
+void WorkRow(const cOptionScene& scene, int row) {
+    for (int i = 0; i < row; ++i) {
+        Tap({plat::kVkDown});
+        Tap({});
+    }
+    const int item = scene.m_vItem[static_cast<size_t>(row)];
+    if (item >= kOptionTone && item <= kOptionRankEntry) {
+        // Up and down past whichever end the value stands at, put back;
+        // then a step up kept.
+        for (int vk : {int{'Z'}, plat::kVkUp, plat::kVkDown, 0, plat::kVkDown, int{'X'}, 0, int{'Z'}, plat::kVkUp,
+                       int{'Z'}, 0}) {
+            if (vk)
+                Tap({vk});
+            else
+                Tap({});
+        }
+    } else if (item == kOptionName) {
+        Tap({'Z'});
+        Tap({});
+    }
+    Tap({'X'});
+    for (int i = 0; i < 3 && g_SceneMgr.m_nScene != kSceneTitle; ++i) Tap({});
+    Check(g_SceneMgr.m_nScene == kSceneTitle);
+}
+
 bool Prepare() {
-    orvfuzz::EnterScratchFolder();
-    orvfuzz::UseMemoryFiles();
+    if (!orvfuzz::StartBundledGame()) return false;
     g_StripCR = 1;
     return true;
 }
@@ -37,12 +93,14 @@ bool Prepare() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = Prepare();
-    (void)ready;
+    Check(ready);
     const char* path = g_PathTable[kPathOption];
     orvfuzz::ServeInput(path, data, size);
     orvfuzz::ClosePosted();
+    plat::testing::ClearDialogTranscript();
 
-    cOption option;
+    cOption& option = g_Option;
+    option = cOption();
     option.m_nTone = 5;  // not the defaults, so a half-read file would show
     option.m_strName = "before";
     const cOption before = option;
@@ -55,11 +113,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(InRange(option));
     Check(option.m_strName.find('\0') == std::string::npos);
 
-    Check(SaveOption(option, "a.dat") == 1);
-    cOption again;
-    Check(LoadOption(again, "a.dat") == 1);
-    Check(Same(again, option));
-    Check(SaveOption(again, "b.dat") == 1);
-    Check(FileBytes("a.dat") == FileBytes("b.dat"));
+    // As the start and the screen use them; one row a file, chosen by its
+    // size, so every row meets every kind of file.
+    Check(LoadHbtPalette(option.m_nTone) == 1);
+    const cOptionScene& scene = OptionsScreen();
+    WorkRow(scene, static_cast<int>(size % static_cast<size_t>(scene.m_nItemCount)));
+    Check(!orvfuzz::ClosePosted());
+    Check(InRange(option));
+    cOption saved;
+    Check(LoadOption(saved, path) == 1);
+    Check(Same(saved, option));
+
+    // A clear's ranking entry under the options' name, shown.
+    cRankingDb db;
+    db.m_vTables[0].Insert(option.m_strName, 100);
+    Check(SaveRanking(db, kModeSingle, "data\\stg4\\o.", 0, 0, 0) == 1);
+    Check(LoadRanking(db, kModeSingle, "data\\stg4\\o.", 0, 0, 0) == 1);
+    db.DrawTable(&g_BackBufferSD, 0, 0, 0, 0);
+    Check(!orvfuzz::ClosePosted());
     return 0;
 }

@@ -1,25 +1,40 @@
-// Arbitrary bytes as a stage's ranking file, loaded as a stage start loads
-// it. Whatever the file holds, the rankings come back as five tables of
-// twenty places (the file's, or empty ones when it cannot be used); values
-// offered keep every table at twenty places, and what loaded saves, loads
-// back and saves to the same bytes. No file ever asks the player to close.
+// Arbitrary bytes as the ranking files of the bundled game's challenge
+// stages, used as the player uses them: loaded as a stage start loads
+// them; then, when they load, in the stage select, whose ranking window is
+// shown and turned through every ranking type with V while the cursor
+// moves from stage to stage (each move loads them again), and at a clear,
+// whose values take their places, are saved and are shown with their place
+// marked. Whatever a file holds, the rankings are five tables of twenty
+// places (the file's, or empty ones when it cannot be used, which is then
+// never saved over); what loaded saves, loads back and saves to the same
+// bytes. No file ever asks the player to close.
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "frontend/play_data.h"
 #include "frontend/ranking.h"
-#include "frontend/scene_mgr.h"
-#include "fuzz_support.h"
+#include "frontend/stage_select_scene.h"
+#include "fuzz_game_support.h"
+#include "gfx/dd.h"
 #include "project/system_data.h"
 
 namespace {
 
 using orvfuzz::Check;
 using orvfuzz::FileBytes;
+using orvfuzz::Tap;
 
-bool Prepare() {
-    // A save that fails would show a box: answered from the script.
-    orvfuzz::EnterScriptedScratch();
-    return true;
+constexpr int kStages = 2;
+
+// The ranking file of challenge stage n (from 1), as the stage select
+// names it.
+std::string RankingPath(int n) {
+    cPlayData play;
+    play.SetCurrentStage(ChallengeStageName(n).c_str(), 0, 0, 0);
+    std::string path;
+    Check(MakeRankingPath(path, kModeChallenge, play.m_strStage, 0, 0, 0) == 1);
+    return path;
 }
 
 void CheckShape(const cRankingDb& db) {
@@ -27,35 +42,97 @@ void CheckShape(const cRankingDb& db) {
     for (const cRankTable& t : db.m_vTables) Check(t.m_vEntries.Size() == kRankPlaces);
 }
 
+bool Prepare() {
+    if (!orvfuzz::StartBundledGame()) return false;
+    g_SceneMgr.SetPlayMode(kModeChallenge);
+    g_PlayData.Reset(g_SystemData.Get(kSysStageCount));
+    g_PlayData.m_nOpenStages = kStages;
+    return g_SceneMgr.m_bRanking != 0;
+}
+
+// The stage select, entered once (its pictures are the game's), its cursor
+// on the first stage.
+void EnterStageSelect() {
+    g_SceneMgr.m_nScene = kSceneStageSelect;
+    for (int i = 0; i < 3; ++i) g_SceneMgr.Frame();
+    const cScene* scene = g_SceneMgr.Scene(kSceneStageSelect);
+    Check(scene && scene->m_nState == 1);
+}
+
+// The second stage and back, the ranking window shown on the way and
+// turned through every type, then hidden.
+void BrowseRankings() {
+    if (!g_SceneMgr.Scene(kSceneStageSelect)) EnterStageSelect();
+    Tap({plat::kVkDown});
+    Tap({'C'});
+    for (int t = 0; t < kRankTypes; ++t) {
+        Tap({});
+        Tap({'V'});
+    }
+    Tap({plat::kVkUp});
+    Tap({'C'});
+    Tap({});
+    Check(g_SceneMgr.m_nScene == kSceneStageSelect);
+}
+
+// A clear of the first stage: its values enter the tables where they take
+// a place, and each table is shown (`shown`) with the last one's place
+// marked.
+void ClearWithValues(cRankingDb& db, const std::string& stage, bool shown) {
+    static const int kValues[] = {INT32_MIN, -1, 0, 500, INT32_MAX};
+    for (int t = 0; t < kRankTypes; ++t) {
+        cRankTable& table = db.m_vTables[static_cast<size_t>(t)];
+        int place = -1;
+        for (int value : kValues) {
+            place = table.FindInsertPos(value);
+            Check(place >= -1 && place < kRankPlaces);
+            table.Insert("abc", value);
+        }
+        if (shown) db.DrawTable(&g_BackBufferSD, 64, 48, t, place);
+    }
+    CheckShape(db);
+    SaveRanking(db, kModeChallenge, stage, 0, 0, 0);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = Prepare();
-    (void)ready;
-    orvfuzz::ServeInput("user_data\\free\\s.rkg", data, size);
-    cRankingDb& db = g_RankingDb;
+    Check(ready);
+    static const std::string first = RankingPath(1), second = RankingPath(2);
+    plat::testing::SetMemoryFiles({first, second}, std::string_view(reinterpret_cast<const char*>(data), size));
+    plat::testing::ClearDialogTranscript();
     orvfuzz::ClosePosted();
-    const int loaded = LoadRanking(db, kModeSingle, "data\\stg4\\s.", 0, 0, 0);
+
+    cRankingDb& db = g_RankingDb;
+    cPlayData play;
+    play.SetCurrentStage(ChallengeStageName(1).c_str(), 0, 0, 0);
+    const int loaded = LoadRanking(db, kModeChallenge, play.m_strStage, 0, 0, 0);
     Check(!orvfuzz::ClosePosted());
     CheckShape(db);
-    if (!loaded)
+    if (!loaded) {
         for (const cRankTable& t : db.m_vTables)
             for (const cRankEntry& e : t.m_vEntries) Check(!e.m_bUsed);
-
-    if (loaded) {
-        Check(SaveRanking(db, kModeSingle, "x.", 0, 0, 0) == 1);
-        cRankingDb again;
-        Check(LoadRanking(again, kModeSingle, "x.", 0, 0, 0) == 1);
-        Check(SaveRanking(again, kModeSingle, "y.", 0, 0, 0) == 1);
-        Check(FileBytes("user_data\\free\\x.rkg") == FileBytes("user_data\\free\\y.rkg"));
+        // A clear does not save over the file it could not use.
+        ClearWithValues(db, play.m_strStage, false);
+        Check(FileBytes(first.c_str()) == std::string(reinterpret_cast<const char*>(data), size));
+        Check(!orvfuzz::ClosePosted());
+        return 0;
     }
-    for (int t = 0; t < kRankTypes; ++t)
-        for (int value : {INT32_MIN, -1, 0, 500, INT32_MAX}) {
-            cRankTable& table = db.m_vTables[static_cast<size_t>(t)];
-            const int place = table.FindInsertPos(value);
-            Check(place >= -1 && place < kRankPlaces);
-            table.Insert("abc", value);
-        }
+
+    BrowseRankings();
+    Check(!orvfuzz::ClosePosted());
     CheckShape(db);
+
+    Check(SaveRanking(db, kModeSingle, "x.", 0, 0, 0) == 1);
+    cRankingDb again;
+    Check(LoadRanking(again, kModeSingle, "x.", 0, 0, 0) == 1);
+    Check(SaveRanking(again, kModeSingle, "y.", 0, 0, 0) == 1);
+    Check(FileBytes("user_data\\free\\x.rkg") == FileBytes("user_data\\free\\y.rkg"));
+
+    ClearWithValues(db, play.m_strStage, true);
+    Check(!orvfuzz::ClosePosted());
+    Check(LoadRanking(again, kModeChallenge, play.m_strStage, 0, 0, 0) == 1);
+    CheckShape(again);
     return 0;
 }

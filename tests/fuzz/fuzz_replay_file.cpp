@@ -1,9 +1,11 @@
 // Arbitrary bytes as a replay file chosen on the title. A replay that
-// loads holds a stage with a hero and input whose every run plays; it
-// saves, loads back and saves to the same bytes, and a small one is set up
-// and played for a few frames as the stage scene plays it. One that does
-// not load leaves the live stage, input and play as they were, having told
-// the user why in one box; reading it never asks the player to close.
+// loads holds a stage with a hero and input whose every run plays, every
+// word one a frame can have; it saves, loads back and saves to the same
+// bytes, and a small one is set up and played as the stage scene plays it,
+// its input to the end and on into the attempt that starts again from the
+// file, for a few frames. One that does not load leaves the live stage,
+// input and play as they were, having told the user why in one box;
+// reading it never asks the player to close.
 #include <cstdint>
 #include <string>
 
@@ -11,8 +13,8 @@
 #include "frontend/play_data.h"
 #include "frontend/replay.h"
 #include "frontend/scene_mgr.h"
+#include "fuzz_game_support.h"
 #include "fuzz_stage_support.h"
-#include "fuzz_support.h"
 #include "platform/dialogs.h"
 
 namespace {
@@ -22,7 +24,8 @@ using orvfuzz::FileBytes;
 using orvfuzz::GridCells;
 using orvfuzz::kMaxFuzzCells;
 
-constexpr int kPlayFrames = 4;
+// Frames played: a short input ends and starts again within them.
+constexpr int kPlayFrames = 8;
 
 // What a refused replay must leave as it is.
 void MarkLiveState() {
@@ -34,8 +37,10 @@ void MarkLiveState() {
     plat::testing::ClearDialogTranscript();
 }
 
+// The bundled game started: the display, pictures and sounds a stage plays
+// with.
 bool Prepare() {
-    orvfuzz::EnterScriptedScratch();
+    if (!orvfuzz::StartBundledGame()) return false;
     g_bEditorLaunch = 0;
     MarkLiveState();
     return true;
@@ -53,7 +58,7 @@ struct ResetAfterRun {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = Prepare();
-    (void)ready;
+    Check(ready);
     const ResetAfterRun reset;
     orvfuzz::ServeInput("user_data\\rpl4\\in.rpl4_901", data, size);
     orvfuzz::ClosePosted();
@@ -67,6 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     Check(g_Stage.HasHero() && !g_ReplayInput.Empty());
     Check(g_StageSettings.m_vChara.empty());
+    for (int16_t word : g_ReplayInput.m_vDirValue) Check((word & ~0xF) == 0);
+    for (int16_t word : g_ReplayInput.m_vButtonValue) Check((word & ~0xFF) == 0);
 
     // Saved and read back, it saves the same bytes.
     g_PlayDataStart = g_PlayData;
@@ -83,9 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     scene.SetStage(0, 1);
     if (!scene.m_bStageReady) return 0;
     scene.m_nState = cGameScene::kStatePlay;
-    for (int i = 0; i < kPlayFrames && !g_Heroes.empty(); ++i) {
+    for (int i = 0; i < kPlayFrames && !g_Heroes.empty() && scene.m_bStageReady; ++i) {
         if (scene.m_nState != cGameScene::kStatePlay) scene.m_nState = cGameScene::kStatePlay;
         scene.StatePlay();
+        Check(!orvfuzz::ClosePosted());
     }
     return 0;
 }
