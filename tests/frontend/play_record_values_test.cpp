@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -482,6 +483,34 @@ TEST_F(PlayRecordValuesTest, ACarriedHeroStartsWithHPAndFlowsThisStageHas) {
     ASSERT_EQ(hero.m_vFlow.Size(), 1);
     ASSERT_EQ(hero.m_vFlow[0].m_vCmd.Size(), 1);
     EXPECT_LT(hero.m_vFlow[0].m_vCmd[0].m_vParam.At(1), g_Stage.m_vPltItem.Size());
+}
+
+// The record file, and the numbers that once ended or locked the player,
+// as the fuzz target's seeds, when asked.
+TEST_F(PlayRecordValuesTest, FuzzSeedsWrittenWhenAsked) {
+    const char* folder = std::getenv("ORV_WRITE_FUZZ_SEEDS");
+    if (!folder) GTEST_SKIP() << "set ORV_WRITE_FUZZ_SEEDS to the seeds folder to write the seeds";
+    const std::string seeds = std::string(folder) + "/fuzz_play_data/";
+    std::filesystem::create_directories(seeds);
+    const RecordFile record;
+    WriteHostFile(seeds + "Story901_every_part", record.bytes());
+    const struct {
+        const char* name;
+        int64_t value;
+        const char* seed;
+    } wild[] = {
+        {"ranking type", 5, "ranking_type_past_the_list"},
+        {"ranking type", INT32_MAX, "ranking_type_max"},
+        {"open stages", -1, "open_stages_negative"},
+        {"carried music", playdrive::kBgmRecords, "carried_music_past_the_list"},
+        {"carried hp", -1, "carried_hp_negative"},
+        {"cleared best score", -1, "cleared_best_score_negative"},
+        {"lives", INT32_MAX, "lives_max"},
+        {"slot", INT32_MAX, "slot_max"},
+    };
+    for (const auto& w : wild)
+        for (const Stored& n : record.numbers())
+            if (n.name == w.name) WriteHostFile(seeds + "Story901_" + w.seed, record.With(n, w.value));
 }
 
 }  // namespace

@@ -352,24 +352,22 @@ inline Reached DriveStory() {
     Tap(kKeyDecide);
     if (!RunUntil(kSceneWorldMap, cWorldMapScene::kStateMove)) return reached;
     reached.worldMap = true;
-    for (int vk : {kKeyRankView, kKeyRankType, kKeyRankType, plat::kVkRight, plat::kVkDown, plat::kVkLeft, plat::kVkUp,
-                   kKeyRankView})
+    for (int vk : {kKeyRankView, kKeyRankType, plat::kVkRight, plat::kVkDown, plat::kVkLeft, plat::kVkUp, kKeyRankView})
         Tap(vk);
     Tap(kKeyCancel);
     if (!RunUntil(kSceneMapMenu, cMapMenuScene::kStateMain)) return reached;
     reached.mapMenu = true;
-    // The slot list, a row down and back; auto-save's question or notice,
+    // The slot list and a row down; auto-save's question or notice,
     // answered as it stands; back to the map.
-    for (int vk : {kKeyDecide, plat::kVkDown, plat::kVkUp, kKeyCancel, plat::kVkDown, kKeyDecide, kKeyDecide, kKeyCancel})
-        Tap(vk);
+    for (int vk : {kKeyDecide, plat::kVkDown, kKeyCancel, plat::kVkDown, kKeyDecide, kKeyDecide, kKeyCancel}) Tap(vk);
     if (!RunUntil(kSceneWorldMap, cWorldMapScene::kStateMove)) return reached;
     WalkToStage();
     Tap(kKeyDecide);
     Tap(plat::kVkUp);
     Tap(kKeyDecide);
     if (!RunUntil(kSceneStage, cGameScene::kStatePlay)) return reached;
-  PlayAndClearStage(reached);
-  reached.backFromStage = RunUntil(kSceneWorldMap, cWorldMapScene::kStateMove);
+    PlayAndClearStage(reached);
+    reached.backFromStage = RunUntil(kSceneWorldMap, cWorldMapScene::kStateMove);
     if (reached.backFromStage) Tap(kKeyRankView);
     return reached;
 }
@@ -385,8 +383,8 @@ inline Reached DriveChallenge() {
     Tap(kKeyDecide);
     if (!RunUntil(kSceneStageSelect, cStageSelectScene::kStateMain)) return reached;
     reached.stageSelect = true;
-    for (int vk : {kKeyRankView, kKeyRankType, kKeyRankType, plat::kVkDown, plat::kVkUp, kKeyRankView, kKeyRankView})
-        Tap(vk);
+    // The rankings stay shown.
+    for (int vk : {kKeyRankView, kKeyRankType, plat::kVkDown, plat::kVkUp}) Tap(vk);
     Tap(kKeyDecide);
     if (!RunUntil(kSceneStage, cGameScene::kStatePlay)) return reached;
     PlayAndClearStage(reached);
