@@ -11,14 +11,17 @@
 #include "core/record_file.h"
 #include "core/report_log.h"
 #include "core/text.h"
+#include "frontend/ranking.h"
 #include "frontend/scene_mgr.h"
 #include "gfx/font.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
+#include "project/database.h"
 #include "project/path_table.h"
 #include "project/stage_file.h"
 #include "project/stage_info.h"
 #include "project/world_map.h"
+#include "stage/game_scene.h"
 
 PROGRAM_OBJECT_DEFINE(g_PlayData, cPlayData);
 PROGRAM_OBJECT_DEFINE(g_PlayDataStart, cPlayData);
@@ -33,6 +36,11 @@ constexpr int kPartSP = 12;
 constexpr int kPartTime = 22;
 constexpr int kPartLives = 23;
 constexpr int kPartBgm = 24;
+
+// The stage score never goes past this.
+constexpr int32_t kMaxStageScore = 999999;
+// The largest size factor the editor offers a chara.
+constexpr int8_t kMaxGiantScale = 10;
 
 // Smallest stored forms of the list entries, which bound their counts.
 constexpr int kMinCarryBytes = 2 * kMinRecordBytes;
@@ -96,6 +104,49 @@ bool ReadFreshRecords(cVector<R>& list, DataFile* file, int minBytes) {
     if (!ReadCount(n, file, minBytes)) return false;
     return ReadNewRecords(list, file, n, [] { return R(); });
 }
+
+// A switch of the record: any value but 0 is on, and is kept as 1. Values
+// in range are not written: the window's thread keeps the stage music's.
+void KeepFlag(int32_t& flag) {
+    if (flag != 0 && flag != 1) flag = 1;
+}
+
+// A value outside [low, high] becomes `otherwise`.
+template <class T>
+void KeepIn(T& value, T low, T high, T otherwise) {
+    if (value < low || value > high) value = otherwise;
+}
+
+// Counts and sums that only grow from 0.
+void KeepNotNegative(int32_t& value) { value = std::max(value, 0); }
+
+// The fields of a save time each inside their own range, so the slot list
+// shows a date; a record never saved to a slot has all of them 0.
+void KeepTime(SYSTEMTIME& t) {
+    t.wYear = std::min<uint16_t>(t.wYear, 9999);
+    t.wMonth = std::min<uint16_t>(t.wMonth, 12);
+    t.wDayOfWeek = std::min<uint16_t>(t.wDayOfWeek, 6);
+    t.wDay = std::min<uint16_t>(t.wDay, 31);
+    t.wHour = std::min<uint16_t>(t.wHour, 23);
+    t.wMinute = std::min<uint16_t>(t.wMinute, 59);
+    t.wSecond = std::min<uint16_t>(t.wSecond, 59);
+    t.wMilliseconds = std::min<uint16_t>(t.wMilliseconds, 999);
+}
+
+// The name dialog takes three characters, a double-byte one counting once.
+constexpr int kNameChars = 3;
+
+void KeepName(std::string& name) {
+    StrSyncLength(name);
+    size_t end = 0;
+    for (int chars = 0; chars < kNameChars && end < name.size(); ++chars)
+        end += IsSjisDoubleByte(name.c_str() + end) ? 2 : 1;
+    if (end < name.size()) name.resize(end);
+}
+
+// A stage music number the window's thread can play: a record of the
+// Bgm list, 0 for none.
+void KeepPlayableBgm(int32_t& bgm) { KeepIn(bgm, 0, g_Database.m_vBgm.Size() - 1, 0); }
 
 SYSTEMTIME Now() {
     const plat::LocalDateTime t = plat::LocalTime();
@@ -258,6 +309,61 @@ void cPlayData::Validate() {
     const int stages = std::max(g_SystemData.Get(kSysStageCount), 0);
     if (m_vResult.Size() != stages) m_vResult.resize(static_cast<size_t>(stages), cIntPair());
     if (m_nOpenStages > stages) m_nOpenStages = stages;
+    KeepValuesInRange();
+}
+
+void cPlayData::KeepValuesInRange() {
+    // Every value as play leaves it: a file of the player's own that reads
+    // whole but holds a number no play makes is played as near to it as
+    // the number allows, never with the number itself.
+    for (int32_t* flag : {&m_bCarryStored, &m_bLinkVar, &m_bSeries, &m_bStageBgmLoop, &m_bRetreat, &m_bAutoSave,
+                          &m_bRankView, &m_bStartPos})
+        KeepFlag(*flag);
+    m_nLinkRef = 0;
+    for (int32_t* sum : {&m_nLap, &m_nStageNo, &m_nSeriesNo, &m_nTotalScore, &m_nBestTotal, &m_nTotalTime,
+                         &m_nTotalPlayTime, &m_nTotalHP, &m_nTotalSP})
+        KeepNotNegative(*sum);
+    m_nScore = std::clamp(m_nScore, 0, kMaxStageScore);
+    // More lives than the infinite count are infinite.
+    m_nStartLives = std::clamp(m_nStartLives, 0, kInfiniteLives);
+    m_nLives = std::clamp(m_nLives, 0, kInfiniteLives);
+    KeepPlayableBgm(m_nStageBgm);
+    KeepIn(m_nMapDir, 0, 3, 0);
+    // A place to go back to off the map is the hero's own.
+    if (m_nRetreatX < 0 || m_nRetreatX >= g_WorldMap.m_nWidth) m_nRetreatX = m_nMapX;
+    if (m_nRetreatY < 0 || m_nRetreatY >= g_WorldMap.m_nHeight) m_nRetreatY = m_nMapY;
+    // The first challenge stage is always open.
+    const int stages = std::max(g_SystemData.Get(kSysStageCount), 0);
+    m_nOpenStages = std::clamp(m_nOpenStages, std::min(1, stages), stages);
+    KeepIn(m_nSlot, -1, kSaveSlots - 1, -1);
+    KeepIn(m_nRankType, 0, kRankTypes - 1, 0);
+    // A start tile no stage has: the next stage starts where its hero stands.
+    if (m_nStartX < 0 || m_nStartX > INT16_MAX || m_nStartY < 0 || m_nStartY > INT16_MAX) {
+        m_bStartPos = 0;
+        m_nStartX = m_nStartY = 0;
+    }
+    // Left, right, or (kept from older files) the way the hero faced.
+    KeepIn(m_nStartDir, 0, 2, 0);
+    KeepName(m_strName);
+    KeepTime(m_SaveTime);
+    for (int32_t& flag : m_vCarryFlag) KeepFlag(flag);
+    for (cCarryStatus& carry : m_vCarry) {
+        KeepNotNegative(carry.m_nHP);
+        KeepNotNegative(carry.m_nSP);
+        carry.m_nTime = std::clamp(carry.m_nTime, 0, kMaxTimeLimit);
+        carry.m_nLives = std::clamp(carry.m_nLives, 0, kInfiniteLives);
+        KeepPlayableBgm(carry.m_nBgm);
+        carry.m_Def.m_cGiantScale = std::min(carry.m_Def.m_cGiantScale, kMaxGiantScale);
+    }
+    for (cStageClearRecord& record : m_vClear) {
+        KeepFlag(record.m_nKeyed);
+        KeepNotNegative(record.m_nScore);
+    }
+    for (cIntPair& result : m_vResult) {
+        KeepFlag(result.m_nFirst);
+        KeepNotNegative(result.m_nSecond);
+    }
+    for (int32_t& flag : m_vProgress) KeepFlag(flag);
 }
 
 // ---------------------------------------------------------------------------
@@ -339,9 +445,13 @@ void cPlayData::StepRankingType(int playMode, int step) {
     int shownCount = 0;
     for (int t = 0; t < types; ++t) shownCount += on(t) ? 1 : 0;
     if (shownCount == 0) return;
-    int type = m_nRankType;
+    // A table past the list counts as the first.
+    int type = m_nRankType >= 0 && m_nRankType < types ? m_nRankType : 0;
     if (step == 0) {
-        if (on(type)) return;
+        if (on(type)) {
+            m_nRankType = type;
+            return;
+        }
         step = 1;
     }
     const int dir = step > 0 ? 1 : -1;
@@ -445,6 +555,9 @@ void cPlayData::RestoreHeroStatus(int index, cCharaDef& def, cStageInfo& stage) 
         default:
             CopyDefPart(part, carry.m_Def, def);
             if (part == 0 && def.m_sChip == 0) def.m_sChip = 1;
+            // Flows of the stage before name entries of its palettes, which
+            // this stage may not have.
+            if (part == 21) def.ValidateFlows();
             break;
         }
     }
@@ -457,7 +570,8 @@ void cPlayData::RestoreHeroValues(int index, int32_t& hp, int32_t& sp) const {
         return PartOn(g_SystemData.m_vCarryPart, part) && part < m_vCarryFlag.Size() &&
                m_vCarryFlag[static_cast<size_t>(part)] != 0;
     };
-    if (restored(kPartHP)) hp = carry.m_nHP;
+    // A hero never leaves a stage without HP: none carried is the hero's own.
+    if (restored(kPartHP) && carry.m_nHP > 0) hp = carry.m_nHP;
     if (restored(kPartSP)) sp = carry.m_nSP;
 }
 

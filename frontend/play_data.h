@@ -60,7 +60,8 @@ public:
     bool Read(DataFile* file) override;
     bool Write(DataFile* file) override;
     // The world-map place inside the map, the challenge results sized to the
-    // project's challenge stages and the open stages within them.
+    // project's challenge stages and the open stages within them, and every
+    // other value inside the range play gives it.
     void Validate();
 
     // The stage being played: its path and the link values of its world-map
@@ -167,6 +168,9 @@ public:
     cVector<int32_t> m_vCheckVar = cVector<int32_t>(kCommonVars, 0);
     int32_t m_nCheckLives = 0;
     int32_t m_nCheckScore = 0;
+
+private:
+    void KeepValuesInRange();
 };
 
 PROGRAM_OBJECT_DECLARE(g_PlayData, cPlayData);

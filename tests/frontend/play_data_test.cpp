@@ -18,6 +18,7 @@
 #include "frontend/program_objects.h"
 #include "frontend/scene_mgr.h"
 #include "platform/testing.h"
+#include "project/database.h"
 #include "project/stage_info.h"
 #include "project/system_data.h"
 #include "support/file_bytes.h"
@@ -37,6 +38,8 @@ protected:
         std::filesystem::create_directories("user_data/story");
         std::filesystem::create_directories("user_data/challenge");
         g_SystemData.Set(kSysStageCount, 2);
+        // The stage music the fixtures' slots name.
+        g_Database.m_vBgm.resize(8);
         plat::testing::ClearDialogTranscript();
     }
     void TearDown() override {
@@ -546,7 +549,9 @@ TEST_F(PlayDataTest, TheShownRankingTableStepsOverTheTypesThePlayModeShows) {
     g_SystemData.m_vPlayMode = cVector<cPlayMode>{mode, mode, mode, mode};
     struct Case {
         int from, step, to;
-    } cases[] = {{3, 1, 1}, {1, -1, 3}, {0, 0, 1}, {1, 0, 1}, {1, 2, 1}, {1, 3, 3}, {4, -1, 3}, {1, -7, 3}};
+    } cases[] = {{3, 1, 1}, {1, -1, 3}, {0, 0, 1}, {1, 0, 1}, {1, 2, 1}, {1, 3, 3}, {4, -1, 3}, {1, -7, 3},
+                 // A table past the list steps from the first.
+                 {7, 0, 1}, {INT32_MAX, 1, 1}, {INT32_MIN, -1, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << " by " << c.step);
         cPlayData play;

@@ -2,15 +2,26 @@
 // the title reads them: the slot list, a continued story, a challenge. A
 // play that loads has every list at the size the program indexes it by and
 // saves, loads back and saves to the same bytes; one that does not load
-// leaves the live play as it was and has told the user in one box. No file
-// ever asks the player to close.
+// leaves the live play as it was and has told the user in one box. Then the
+// play is used as the player uses it: the story continued from the slot
+// (the world map walked with keys, its ranking shown and turned, its menu
+// with the slot list and auto-save, its stage entered, played, cleared and
+// entered in the rankings through the ranking window) and the challenge
+// from the stage select (its list and rankings, a stage cleared, the
+// ranking window). No file ever asks the player to close.
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "../support/play_drive.h"
+#include "frontend/menu.h"
 #include "frontend/play_data.h"
+#include "frontend/program_objects.h"
 #include "fuzz_support.h"
+#include "gfx/dd.h"
 #include "platform/dialogs.h"
+#include "platform/presenter.h"
 #include "project/path_table.h"
 #include "project/system_data.h"
 
@@ -20,11 +31,25 @@ using orvfuzz::Check;
 using orvfuzz::FileBytes;
 
 bool Prepare() {
+    // The project's pictures and stage files stay on the disk of the scratch
+    // folder; what the drives write (slots, rankings) is held in memory and
+    // forgotten after each input.
+    orvfuzz::EnterScratchFolder();
+    setenv("ORV_HEADLESS", "1", 0);
+    plat::OpenFrameWindow("fuzz", 640, 480, false);
+    Check(DDInit(1, 0, 640, 480, 32, 0, 1, 1, 60, 0, nullptr, nullptr, 0, 0) != 0);
+    Check(playdrive::SetUpProject());
     // A file that cannot be used shows a box: answered from the script.
     orvfuzz::EnterScriptedScratch();
     g_StripCR = 1;
-    g_SystemData.Set(kSysStageCount, 4);
+    orvfuzz::ClosePosted();
     return true;
+}
+
+// The window's thread of the drives, started once for the whole run.
+void StartWindowThread() {
+    static playdrive::WindowThread* thread = new playdrive::WindowThread();
+    (void)thread;
 }
 
 void CheckWhole(cPlayData& play) {
@@ -32,14 +57,14 @@ void CheckWhole(cPlayData& play) {
     Check(play.m_vProgress.Size() >= kProgressFlags);
     Check(play.m_vVar.Size() >= kCommonVars);
     Check(play.m_vCarry.Size() >= 1);
-    Check(play.m_vResult.Size() == 4);
-    Check(play.m_nOpenStages <= 4);
+    Check(play.m_vResult.Size() == playdrive::kChallengeStages);
+    Check(play.m_nOpenStages <= playdrive::kChallengeStages);
 }
 
 // The live play loads the file by `load`; whole or untouched.
 template <class Load>
-void LoadLive(Load load) {
-    g_PlayData.Reset(4);
+bool LoadLive(Load load) {
+    g_PlayData.Reset(playdrive::kChallengeStages);
     g_PlayData.m_nTotalScore = -5;
     plat::testing::ClearDialogTranscript();
     const int loaded = load();
@@ -47,7 +72,7 @@ void LoadLive(Load load) {
     if (!loaded) {
         Check(g_PlayData.m_nTotalScore == -5);
         Check(plat::testing::DialogTranscript().size() <= 1);
-        return;
+        return false;
     }
     CheckWhole(g_PlayData);
     Check(g_PlayData.SaveFile("a.dat") == 1);
@@ -55,6 +80,22 @@ void LoadLive(Load load) {
     Check(again.LoadFile("a.dat") == 1);
     Check(again.SaveFile("b.dat") == 1);
     Check(FileBytes("a.dat") == FileBytes("b.dat"));
+    return true;
+}
+
+// Everything a drive made goes; the program is as start-up left it, with
+// the input as the first slot's file and the challenge file.
+void StartAfresh(std::string_view bytes) {
+    g_SceneMgr.DeleteScenes();
+    ReleaseMenuSurfaces();
+    for (DDSURFACEDATA& surface : g_SysBmp) DDReleaseSurface(&surface);
+    plat::testing::ClearInputScript();
+    plat::ClearKeys();
+    ResetProgramObjects();
+    playdrive::SetUpProgram();
+    plat::testing::ClearMemoryFiles();
+    plat::testing::SetMemoryFiles({MakeSlotFileName(0), g_PathTable[kPathChallengeFile]}, bytes);
+    plat::testing::ClearDialogTranscript();
 }
 
 }  // namespace
@@ -62,17 +103,34 @@ void LoadLive(Load load) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = Prepare();
     (void)ready;
+    StartWindowThread();
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const std::string slot = MakeSlotFileName(0);
-    plat::testing::SetMemoryFiles({slot, g_PathTable[kPathChallengeFile]}, bytes);
+    StartAfresh(bytes);
     ForgetNamedUserFiles();  // a run of its own
 
     orvfuzz::ClosePosted();
     RefreshSaveSlots(g_SaveSlots);
     Check(!orvfuzz::ClosePosted());
     for (int i = 1; i < g_SaveSlots.Size(); ++i) Check(!g_SaveSlots.At(i).m_bExists);
-    LoadLive([] { return g_PlayData.LoadFromSlot(0); });
-    LoadLive([] { return g_PlayData.LoadChallenge(); });
+    const bool slotWhole = LoadLive([] { return g_PlayData.LoadFromSlot(0); });
+    const bool challengeWhole = LoadLive([] { return g_PlayData.LoadChallenge(); });
+
+    // A file that cannot be read was refused above, and play goes on as
+    // with no file: only what loads is played.
+    if (slotWhole) {
+        StartAfresh(bytes);
+        const playdrive::Reached story = playdrive::DriveStory();
+        Check(!orvfuzz::ClosePosted());
+        Check(story.worldMap && story.mapMenu);
+        Check(plat::testing::DialogTranscript().empty());
+    }
+    if (challengeWhole) {
+        StartAfresh(bytes);
+        const playdrive::Reached challenge = playdrive::DriveChallenge();
+        Check(!orvfuzz::ClosePosted());
+        Check(challenge.stageSelect && challenge.stage);
+        Check(plat::testing::DialogTranscript().empty());
+    }
     plat::testing::ClearDialogTranscript();
     return 0;
 }

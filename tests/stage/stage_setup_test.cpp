@@ -18,6 +18,7 @@
 #include "frontend/scene_mgr.h"
 #include "objects/draw_fixture.h"
 #include "project/common_palette.h"
+#include "project/database.h"
 #include "project/move_shot.h"
 #include "project/stage_info.h"
 #include "project/system_data.h"
@@ -253,6 +254,7 @@ TEST_F(StageSetup, TheStageMusicIsAskedForByRestartKeepAndWhatPlays) {
 // music, so the stage asks for its own even when it is the same.
 TEST_F(StageSetup, AContinuedPlayAsksForTheStagesMusicWhateverItsSlotNames) {
     std::filesystem::create_directories("user_data/story");
+    g_Database.m_vBgm.resize(4);  // the project has the music the slot names
     cPlayData saved;
     saved.m_nStageBgm = 3;
     ASSERT_EQ(saved.SaveToSlot(0), 1);

@@ -1,0 +1,519 @@
+// Wild numbers in a play record that reads whole: every number a story
+// slot and the challenge file store, set to -1, to just past its range and
+// to the ends of its type, loaded as the player loads it and taken through
+// every place that uses it; none may end, crash or hang the player. Then
+// what a player gets of the values brought into range.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/record_file.h"
+#include "frontend/menu.h"
+#include "frontend/play_data.h"
+#include "frontend/program_objects.h"
+#include "frontend/replay.h"
+#include "frontend/scene_mgr.h"
+#include "project/stage_info.h"
+#include "stage/game_scene.h"
+#include "stage/stage_setup.h"
+#include "support/file_bytes.h"
+#include "support/headless_layer.h"
+#include "support/logged_test.h"
+#include "support/play_drive.h"
+
+namespace {
+
+using orvtest::ReadHostFile;
+using orvtest::WriteHostFile;
+
+constexpr const char* kSlotHost = "user_data/story/Story01.dat";
+constexpr const char* kChallengeHost = "user_data/challenge/Challenge.dat";
+
+// One stored number: where the file holds it, its width in bytes, and the
+// first value past its range.
+struct Stored {
+    std::string name;
+    size_t at = 0;
+    int width = 4;
+    int64_t past = 0;
+};
+
+// A slot of version 901 that uses every part of the record: a stage under
+// way with its link values, carried hero status, a cleared stage, challenge
+// results, progress and variables; and where each of its numbers is.
+class RecordFile {
+public:
+    explicit RecordFile(const std::string& stage = "data\\stg4\\first.",
+                        const std::string& key = "data\\stg4\\first_c007_30.", const std::string& name = "abc") {
+        Int(901);
+        Int(35);
+        // carry stored, map x, y, link, lap, link var flag, number, value
+        Num("carry stored", 1, 2);
+        Num("map x", 1, playdrive::kMapWidth);
+        Num("map y", 1, playdrive::kMapHeight);
+        Num("link", 0, 1);
+        Num("lap", 0, -1);
+        Num("link var flag", 1, 2);
+        Num("link var number", 7, kCommonVars);
+        Num("link var value", 30, 31);
+        Num("stage number", 1, -1);
+        Num("series number", 1, -1);
+        Num("start lives", 3, kInfiniteLives + 1);
+        Num("lives", 2, kInfiniteLives + 1);
+        Num("score", 100, 1000000);
+        Num("total score", 200, -1);
+        Num("best total", 300, -1);
+        Num("total time", 40, -1);
+        Num("total play time", 500, -1);
+        Num("total hp", 30, -1);
+        Num("total sp", 5, -1);
+        Num("series flag", 1, 2);
+        Num("stage music", 2, playdrive::kBgmRecords);
+        Num("music loop", 1, 2);
+        Num("map direction", 3, 4);
+        Num("retreat flag", 1, 2);
+        Num("retreat x", 1, playdrive::kMapWidth);
+        Num("retreat y", 1, playdrive::kMapHeight);
+        Num("open stages", 2, playdrive::kChallengeStages + 1);
+        Num("slot", 0, kSaveSlots);
+        Num("auto-save", 1, 2);
+        Num("ranking shown", 1, 2);
+        Num("ranking type", 2, 5);
+        Num("start place flag", 1, 2);
+        Num("start x", 4, 32768);
+        Num("start y", 10, 32768);
+        Num("start direction", 1, 3);
+        Int(3);
+        Str(stage);
+        Str(key);
+        Str(name);
+        const struct {
+            const char* name;
+            uint16_t value, past;
+        } time[] = {{"year", 2026, 10000}, {"month", 5, 13},  {"weekday", 3, 7},  {"day", 11, 32},
+                    {"hour", 19, 24},      {"minute", 20, 60}, {"second", 31, 60}, {"millisecond", 7, 1000}};
+        for (const auto& t : time) Num(std::string("save ") + t.name, t.value, t.past, 2);
+        Count("carry flag count", kCarryPartCount);
+        for (int k = 0; k < kCarryPartCount; ++k) {
+            if (k == 0 || k == 21 || k == 24)
+                Num("carry flag " + std::to_string(k), 1, 2);
+            else
+                Int(1);
+        }
+        Count("carried heroes", 1);
+        Int(5);
+        Num("carried hp", 20, -1);
+        Num("carried sp", 4, -1);
+        Num("carried time", 100, 1000);
+        Num("carried lives", 2, kInfiniteLives + 1);
+        Num("carried music", 2, playdrive::kBgmRecords);
+        Int(0);
+        CarriedDef();
+        Count("cleared stages", 1);
+        Int(4);
+        Num("cleared keyed", 1, 2);
+        Num("cleared key a", 7, kCommonVars);
+        Num("cleared key b", 30, 31);
+        Num("cleared best score", 300, -1);
+        Int(2);
+        Str(stage);
+        Str(key);
+        Count("challenge results", playdrive::kChallengeStages);
+        Int(2);
+        Num("result cleared", 1, 2);
+        Num("result best score", 150, -1);
+        Int(0);
+        Int(2).Int(0).Int(0).Int(0);
+        Count("progress flags", kProgressFlags);
+        Num("progress flag 0", 1, 2);
+        Num("progress flag 1", 1, 2);
+        for (int i = 2; i < kProgressFlags; ++i) Int(0);
+        Count("variables", kCommonVars);
+        for (int i = 0; i < kCommonVars; ++i) {
+            if (i == 7)
+                Num("variable 7", 0, 1);
+            else
+                Int(0);
+        }
+    }
+
+    const std::string& bytes() const { return m_bytes; }
+    const std::vector<Stored>& numbers() const { return m_numbers; }
+
+    // The file with one number changed, at the number's width.
+    std::string With(const Stored& n, int64_t value) const {
+        std::string b = m_bytes;
+        for (int i = 0; i < n.width; ++i)
+            b[n.at + static_cast<size_t>(i)] = static_cast<char>(static_cast<uint64_t>(value) >> (8 * i));
+        return b;
+    }
+
+private:
+    RecordFile& Int(int32_t v) {
+        m_bytes += orvtest::Bytes().I(v).str();
+        return *this;
+    }
+    void Str(const std::string& s) { m_bytes += orvtest::Bytes().S(s).str(); }
+    void Num(const std::string& name, int64_t value, int64_t past, int width = 4) {
+        m_numbers.push_back({name, m_bytes.size(), width, past});
+        for (int i = 0; i < width; ++i) m_bytes += static_cast<char>(static_cast<uint64_t>(value) >> (8 * i));
+    }
+    void Count(const std::string& name, int32_t count) { Num(name, count, int64_t{count} + 1); }
+
+    // The hero's definition as the stage end stores it, and the numbers of
+    // the parts the stage set-up copies into the hero.
+    void CarriedDef() {
+        cCharaDef def;
+        def.m_cOperatedBy = 0;
+        def.m_sChip = 1;
+        def.m_nMaxHP = def.m_nMaxSP = 40;
+        def.m_nCarryItem = -1;
+        EXPECT_EQ(def.SaveFile("def.dat"), 1);
+        const std::string bytes = ReadHostFile("def.dat").substr(4);
+        const size_t start = m_bytes.size();
+        m_bytes += bytes;
+        const struct {
+            const void* member;
+            const char* name;
+            int64_t past;
+        } carried[] = {
+            {&def.m_sChip, "chip", 1000},           {&def.m_cSheetKind, "sheet kind", 5},
+            {&def.m_sChipRow, "chip row", 1000},    {&def.m_sAnimeSet, "anime set", 1},
+            {&def.m_cLayer, "layer", 8},            {&def.m_cTransparent, "transparent", 2},
+            {&def.m_sStartEffect, "start effect", 2}, {&def.m_cStartEffectMode, "start effect mode", 3},
+            {&def.m_cStartEffectLoop, "start effect loop", 2}, {&def.m_cFixedFacing, "fixed facing", 2},
+            {&def.m_cFlight, "flight", 2},          {&def.m_cInvincible, "invincible", 2},
+            {&def.m_cGiantScale, "giant scale", 0}, {&def.m_cScrollSync, "scroll sync", 2},
+            {&def.m_cSightShape, "sight shape", 5}, {&def.m_cSightRange, "sight range", 100},
+            {&def.m_nMaxHP, "max hp", 1000000},     {&def.m_nMaxSP, "max sp", 1000000},
+            {&def.m_cMapBox, "map box", 4},         {&def.m_nBodyPower, "body power", 1000000},
+            {&def.m_cBodyImpact, "body impact", 2}, {&def.m_nDefence, "defence", 1000000},
+            {&def.m_cImpactResist, "impact resist", 2}, {&def.m_sStopEase, "stop ease", 101},
+        };
+        size_t at = start + 4;  // after the block count
+        for (const RECORDFIELD& f : def.Fields()) {
+            for (const auto& c : carried)
+                if (c.member == f.data) m_numbers.push_back({std::string("carried ") + c.name, at, f.size, c.past});
+            at += static_cast<size_t>(f.size) * static_cast<size_t>(f.count);
+        }
+    }
+
+    std::string m_bytes;
+    std::vector<Stored> m_numbers;
+};
+
+class PlayRecordValuesTest : public orvtest::LoggedTest {
+protected:
+    void SetUp() override {
+        LoggedTest::SetUp();
+        ASSERT_TRUE(orvtest::StartHeadlessLayer(1));
+        ASSERT_TRUE(playdrive::SetUpProject());
+        m_windowThread = std::make_unique<playdrive::WindowThread>();
+    }
+    void TearDown() override {
+        m_windowThread.reset();
+        Release();
+        g_DDConfig.lpGameDefs = nullptr;
+        g_DDConfig.nGameSurfaceCount = 0;
+        g_bActive = 0;
+        orvtest::StopHeadlessLayer();
+        plat::testing::UseRealTime();
+        LoggedTest::TearDown();
+    }
+    // Everything a drive made goes.
+    static void Release() {
+        g_SceneMgr.DeleteScenes();
+        ReleaseMenuSurfaces();
+        for (DDSURFACEDATA& surface : g_SysBmp) DDReleaseSurface(&surface);
+        plat::testing::ClearInputScript();
+        plat::ClearKeys();
+        ResetProgramObjects();
+    }
+    std::unique_ptr<playdrive::WindowThread> m_windowThread;
+
+    bool ClosePosted() {
+        plat::Message m;
+        bool closed = false;
+        while (plat::PeekWindowMessage(window, m)) closed = closed || m.id == plat::kWmClose;
+        return closed;
+    }
+
+    // The file as the slot or the challenge file, driven through the
+    // places that use it: none ends the player or reports a bad index. A
+    // file taken for damaged is named once and left as it is, and the play
+    // goes on as without it; a file taken whole reaches every place.
+    // True when the file was taken for damaged.
+    bool Drive(const std::string& bytes, bool challenge) {
+        const char* host = challenge ? kChallengeHost : kSlotHost;
+        // The rankings and slots of the drives before go.
+        std::filesystem::remove_all("user_data");
+        std::filesystem::create_directories("user_data/story");
+        std::filesystem::create_directories("user_data/challenge");
+        WriteHostFile(host, bytes);
+        ForgetNamedUserFiles();  // a file of its own, as in a run of its own
+        const size_t reportBefore = ReadHostFile("Report_Game.txt").size();
+        plat::testing::ClearDialogTranscript();
+        const playdrive::Reached r = challenge ? playdrive::DriveChallenge() : playdrive::DriveStory();
+        EXPECT_FALSE(ClosePosted());
+        const std::string report = ReadHostFile("Report_Game.txt").substr(reportBefore);
+        EXPECT_EQ(report.find("err V"), std::string::npos) << report;
+        const std::vector<plat::testing::DialogRecord> boxes = plat::testing::DialogTranscript();
+        EXPECT_LE(boxes.size(), 1u);
+        const bool damaged = !boxes.empty();
+        if (damaged) {
+            EXPECT_NE(boxes[0].text.find(challenge ? "Challenge.dat" : "Story01.dat"), std::string::npos)
+                << boxes[0].text;
+            // A slot is left as it is; the challenge file stays until the
+            // next challenge record is saved.
+            if (!challenge) {
+                EXPECT_TRUE(ReadHostFile(host) == bytes);
+            }
+        }
+        if (challenge) {
+            EXPECT_TRUE(r.stageSelect && r.stage && r.resultPanel && r.rankingWindow && r.backFromStage);
+        } else if (!damaged) {
+            EXPECT_TRUE(r.worldMap && r.mapMenu && r.stage && r.resultPanel && r.rankingWindow && r.backFromStage);
+        }
+        // The program as start-up left it, for the next drive.
+        Release();
+        playdrive::SetUpProgram();
+        return damaged;
+    }
+};
+
+// The table: one row a stored number, each with four values, as a slot
+// and as the challenge file; six rows to a test.
+constexpr size_t kNumbers = 90;
+constexpr size_t kRowsPerTest = 6;
+
+class EveryStoredNumberTest : public PlayRecordValuesTest, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(EveryStoredNumberTest, TakesAWildValueThroughEveryPlaceThatUsesIt) {
+    const RecordFile record;
+    ASSERT_EQ(record.numbers().size(), kNumbers);
+    // Every number in range, the file reads whole: a row taken for damaged
+    // is the number's own doing.
+    WriteHostFile("whole.dat", record.bytes());
+    ASSERT_EQ(cPlayData().LoadFile("whole.dat"), 1);
+    for (size_t row = GetParam() * kRowsPerTest; row < (GetParam() + 1) * kRowsPerTest; ++row) {
+        const Stored& n = record.numbers()[row];
+        // The ends of the number's own width.
+        const int64_t max = (int64_t{1} << (8 * n.width - 1)) - 1;
+        for (int64_t value : {int64_t{-1}, n.past, max, -max - 1}) {
+            for (bool challenge : {false, true}) {
+                SCOPED_TRACE(testing::Message() << n.name << " = " << value
+                                                << (challenge ? " in Challenge.dat" : " in a slot"));
+                Drive(record.With(n, value), challenge);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PlayRecord, EveryStoredNumberTest, ::testing::Range<size_t>(0, kNumbers / kRowsPerTest),
+                         [](const ::testing::TestParamInfo<size_t>& p) {
+                             return "Rows" + std::to_string(p.param * kRowsPerTest) + "To" +
+                                    std::to_string(p.param * kRowsPerTest + kRowsPerTest - 1);
+                         });
+
+// Texts no play leaves: far too long, ending in half a double-byte
+// character, naming folders above the game's own.
+TEST_F(PlayRecordValuesTest, TakesWildTextsThroughEveryPlaceThatUsesThem) {
+    const std::string longText(5000, 'x');
+    const std::string halfCharacter = "data\\stg4\\\x83";
+    const std::string upward = "..\\..\\..\\outside.";
+    const std::string texts[] = {longText, halfCharacter, upward};
+    for (const std::string& text : texts) {
+        for (int field = 0; field < 3; ++field) {
+            const RecordFile record(field == 0 ? text : "data\\stg4\\first.",
+                                    field == 1 ? text : "data\\stg4\\first_c007_30.", field == 2 ? text : "abc");
+            for (bool challenge : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "text " << field << " of " << text.size() << " bytes"
+                                                << (challenge ? " in Challenge.dat" : " in a slot"));
+                EXPECT_FALSE(Drive(record.bytes(), challenge));
+            }
+        }
+    }
+    // The name a ranking is entered under is no longer than the name dialog
+    // takes: three characters, a double-byte one counting once.
+    const RecordFile named("data\\stg4\\first.", "data\\stg4\\first_c007_30.", "\x83\x41\x83\x43xyz");
+    WriteHostFile(kSlotHost, named.bytes());
+    ASSERT_EQ(g_PlayData.LoadFromSlot(0), 1);
+    EXPECT_EQ(g_PlayData.m_strName, "\x83\x41\x83\x43x");
+    WriteHostFile(kSlotHost, RecordFile("a.", "a.", longText).bytes());
+    ASSERT_EQ(g_PlayData.LoadFromSlot(0), 1);
+    EXPECT_EQ(g_PlayData.m_strName, "xxx");
+}
+
+// Every number of the record a replay holds, with the same four values,
+// played back from the replay's start: the record is read by the same
+// reader as a slot's.
+TEST_F(PlayRecordValuesTest, EveryStoredNumberOfAReplaysRecordPlaysBack) {
+    const RecordFile record;
+    // A replay of the first stage, the hero walking right, its play record
+    // the record file's.
+    ASSERT_EQ(g_Stage.LoadFile("data\\stg4\\first.stg4_000"), 1);
+    g_StageSettings.MakeSettingsCopyOf(g_Stage);
+    g_ReplayInput.Reset();
+    g_ReplayInput.m_nSeed = 7;
+    constexpr int16_t kJump = 2;
+    for (int i = 0; i < 40; ++i) g_ReplayInput.Record(kDirRight, i % 8 == 0 ? kJump : 0);
+    WriteHostFile("record.dat", record.bytes());
+    ASSERT_EQ(g_PlayDataStart.LoadFile("record.dat"), 1);
+    std::filesystem::create_directories("user_data/rpl4");
+    ASSERT_EQ(SaveChosenReplay(0, "user_data\\rpl4\\base.rpl4_901"), 1);
+    const std::string whole = ReadHostFile("user_data/rpl4/base.rpl4_901");
+    const std::string stored = record.bytes().substr(4);
+    ASSERT_GT(whole.size(), stored.size());
+    const std::string before = whole.substr(0, whole.size() - stored.size());
+    ASSERT_TRUE(before + stored == whole);
+
+    for (const Stored& n : record.numbers()) {
+        const int64_t max = (int64_t{1} << (8 * n.width - 1)) - 1;
+        for (int64_t value : {int64_t{-1}, n.past, max, -max - 1}) {
+            SCOPED_TRACE(testing::Message() << n.name << " = " << value);
+            WriteHostFile("user_data/rpl4/wild.rpl4_901", before + record.With(n, value).substr(4));
+            ForgetNamedUserFiles();  // a file of its own, as in a run of its own
+            const size_t reportBefore = ReadHostFile("Report_Game.txt").size();
+            plat::testing::ClearDialogTranscript();
+            if (LoadChosenReplay("user_data\\rpl4\\wild.rpl4_901")) {
+                // As the stage scene starts a replay chosen on the title.
+                g_SceneMgr.m_nTitleCmd = kTitleCmdReplay;
+                g_SceneMgr.SetPlayMode(kModeReplay);
+                cGameScene scene;
+                g_pGameScene = &scene;
+                scene.m_vRankPos.resize(kRankTypes);
+                scene.m_vRankValue.resize(kRankTypes);
+                scene.ResetStageCounters();
+                scene.UseLife(g_PlayData);
+                scene.SetStage(0, 1);
+                EXPECT_EQ(scene.m_bStageReady, 1);
+                for (int frame = 0; frame < 60 && scene.m_bStageReady; ++frame) {
+                    scene.m_nState = cGameScene::kStatePlay;
+                    scene.StatePlay();
+                }
+                g_pGameScene = nullptr;
+            } else {
+                EXPECT_EQ(plat::testing::DialogTranscript().size(), 1u);
+            }
+            EXPECT_FALSE(ClosePosted());
+            const std::string report = ReadHostFile("Report_Game.txt").substr(reportBefore);
+            EXPECT_EQ(report.find("err V"), std::string::npos) << report;
+        }
+    }
+}
+
+// What a player gets of a number out of its range: the value play would
+// have left nearest to it, or none where none was kept.
+TEST_F(PlayRecordValuesTest, AWildNumberIsPlayedAsTheNearestValueAPlayLeaves) {
+    const RecordFile record;
+    auto find = [&record](const std::string& name) {
+        for (const Stored& n : record.numbers())
+            if (n.name == name) return n;
+        ADD_FAILURE() << name;
+        return Stored();
+    };
+    const cPlayData& p = g_PlayData;
+    struct Case {
+        const char* name;
+        int64_t value;
+        std::function<int64_t()> seen;
+        int64_t want;
+    } cases[] = {
+        // Lives past the infinite count are infinite, which a story without
+        // them starts again from the project's lives.
+        {"lives", INT32_MAX, [&] { return int64_t{p.m_nLives}; }, 3},
+        {"lives", -1, [&] { return int64_t{p.m_nLives}; }, 0},
+        {"ranking type", 5, [&] { return int64_t{p.m_nRankType}; }, 0},
+        {"slot", kSaveSlots, [&] { return int64_t{p.m_nSlot}; }, -1},
+        {"open stages", -1, [&] { return int64_t{p.m_nOpenStages}; }, 1},
+        {"map direction", 4, [&] { return int64_t{p.m_nMapDir}; }, 0},
+        {"stage music", playdrive::kBgmRecords, [&] { return int64_t{p.m_nStageBgm}; }, 0},
+        {"retreat x", -1, [&] { return int64_t{p.m_nRetreatX}; }, 1},
+        // A start tile no stage has: the hero's own place.
+        {"start x", 32768, [&] { return int64_t{p.m_bStartPos}; }, 0},
+        {"total score", INT32_MIN, [&] { return int64_t{p.m_nTotalScore}; }, 0},
+        {"save month", 13, [&] { return int64_t{p.m_SaveTime.wMonth}; }, 12},
+        {"carried time", 1000, [&] { return int64_t{p.m_vCarry.At(0).m_nTime}; }, kMaxTimeLimit},
+        {"carried music", -1, [&] { return int64_t{p.m_vCarry.At(0).m_nBgm}; }, 0},
+        {"carried giant scale", 127, [&] { return int64_t{p.m_vCarry.At(0).m_Def.m_cGiantScale}; }, 10},
+        // A best score below 0 would keep the stage's link closed.
+        {"cleared best score", -1, [&] { return int64_t{p.GetStageScore("data\\stg4\\first_c007_30.")}; }, 0},
+        {"result best score", INT32_MIN, [&] { return int64_t{p.m_vResult.At(0).m_nSecond}; }, 0},
+        {"progress flag 1", 2, [&] { return int64_t{p.m_vProgress.At(1)}; }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << " = " << c.value);
+        WriteHostFile(kSlotHost, record.With(find(c.name), c.value));
+        g_PlayData.Reset(playdrive::kChallengeStages);
+        ASSERT_EQ(g_PlayData.LoadFromSlot(0), 1);
+        EXPECT_EQ(c.seen(), c.want);
+    }
+}
+
+// The hero at stage set-up takes no HP below 1 from the stage before (it
+// would die at once, every attempt), and carried flows name only entries
+// this stage's palettes have.
+TEST_F(PlayRecordValuesTest, ACarriedHeroStartsWithHPAndFlowsThisStageHas) {
+    cPlayData play;
+    play.Reset(playdrive::kChallengeStages);
+    play.m_bCarryStored = 1;
+    play.m_vCarryFlag.assign(kCarryPartCount, 1);
+    cFlowCmd getItem;
+    getItem.m_cKind = 25;
+    getItem.m_vParam = {1, 99};  // item 99 of the stage's palette
+    cFlow flow;
+    flow.m_vCmd.push_back(getItem);
+    play.m_vCarry.At(0).m_Def.m_vFlow.push_back(flow);
+    play.m_vCarry.At(0).m_nSP = 4;
+    g_Stage.SetDefault();
+    g_Stage.Validate();
+    for (int32_t hp : {0, -5, 12}) {
+        SCOPED_TRACE(hp);
+        play.m_vCarry.At(0).m_nHP = hp;
+        int32_t heroHp = 50, heroSp = 0;
+        play.RestoreHeroValues(0, heroHp, heroSp);
+        EXPECT_EQ(heroHp, hp > 0 ? hp : 50);
+        EXPECT_EQ(heroSp, 4);
+    }
+    cCharaDef hero;
+    play.RestoreHeroStatus(0, hero, g_Stage);
+    ASSERT_EQ(hero.m_vFlow.Size(), 1);
+    ASSERT_EQ(hero.m_vFlow[0].m_vCmd.Size(), 1);
+    EXPECT_LT(hero.m_vFlow[0].m_vCmd[0].m_vParam.At(1), g_Stage.m_vPltItem.Size());
+}
+
+// The record file, and the numbers that once ended or locked the player,
+// as the fuzz target's seeds, when asked.
+TEST_F(PlayRecordValuesTest, FuzzSeedsWrittenWhenAsked) {
+    const char* folder = std::getenv("ORV_WRITE_FUZZ_SEEDS");
+    if (!folder) GTEST_SKIP() << "set ORV_WRITE_FUZZ_SEEDS to the seeds folder to write the seeds";
+    const std::string seeds = std::string(folder) + "/fuzz_play_data/";
+    std::filesystem::create_directories(seeds);
+    const RecordFile record;
+    WriteHostFile(seeds + "Story901_every_part", record.bytes());
+    const struct {
+        const char* name;
+        int64_t value;
+        const char* seed;
+    } wild[] = {
+        {"ranking type", 5, "ranking_type_past_the_list"},
+        {"ranking type", INT32_MAX, "ranking_type_max"},
+        {"open stages", -1, "open_stages_negative"},
+        {"carried music", playdrive::kBgmRecords, "carried_music_past_the_list"},
+        {"carried hp", -1, "carried_hp_negative"},
+        {"cleared best score", -1, "cleared_best_score_negative"},
+        {"lives", INT32_MAX, "lives_max"},
+        {"slot", INT32_MAX, "slot_max"},
+    };
+    for (const auto& w : wild)
+        for (const Stored& n : record.numbers())
+            if (n.name == w.name) WriteHostFile(seeds + "Story901_" + w.seed, record.With(n, w.value));
+}
+
+}  // namespace
