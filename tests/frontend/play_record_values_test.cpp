@@ -218,22 +218,13 @@ protected:
     }
     void TearDown() override {
         m_windowThread.reset();
-        Release();
+        playdrive::ReleaseDrive();
         g_DDConfig.lpGameDefs = nullptr;
         g_DDConfig.nGameSurfaceCount = 0;
         g_bActive = 0;
         orvtest::StopHeadlessLayer();
         plat::testing::UseRealTime();
         LoggedTest::TearDown();
-    }
-    // Everything a drive made goes.
-    static void Release() {
-        g_SceneMgr.DeleteScenes();
-        ReleaseMenuSurfaces();
-        for (DDSURFACEDATA& surface : g_SysBmp) DDReleaseSurface(&surface);
-        plat::testing::ClearInputScript();
-        plat::ClearKeys();
-        ResetProgramObjects();
     }
     std::unique_ptr<playdrive::WindowThread> m_windowThread;
 
@@ -281,7 +272,7 @@ protected:
             EXPECT_TRUE(r.worldMap && r.mapMenu && r.stage && r.resultPanel && r.rankingWindow && r.backFromStage);
         }
         // The program as start-up left it, for the next drive.
-        Release();
+        playdrive::ReleaseDrive();
         playdrive::SetUpProgram();
         return damaged;
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "../support/run_time_tables.h"
 #include "objects/effect_state.h"
 #include "platform/dialogs.h"
 #include "platform/testing.h"
@@ -96,12 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // What start-up builds from the lists, whatever they hold.
     d.ResetNoneEffects();
-    d.m_vCharaEffectRev = d.m_vCharaEffect;
-    d.m_vScrEffectRev = d.m_vScrEffect;
-    BuildAnimePatterns(g_AnimePatterns);
-    BuildEffectPatterns(g_EffectPatterns);
-    InitCharaEffectStates(g_CharaEffectProtos, g_CharaEffectProtosRev);
-    InitScrEffectStates(g_ScrEffectProtos, g_ScrEffectProtosRev);
+    orvtest::MakeRunTimeTables();
     Check(g_AnimePatterns.Size() == d.m_vAnime.Size());
     Check(g_EffectPatterns.Size() == d.m_vEffect.Size());
     for (const cVector<FRAMEPAT>& steps : g_AnimePatterns) Check(!steps.empty() && steps.back().frame < 0);

@@ -86,12 +86,7 @@ bool LoadLive(Load load) {
 // Everything a drive made goes; the program is as start-up left it, with
 // the input as the first slot's file and the challenge file.
 void StartAfresh(std::string_view bytes) {
-    g_SceneMgr.DeleteScenes();
-    ReleaseMenuSurfaces();
-    for (DDSURFACEDATA& surface : g_SysBmp) DDReleaseSurface(&surface);
-    plat::testing::ClearInputScript();
-    plat::ClearKeys();
-    ResetProgramObjects();
+    playdrive::ReleaseDrive();
     playdrive::SetUpProgram();
     plat::testing::ClearMemoryFiles();
     plat::testing::SetMemoryFiles({MakeSlotFileName(0), g_PathTable[kPathChallengeFile]}, bytes);

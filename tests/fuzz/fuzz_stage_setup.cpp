@@ -27,6 +27,7 @@
 #include "objects/effect_state.h"
 #include "fuzz_stage_support.h"
 #include "fuzz_support.h"
+#include "../support/run_time_tables.h"
 #include "platform/input.h"
 #include "platform/threads.h"
 #include "project/database.h"
@@ -73,12 +74,7 @@ bool Prepare() {
     sample::FillSystemData(g_SystemData);
     // The run-time tables the start makes of them, as it makes them.
     InitArrangeParamTable();
-    g_Database.m_vCharaEffectRev = g_Database.m_vCharaEffect;
-    g_Database.m_vScrEffectRev = g_Database.m_vScrEffect;
-    BuildAnimePatterns(g_AnimePatterns);
-    BuildEffectPatterns(g_EffectPatterns);
-    InitCharaEffectStates(g_CharaEffectProtos, g_CharaEffectProtosRev);
-    InitScrEffectStates(g_ScrEffectProtos, g_ScrEffectProtosRev);
+    orvtest::MakeRunTimeTables();
     orvfuzz::EnterScriptedScratch();
     g_bEditorLaunch = 0;
     g_bActive = 1;

@@ -2,6 +2,7 @@
 // for tests that check a file byte by byte.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace orvtest {
@@ -37,5 +38,29 @@ public:
 private:
     std::string m_s;
 };
+
+// A 24-bit bitmap file whose pixel (x, y), counted from the top, is
+// rgb(x, y) as 0xRRGGBB.
+inline std::string Bmp24Bytes(int width, int height, const std::function<uint32_t(int, int)>& rgb) {
+    const int pitch = (width * 3 + 3) & ~3;
+    const uint32_t imageSize = static_cast<uint32_t>(pitch * height);
+    std::string b(54 + imageSize, '\0');
+    auto put = [&b](size_t at, uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) b[at + static_cast<size_t>(i)] = static_cast<char>(v >> (8 * i));
+    };
+    b[0] = 'B', b[1] = 'M';
+    put(2, 54 + imageSize, 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, static_cast<uint32_t>(width), 4);
+    put(22, static_cast<uint32_t>(height), 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    put(34, imageSize, 4);
+    // Rows are stored from the bottom up, each pixel blue, green, red.
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) put(54 + static_cast<size_t>((height - 1 - y) * pitch + x * 3), rgb(x, y), 3);
+    return b;
+}
 
 }  // namespace orvtest

@@ -13,6 +13,7 @@
 #include "gfx/dd.h"
 #include "platform/picture_testing.h"
 #include "platform/presenter.h"
+#include "support/file_bytes.h"
 #include "support/test_support.h"
 
 namespace orvtest {
@@ -50,28 +51,7 @@ inline void StopHeadlessLayer() {
 // A 24-bit bitmap file whose pixel (x, y) shows palette colour
 // colour(x, y).
 inline void WriteLayerBmp(const std::string& name, int width, int height, const std::function<int(int, int)>& colour) {
-    const int pitch = (width * 3 + 3) & ~3;
-    const uint32_t imageSize = static_cast<uint32_t>(pitch * height);
-    std::string b(54 + imageSize, '\0');
-    auto put = [&b](size_t at, uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i) b[at + static_cast<size_t>(i)] = static_cast<char>(v >> (8 * i));
-    };
-    b[0] = 'B', b[1] = 'M';
-    put(2, 54 + imageSize, 4);
-    put(10, 54, 4);
-    put(14, 40, 4);
-    put(18, static_cast<uint32_t>(width), 4);
-    put(22, static_cast<uint32_t>(height), 4);
-    put(26, 1, 2);
-    put(28, 24, 2);
-    put(34, imageSize, 4);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const uint32_t rgb = LayerRgb(colour(x, y));
-            put(54 + static_cast<size_t>((height - 1 - y) * pitch + x * 3), rgb, 3);  // blue, green, red
-        }
-    }
-    WriteHostFile(name, b);
+    WriteHostFile(name, Bmp24Bytes(width, height, [&colour](int x, int y) { return LayerRgb(colour(x, y)); }));
 }
 
 // The raw 32-bit pixel; 0xDEADBEEF when it cannot be read.

@@ -21,11 +21,14 @@
 #include "audio/sound_slots.h"
 #include "core/shell_link.h"
 #include "frontend/map_menu_scene.h"
+#include "frontend/menu.h"
 #include "frontend/ranking.h"
 #include "frontend/play_data.h"
+#include "frontend/program_objects.h"
 #include "frontend/stage_select_scene.h"
 #include "frontend/title_scene.h"
 #include "frontend/world_map_scene.h"
+#include "gfx/dd.h"
 #include "gfx/system_bitmaps.h"
 #include "objects/effect_state.h"
 #include "objects/hero.h"
@@ -39,6 +42,8 @@
 #include "project/world_map.h"
 #include "stage/game_scene.h"
 #include "stage/stage_setup.h"
+#include "file_bytes.h"
+#include "run_time_tables.h"
 
 namespace playdrive {
 
@@ -53,23 +58,7 @@ constexpr int kBgmRecords = 3;
 
 // A 24-bit bitmap of one colour, written to the disk.
 inline void WriteBmp(const std::string& name, int width, int height, uint32_t rgb) {
-    const int pitch = (width * 3 + 3) & ~3;
-    const uint32_t imageSize = static_cast<uint32_t>(pitch * height);
-    std::string b(54 + imageSize, '\0');
-    auto put = [&b](size_t at, uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i) b[at + static_cast<size_t>(i)] = static_cast<char>(v >> (8 * i));
-    };
-    b[0] = 'B', b[1] = 'M';
-    put(2, 54 + imageSize, 4);
-    put(10, 54, 4);
-    put(14, 40, 4);
-    put(18, static_cast<uint32_t>(width), 4);
-    put(22, static_cast<uint32_t>(height), 4);
-    put(26, 1, 2);
-    put(28, 24, 2);
-    put(34, imageSize, 4);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) put(54 + static_cast<size_t>(y * pitch + x * 3), rgb, 3);
+    const std::string b = orvtest::Bmp24Bytes(width, height, [rgb](int, int) { return rgb; });
     std::filesystem::create_directories(std::filesystem::path(name).parent_path());
     if (FILE* f = std::fopen(name.c_str(), "wb")) {
         std::fwrite(b.data(), 1, b.size(), f);
@@ -130,12 +119,7 @@ inline void SetUpProgram() {
     g_Database.m_vBmpCharaExc.At(1).m_strFile = "bmp\\Exc.bmp";
     g_Database.m_vSwordType.At(0).m_strFileL = g_Database.m_vSwordType.At(0).m_strFileR = "bmp\\Sword.bmp";
     g_Database.m_vEffect.At(1).m_strFile = "bmp\\Effect.bmp";
-    g_Database.m_vCharaEffectRev = g_Database.m_vCharaEffect;
-    g_Database.m_vScrEffectRev = g_Database.m_vScrEffect;
-    BuildAnimePatterns(g_AnimePatterns);
-    BuildEffectPatterns(g_EffectPatterns);
-    InitCharaEffectStates(g_CharaEffectProtos, g_CharaEffectProtosRev);
-    InitScrEffectStates(g_ScrEffectProtos, g_ScrEffectProtosRev);
+    orvtest::MakeRunTimeTables();
 
     g_WorldMap.SetDefault();
     g_WorldMap.SetSize(kMapWidth, kMapHeight);
@@ -187,6 +171,17 @@ inline void SetUpProgram() {
     RegisterGameScene();
     RegisterFrontEndScenes();
     for (cInputState& input : g_InputStates) input.SetRepeat(18, 6);
+}
+
+// Everything a drive made goes: its scenes, the pictures they loaded, the
+// keys and the program objects; SetUpProgram makes the program anew.
+inline void ReleaseDrive() {
+    g_SceneMgr.DeleteScenes();
+    ReleaseMenuSurfaces();
+    for (DDSURFACEDATA& surface : g_SysBmp) DDReleaseSurface(&surface);
+    plat::testing::ClearInputScript();
+    plat::ClearKeys();
+    ResetProgramObjects();
 }
 
 // The program's side and the files: pictures and stage files. False when
