@@ -261,11 +261,8 @@ namespace {
 
 // The player's own files named this run, by program path, each with whether
 // a box named it too. Files are read on the game thread and the window's.
-struct NamedUserFile {
-    bool boxed = false;
-};
 std::mutex& g_namedLock = *new std::mutex;
-std::map<std::string, NamedUserFile>& g_named = *new std::map<std::string, NamedUserFile>;
+std::map<std::string, bool>& g_named = *new std::map<std::string, bool>;
 
 // The file read whole or written by the player: its next damage is news.
 void ForgetUserFile(const std::string& path) {
@@ -313,8 +310,7 @@ bool ReportUserFileUnused(const char* path, const char* instead) {
 
 bool UserFileBoxDue(const char* path) {
     std::lock_guard lock(g_namedLock);
-    NamedUserFile& named = g_named[ProgramPath(path)];
-    return !std::exchange(named.boxed, true);
+    return !std::exchange(g_named[ProgramPath(path)], true);
 }
 
 void ForgetNamedUserFiles() {

@@ -1,7 +1,7 @@
 #include "core/report_log.h"
 
-#include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <mutex>
 
 #include "core/message_box.h"
@@ -68,14 +68,7 @@ int InitReportLog(const char* path) {
 const std::string& ReportLogPath() { return g_reportPath; }
 
 int WriteReportV(const char* format, va_list args) {
-    va_list again;
-    va_copy(again, args);
-    const int n = std::vsnprintf(nullptr, 0, format, args);
-    std::string text(static_cast<size_t>(std::max(n, 0)) + 1, '\0');
-    if (n > 0) std::vsnprintf(text.data(), text.size(), format, again);
-    va_end(again);
-    text.resize(static_cast<size_t>(std::max(n, 0)));
-    return AppendLine(std::move(text));
+    return AppendLine(FormatBounded(std::numeric_limits<size_t>::max(), format, args));
 }
 
 int WriteReport(const char* format, ...) {

@@ -296,7 +296,6 @@ bool cPlayData::Read(DataFile* file) {
 
 bool cPlayData::Write(DataFile* file) {
     Validate();
-    m_nLinkRef = 0;
     return cRecord::Write(file) && file->WriteValues(&m_SaveTime, 8, 2) && WriteVector(m_vCarryFlag, file) &&
            WriteRecords(m_vCarry, file) && WriteRecords(m_vClear, file) && WriteRecords(m_vResult, file) &&
            WriteVector(m_vProgress, file) && WriteVector(m_vVar, file);
@@ -308,7 +307,8 @@ void cPlayData::Validate() {
     if (m_nMapY < 0 || m_nMapY >= map.m_nHeight) m_nMapY = map.m_nStartY;
     const int stages = std::max(g_SystemData.Get(kSysStageCount), 0);
     if (m_vResult.Size() != stages) m_vResult.resize(static_cast<size_t>(stages), cIntPair());
-    if (m_nOpenStages > stages) m_nOpenStages = stages;
+    // The first challenge stage is always open.
+    m_nOpenStages = std::clamp(m_nOpenStages, std::min(1, stages), stages);
     KeepValuesInRange();
 }
 
@@ -332,9 +332,6 @@ void cPlayData::KeepValuesInRange() {
     // A place to go back to off the map is the hero's own.
     if (m_nRetreatX < 0 || m_nRetreatX >= g_WorldMap.m_nWidth) m_nRetreatX = m_nMapX;
     if (m_nRetreatY < 0 || m_nRetreatY >= g_WorldMap.m_nHeight) m_nRetreatY = m_nMapY;
-    // The first challenge stage is always open.
-    const int stages = std::max(g_SystemData.Get(kSysStageCount), 0);
-    m_nOpenStages = std::clamp(m_nOpenStages, std::min(1, stages), stages);
     KeepIn(m_nSlot, -1, kSaveSlots - 1, -1);
     KeepIn(m_nRankType, 0, kRankTypes - 1, 0);
     // A start tile no stage has: the next stage starts where its hero stands.

@@ -12,6 +12,7 @@
 
 #include "app/dialogs.h"
 #include "app/main_window.h"
+#include "fuzz_game_support.h"
 #include "fuzz_support.h"
 #include "platform/testing.h"
 #include "project/path_table.h"
@@ -25,11 +26,7 @@ using orvfuzz::FileBytes;
 bool Prepare() {
     orvfuzz::EnterScriptedScratch();
     setenv("ORV_HEADLESS", "1", 1);
-    orvfuzz::ClosePosted();  // the main window
-    g_WindowGroupObject.Build();
-    g_MainWndObject.Build();
-    g_BootDataObject.Build();
-    g_MainWnd.m_hWnd = g_hMainWnd;
+    orvfuzz::BuildMainWindow();
     return true;
 }
 

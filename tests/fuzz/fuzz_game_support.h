@@ -25,6 +25,17 @@
 
 namespace orvfuzz {
 
+// The main window and the program objects of its files, as the program
+// builds them before anything runs.
+inline void BuildMainWindow() {
+    ClosePosted();  // the main window
+    g_WindowGroupObject.Build();
+    g_MainWndObject.Build();
+    g_WindowPosObject.Build();
+    g_BootDataObject.Build();
+    g_MainWnd.m_hWnd = g_hMainWnd;
+}
+
 // Starts the game on the first call; false when it could not start.
 inline bool StartBundledGame() {
     static const bool started = [] {
@@ -44,12 +55,7 @@ inline bool StartBundledGame() {
         // only counts them.
         if (!sample::WriteFileBytes("keys.script", "", &error)) return false;
         setenv("ORV_INPUT_SCRIPT", "keys.script", 1);
-        ClosePosted();  // the main window
-        g_WindowGroupObject.Build();
-        g_MainWndObject.Build();
-        g_WindowPosObject.Build();
-        g_BootDataObject.Build();
-        g_MainWnd.m_hWnd = g_hMainWnd;
+        BuildMainWindow();
         plat::SetWindowProc(g_hMainWnd, MainWndProc);
         if (!GameInit(CommandLine{})) return false;
         g_SystemIni.ShowFps = 0;

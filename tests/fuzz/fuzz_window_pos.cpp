@@ -13,6 +13,7 @@
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "frontend/play_data.h"
+#include "fuzz_game_support.h"
 #include "fuzz_support.h"
 #include "gfx/dd.h"
 #include "platform/picture_testing.h"
@@ -41,11 +42,7 @@ plat::WorkArea Prepare() {
     unsetenv("WAYLAND_DISPLAY");
     unsetenv("SDL_VIDEODRIVER");
     setenv("ORV_HEADLESS", "1", 1);
-    orvfuzz::ClosePosted();  // the main window
-    g_WindowGroupObject.Build();
-    g_MainWndObject.Build();
-    g_WindowPosObject.Build();
-    g_MainWnd.m_hWnd = g_hMainWnd;
+    orvfuzz::BuildMainWindow();
     // The sizeable window of the textured-quad display, in a window.
     plat::testing::SetDesktopDepth(32);
     plat::OpenFrameWindow("fuzz", 640, 480, false);
