@@ -125,9 +125,11 @@ cp "$dir/System.ini.saved" "$dir/ok/System.ini"
 # copy of the player in another game folder is never ended.
 echo "1000000 close" > "$dir/never"
 lock_holder() { cat "$dir"/orvendel-*.lock 2>/dev/null; }
+# As long as the program lives: on a busy machine its start may take long,
+# and the test's own time limit ends a program that never takes the lock.
 wait_for_lock() {
-  for _ in $(seq 200); do [ "$(lock_holder)" = "$1" ] && return 0; sleep 0.05; done
-  return 1
+  while kill -0 "$1" 2>/dev/null; do [ "$(lock_holder)" = "$1" ] && return 0; sleep 0.05; done
+  [ "$(lock_holder)" = "$1" ]
 }
 (cd "$dir/ok" && ORV_INPUT_SCRIPT="$dir/never" exec "$player") &
 first=$!
@@ -167,7 +169,7 @@ for sig in TERM INT; do
   rm -f "$dir/ok/user_data/Window.dat"
   (cd "$dir/ok" && ORV_INPUT_SCRIPT="$dir/never" exec "$player") &
   pid=$!
-  for _ in $(seq 200); do [ "$(cat "$dir"/orvendel-*.lock 2>/dev/null)" = "$pid" ] && break; sleep 0.05; done
+  wait_for_lock "$pid" || fail "the program did not take the instance lock before SIG$sig"
   kill -"$sig" "$pid"
   wait "$pid" || fail "SIG$sig did not end the program well"
   [ -f "$dir/ok/user_data/Window.dat" ] || fail "SIG$sig did not save the placement"

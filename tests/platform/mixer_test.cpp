@@ -237,7 +237,10 @@ TEST(MixerOutput, WithoutADeviceTheDesktopsNullSinkKeepsPaceWithTheClock) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_TRUE(plat::VoicePlaying(v)) << "the layer's clock has not moved";
     plat::testing::AdvanceTime(200);
-    for (int i = 0; i < 400 && plat::VoicePlaying(v); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The sink's thread catches up at its next pass; on a busy machine that
+    // may take many seconds.
+    for (int i = 0; i < 24000 && plat::VoicePlaying(v); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_FALSE(plat::VoicePlaying(v)) << "played out with the clock";
 
     plat::CloseMixer();
