@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "project/database.h"
+#include "project/option.h"
 #include "project/path_table.h"
 #include "project/stage_file.h"
 #include "project/stage_info.h"
@@ -131,17 +132,6 @@ void KeepTime(SYSTEMTIME& t) {
     t.wMinute = std::min<uint16_t>(t.wMinute, 59);
     t.wSecond = std::min<uint16_t>(t.wSecond, 59);
     t.wMilliseconds = std::min<uint16_t>(t.wMilliseconds, 999);
-}
-
-// The name dialog takes three characters, a double-byte one counting once.
-constexpr int kNameChars = 3;
-
-void KeepName(std::string& name) {
-    StrSyncLength(name);
-    size_t end = 0;
-    for (int chars = 0; chars < kNameChars && end < name.size(); ++chars)
-        end += IsSjisDoubleByte(name.c_str() + end) ? 2 : 1;
-    if (end < name.size()) name.resize(end);
 }
 
 // A stage music number the window's thread can play: a record of the
@@ -341,7 +331,7 @@ void cPlayData::KeepValuesInRange() {
     }
     // Left, right, or (kept from older files) the way the hero faced.
     KeepIn(m_nStartDir, 0, 2, 0);
-    KeepName(m_strName);
+    KeepRankName(m_strName);
     KeepTime(m_SaveTime);
     for (int32_t& flag : m_vCarryFlag) KeepFlag(flag);
     for (cCarryStatus& carry : m_vCarry) {

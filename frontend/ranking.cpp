@@ -13,6 +13,7 @@
 #include "gfx/font.h"
 #include "gfx/system_bitmaps.h"
 #include "platform/paths.h"
+#include "project/option.h"
 #include "project/path_table.h"
 #include "project/stage_info.h"
 #include "project/system_data.h"
@@ -51,9 +52,11 @@ void PrintLetters(DDSURFACEDATA* surface, int x, int y, const std::string& text)
     if (icons) Font16.m_bIcon = 1;
 }
 
+int32_t DefaultHighFirst(int type) { return type >= 0 && type < kRankTypes ? kDefaultHighFirst[type] : 0; }
+
 cRankTable DefaultTable(int type) {
     cRankTable table;
-    table.m_bHighFirst = type >= 0 && type < kRankTypes ? kDefaultHighFirst[type] : 0;
+    table.m_bHighFirst = DefaultHighFirst(type);
     return table;
 }
 
@@ -193,10 +196,30 @@ bool cRankingDb::Read(DataFile* file) {
     while (m_vTables.Size() < kRankTypes) m_vTables.push_back(DefaultTable(m_vTables.Size()));
     for (cRankTable& table : m_vTables) table.m_vEntries.resize(kRankPlaces, cRankEntry());
     if (version <= kOldRankingFiles) m_vTables[3].m_bHighFirst = m_vTables[4].m_bHighFirst = 1;
+    KeepValuesInRange();
     return ok && file->Ok();
 }
 
-bool cRankingDb::Write(DataFile* file) { return cRecord::Write(file) && WriteRecords(m_vTables, file); }
+bool cRankingDb::Write(DataFile* file) {
+    KeepValuesInRange();
+    return cRecord::Write(file) && WriteRecords(m_vTables, file);
+}
+
+void cRankingDb::KeepValuesInRange() {
+    for (int t = 0; t < m_vTables.Size(); ++t) {
+        cRankTable& table = m_vTables[static_cast<size_t>(t)];
+        // The program writes no other order; the entries were ranked the
+        // way of their type.
+        if (table.m_bHighFirst != 0 && table.m_bHighFirst != 1) table.m_bHighFirst = DefaultHighFirst(t);
+        for (cRankEntry& entry : table.m_vEntries) {
+            // Drawn and ranked as used, as the flag was read.
+            if (entry.m_bUsed != 0) entry.m_bUsed = 1;
+            // Scores, times and HP and SP left are never below 0.
+            entry.m_nValue = std::max<int32_t>(entry.m_nValue, 0);
+            KeepRankName(entry.m_strName);
+        }
+    }
+}
 
 void cRankingDb::DrawTable(DDSURFACEDATA* surface, int x, int y, int type, int cursor) const {
     m_vTables.At(type).Draw(surface, x, y, type, cursor);

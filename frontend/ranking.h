@@ -70,9 +70,14 @@ public:
     cRankingDb();
     void RegisterFields(int version) override;
     // A read file becomes five tables of twenty places, whatever it held;
-    // a file of version 180 or older ranks HP and SP higher first.
+    // a file of version 180 or older ranks HP and SP higher first. Its
+    // values are brought into range as it loads, and again before a write.
     bool Read(DataFile* file) override;
     bool Write(DataFile* file) override;
+    // Every stored value as a play leaves it: a used flag other than 0 is
+    // 1, an order flag other than 0 and 1 is the type's own, a value below
+    // 0 is 0, and a name is cut as the name dialog cuts it.
+    void KeepValuesInRange();
 
     // Cleared to five fresh tables.
     void Reset();

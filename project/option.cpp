@@ -1,6 +1,10 @@
 #include "project/option.h"
 
+#include <utility>
+
 #include "core/record_file.h"
+#include "core/text.h"
+#include "platform/text_codec.h"
 
 namespace {
 
@@ -15,6 +19,28 @@ void KeepInRange(int32_t& value, int32_t max, int32_t fallback) {
 }
 
 }  // namespace
+
+void KeepRankName(std::string& name) {
+    StrSyncLength(name);
+    std::string kept;
+    int chars = 0;
+    size_t i = 0;
+    while (i < name.size() && chars < kRankNameChars) {
+        const char* at = name.c_str() + i;
+        if (IsSjisDoubleByte(at)) {
+            kept.append(at, 2);
+            i += 2;
+            ++chars;
+        } else if (plat::IsSjisLeadByte(static_cast<uint8_t>(*at))) {
+            ++i;  // half a character
+        } else {
+            kept += *at;
+            ++i;
+            ++chars;
+        }
+    }
+    name = std::move(kept);
+}
 
 cOption::cOption() {
     Clear();
@@ -37,6 +63,7 @@ void cOption::Validate() {
     KeepInRange(m_nMusic, kOptionMusicMax, kMusicDefault);
     KeepInRange(m_nVolume, kOptionVolumeMax, kVolumeDefault);
     KeepInRange(m_nRankEntry, kOptionRankEntryMax, kRankEntryDefault);
+    KeepRankName(m_strName);
 }
 
 int LoadOption(cOption& option, const char* path) {

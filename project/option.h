@@ -15,6 +15,14 @@ constexpr int kOptionToneMax = 23;
 constexpr int kOptionMusicMax = 1;
 constexpr int kOptionVolumeMax = 10;
 constexpr int kOptionRankEntryMax = 3;
+// The name dialog takes three characters, a double-byte one counting once.
+constexpr int kRankNameChars = 3;
+
+// A name a ranking entry is made under, as the name dialog could have typed
+// it: cut at its first NUL, then to its first three characters. A lead byte
+// without its trail byte is no character and is left out, so a name never
+// ends in half a character that would take the next byte with it.
+void KeepRankName(std::string& name);
 
 class cOption : public cRecord {
 public:
@@ -32,7 +40,8 @@ public:
     void RegisterFields(int version) override;
     bool Read(DataFile* file) override { return ReadAndValidate(*this, file); }
     bool Write(DataFile* file) override { return ValidateAndWrite(*this, file); }
-    // Every member outside its range gets its constructor value.
+    // Every number outside its range gets its constructor value; the name
+    // is cut as the name dialog cuts it.
     void Validate();
 };
 

@@ -1,11 +1,13 @@
 // Rankings: the file byte by byte, the places a value takes, files of other
 // shapes read back as five tables of twenty places, the file's name by play
-// mode, a save that fails, the numbers as shown, and the ranking window and
-// the result panel on the pixels of a headless back buffer.
+// mode, a save that fails, the numbers as shown, the ranking window and the
+// result panel on the pixels of a headless back buffer, and wild values of a
+// file shown, saved and read back in their ranges.
 #include "frontend/ranking.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "objects/draw_fixture.h"
 #include "platform/glyphs.h"
 #include "platform/testing.h"
+#include "project/option.h"
 #include "project/stage_info.h"
 #include "project/system_data.h"
 #include "project/system_ini.h"
@@ -366,4 +369,211 @@ TEST_F(RankingDrawTest, TheResultPanelShowsTheTypesTheStageTakesPartInAndMarksTh
     DrawResultPanel(&g_BackBufferSD, x, y, {0, -1, -1, -1, -1});
     EXPECT_EQ(Char(x + 16, y), 's');
     EXPECT_TRUE(Mark(x, y));
+}
+
+// ---------------------------------------------------------------------------
+// Wild values in a file that reads whole
+
+namespace {
+
+// The tables a ranking file stores, taken from its bytes rather than through
+// the program's reader, which brings them into range itself.
+std::vector<Table> StoredTables(const std::string& file) {
+    size_t at = 0;
+    auto next = [&file, &at] {
+        uint32_t v = 0;
+        for (int i = 0; i < 4 && at < file.size(); ++i, ++at) v |= uint32_t{static_cast<uint8_t>(file[at])} << (8 * i);
+        return static_cast<int32_t>(v);
+    };
+    std::vector<Table> tables;
+    EXPECT_EQ(next(), 901);
+    EXPECT_EQ(next(), 0);
+    EXPECT_EQ(next(), 0);
+    const int32_t count = next();
+    for (int32_t t = 0; t < count && at < file.size(); ++t) {
+        Table table;
+        EXPECT_EQ(next(), 1);
+        table.highFirst = next();
+        EXPECT_EQ(next(), 0);
+        const int32_t entries = next();
+        for (int32_t i = 0; i < entries && at < file.size(); ++i) {
+            Entry e;
+            EXPECT_EQ(next(), 2);
+            e.used = next();
+            e.value = next();
+            EXPECT_EQ(next(), 1);
+            const int32_t length = next();
+            if (length > 1) {
+                e.name = file.substr(at, static_cast<size_t>(length - 1));
+                at += static_cast<size_t>(length);
+            }
+            table.entries.push_back(e);
+        }
+        tables.push_back(table);
+    }
+    EXPECT_EQ(at, file.size());
+    return tables;
+}
+
+void PutInt(std::string& file, size_t at, int32_t v) {
+    for (int i = 0; i < 4; ++i) file[at + static_cast<size_t>(i)] = static_cast<char>(static_cast<uint32_t>(v) >> (8 * i));
+}
+
+}  // namespace
+
+TEST_F(RankingDrawTest, WildValuesAreShownAndSavedInTheirRanges) {
+    constexpr int kMax = INT32_MAX, kMin = INT32_MIN;
+    const std::vector<int> kOrder = {1, 1, 0, 1, 1};
+    // Every table as the program writes it, its first place taken.
+    auto tables = [&kOrder] {
+        std::vector<Table> t;
+        for (int flag : kOrder) {
+            t.push_back(Table{flag, Free(kRankPlaces)});
+            t.back().entries[0] = {1, 700, "abc"};
+        }
+        return t;
+    };
+    enum Field { kOrderFlag, kUsed, kValue, kName, kTableCount, kEntryCount };
+    struct Case {
+        Field field;
+        int64_t stored;         // the number stored (not for names)
+        std::string name;       // the name stored (names only)
+        int loads;              // 0: damaged, left as it is and never saved over
+        int64_t kept;           // what the field holds once loaded
+        std::string keptName;
+    } cases[] = {
+        // Each table ranks the way of its type.
+        {kOrderFlag, -1, "", 1, -1, ""},
+        {kOrderFlag, 2, "", 1, -1, ""},
+        {kOrderFlag, kMax, "", 1, -1, ""},
+        {kOrderFlag, kMin, "", 1, -1, ""},
+        // Any used flag but 0 was drawn and ranked as used.
+        {kUsed, -1, "", 1, 1, ""},
+        {kUsed, 2, "", 1, 1, ""},
+        {kUsed, kMax, "", 1, 1, ""},
+        {kUsed, kMin, "", 1, 1, ""},
+        // No score, time or HP and SP left is below 0 (-1 is just past it);
+        // the largest number is a value a play can reach.
+        {kValue, -1, "", 1, 0, ""},
+        {kValue, kMax, "", 1, kMax, ""},
+        {kValue, kMin, "", 1, 0, ""},
+        // Names as the name dialog takes them: three characters, whole ones.
+        {kName, 0, "abcd", 1, 0, "abc"},
+        {kName, 0, std::string(300, 'x'), 1, 0, "xxx"},
+        {kName, 0, "ab\x83", 1, 0, "ab"},
+        {kName, 0, "\x83\x41\x83\x43\x83", 1, 0, "\x83\x41\x83\x43"},
+        {kName, 0, "", 1, 0, ""},
+        // Counts: surplus tables and places go; a count no file can hold
+        // breaks it.
+        {kTableCount, -1, "", 0, 0, ""},
+        {kTableCount, kRankTypes + 1, "", 1, kRankTypes, ""},
+        {kTableCount, kMax, "", 0, 0, ""},
+        {kTableCount, kMin, "", 0, 0, ""},
+        {kEntryCount, -1, "", 0, 0, ""},
+        {kEntryCount, kRankPlaces + 1, "", 1, kRankPlaces, ""},
+        {kEntryCount, kMax, "", 0, 0, ""},
+        {kEntryCount, kMin, "", 0, 0, ""},
+    };
+    const int x = 100, y = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "field " << c.field << " = " << c.stored << " / " << c.name.size()
+                                        << " bytes");
+        std::vector<Table> stored = tables();
+        const auto wild = static_cast<int32_t>(c.stored);
+        std::string file;
+        switch (c.field) {
+        case kOrderFlag:
+            for (Table& t : stored) t.highFirst = wild;
+            break;
+        case kUsed:
+        case kValue:
+            for (Table& t : stored) (c.field == kUsed ? t.entries[0].used : t.entries[0].value) = wild;
+            break;
+        case kName:
+            for (Table& t : stored) t.entries[0].name = c.name;
+            break;
+        case kTableCount:
+            if (wild == kRankTypes + 1) stored.push_back(stored.back());
+            break;
+        case kEntryCount:
+            if (wild == kRankPlaces + 1) stored[0].entries.push_back(Entry{1, 5, "far"});
+            break;
+        }
+        file = RankingFile(901, stored);
+        if (c.field == kTableCount && wild != kRankTypes + 1) PutInt(file, 12, wild);
+        if (c.field == kEntryCount && wild != kRankPlaces + 1) PutInt(file, 28, wild);
+        WriteHostFile("user_data/challenge/s.rkg", file);
+
+        cRankingDb& db = g_RankingDb;
+        ASSERT_EQ(LoadRanking(db, kModeChallenge, "s.", 0, 0, 0), c.loads);
+        ASSERT_EQ(db.m_vTables.Size(), kRankTypes);
+
+        // Shown: the first place with its name and value as kept.
+        DDFillSurface(&g_BackBufferSD, kBack);
+        db.DrawTable(&g_BackBufferSD, x, y, 0, -1);
+        if (c.loads) {
+            const cRankEntry& first = db.m_vTables[0].m_vEntries[0];
+            EXPECT_EQ(Char(x + 16, y + 16), '1');
+            EXPECT_EQ(Char(x + 64 + 3 * 16, y + 16), -1);  // no fourth character
+            const int digits = CountDigits(first.m_nValue);
+            EXPECT_EQ(Char(x + (digits + 8) * 16, y + 16), '0' + first.m_nValue % 10);
+        } else {
+            EXPECT_EQ(Char(x + 16, y + 16), -1);
+        }
+
+        // A clear takes its places and is saved, as the stage end does.
+        for (cRankTable& t : db.m_vTables) {
+            EXPECT_GE(t.FindInsertPos(50), 0);
+            t.Insert("new", 50);
+        }
+        EXPECT_EQ(SaveRanking(db, kModeChallenge, "s.", 0, 0, 0), c.loads);
+        const std::string saved = ReadHostFile("user_data/challenge/s.rkg");
+        if (!c.loads) {
+            EXPECT_EQ(saved, file);
+            continue;
+        }
+
+        // Read back as bytes: every value in its range.
+        const std::vector<Table> back = StoredTables(saved);
+        ASSERT_EQ(back.size(), size_t{kRankTypes});
+        for (size_t t = 0; t < back.size(); ++t) {
+            SCOPED_TRACE(t);
+            EXPECT_EQ(back[t].highFirst, kOrder[t]);
+            ASSERT_EQ(back[t].entries.size(), size_t{kRankPlaces});
+            const Entry* old = nullptr;
+            for (const Entry& e : back[t].entries) {
+                EXPECT_TRUE(e.used == 0 || e.used == 1);
+                EXPECT_GE(e.value, 0);
+                std::string name = e.name;
+                KeepRankName(name);
+                EXPECT_EQ(name, e.name);
+                if (e.used && e.name != "new" && !old) old = &e;
+            }
+            ASSERT_NE(old, nullptr);
+            if (c.field == kUsed) {
+                EXPECT_EQ(old->used, c.kept);
+            } else if (c.field == kValue) {
+                EXPECT_EQ(old->value, c.kept);
+            } else if (c.field == kName) {
+                EXPECT_EQ(old->name, c.keptName);
+            }
+        }
+    }
+
+    // Nor does a save write a value out of range, whatever the tables hold.
+    cRankingDb db;
+    db.m_vTables[kRankTypeTime].m_bHighFirst = 5;
+    db.m_vTables[0].m_vEntries[0] = cRankEntry();
+    db.m_vTables[0].m_vEntries[0].m_bUsed = 9;
+    db.m_vTables[0].m_vEntries[0].m_nValue = -3;
+    db.m_vTables[0].m_vEntries[0].m_strName = "ab\x83";
+    ASSERT_EQ(SaveRanking(db, kModeSingle, "w.", 0, 0, 0), 1);
+    const std::vector<Table> back = StoredTables(ReadHostFile("user_data/free/w.rkg"));
+    ASSERT_EQ(back.size(), size_t{kRankTypes});
+    EXPECT_EQ(back[kRankTypeTime].highFirst, 0);
+    ASSERT_FALSE(back[0].entries.empty());
+    const Entry& first = back[0].entries[0];
+    EXPECT_EQ(first.used, 1);
+    EXPECT_EQ(first.value, 0);
+    EXPECT_EQ(first.name, "ab");
 }

@@ -4,9 +4,10 @@
 // changed and kept (or the name asked), and the screen is left, which
 // applies the music switch and saves them; a ranking entry is made under
 // the name and shown. Options that load are inside the ranges the screen
-// offers, and what the screen saves loads back as it left them; a file
-// that does not load leaves the options exactly as they were. No file ever
-// asks the player to close.
+// offers, their name one the name dialog could have typed, and what the
+// screen saves loads back as it left them; the entry is made under that
+// name; a file that does not load leaves the options exactly as they were.
+// No file ever asks the player to close.
 #include <cstdint>
 #include <string>
 
@@ -29,10 +30,14 @@ bool Same(const cOption& a, const cOption& b) {
            a.m_nRankEntry == b.m_nRankEntry && a.m_strName == b.m_strName;
 }
 
+// The numbers inside the ranges the screen offers, the name one the name
+// dialog could have typed.
 bool InRange(const cOption& o) {
+    std::string name = o.m_strName;
+    KeepRankName(name);
     return o.m_nTone >= 0 && o.m_nTone <= kOptionToneMax && o.m_nMusic >= 0 && o.m_nMusic <= kOptionMusicMax &&
            o.m_nVolume >= 0 && o.m_nVolume <= kOptionVolumeMax && o.m_nRankEntry >= 0 &&
-           o.m_nRankEntry <= kOptionRankEntryMax;
+           o.m_nRankEntry <= kOptionRankEntryMax && name == o.m_strName;
 }
 
 // The options screen, as the player comes back to it from the title. It is
@@ -129,6 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     db.m_vTables[0].Insert(option.m_strName, 100);
     Check(SaveRanking(db, kModeSingle, "data\\stg4\\o.", 0, 0, 0) == 1);
     Check(LoadRanking(db, kModeSingle, "data\\stg4\\o.", 0, 0, 0) == 1);
+    Check(db.m_vTables[0].m_vEntries[0].m_strName == option.m_strName);
     db.DrawTable(&g_BackBufferSD, 0, 0, 0, 0);
     Check(!orvfuzz::ClosePosted());
     return 0;

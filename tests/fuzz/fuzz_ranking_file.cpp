@@ -6,8 +6,9 @@
 // whose values take their places, are saved and are shown with their place
 // marked. Whatever a file holds, the rankings are five tables of twenty
 // places (the file's, or empty ones when it cannot be used, which is then
-// never saved over); what loaded saves, loads back and saves to the same
-// bytes. No file ever asks the player to close.
+// never saved over), every value in its range as it loads and as it is
+// saved; what loaded saves, loads back and saves to the same bytes. No file
+// ever asks the player to close.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "frontend/stage_select_scene.h"
 #include "fuzz_game_support.h"
 #include "gfx/dd.h"
+#include "project/option.h"
 #include "project/system_data.h"
 
 namespace {
@@ -40,6 +42,21 @@ std::string RankingPath(int n) {
 void CheckShape(const cRankingDb& db) {
     Check(db.m_vTables.Size() == kRankTypes);
     for (const cRankTable& t : db.m_vTables) Check(t.m_vEntries.Size() == kRankPlaces);
+}
+
+// Every value as a play leaves it: flags 0 or 1, no value below 0, names
+// the name dialog could have typed.
+void CheckInRange(const cRankingDb& db) {
+    for (const cRankTable& t : db.m_vTables) {
+        Check(t.m_bHighFirst == 0 || t.m_bHighFirst == 1);
+        for (const cRankEntry& e : t.m_vEntries) {
+            Check(e.m_bUsed == 0 || e.m_bUsed == 1);
+            Check(e.m_nValue >= 0);
+            std::string name = e.m_strName;
+            KeepRankName(name);
+            Check(name == e.m_strName);
+        }
+    }
 }
 
 bool Prepare() {
@@ -91,7 +108,8 @@ void ClearWithValues(cRankingDb& db, const std::string& stage, bool shown) {
         if (shown) db.DrawTable(&g_BackBufferSD, 64, 48, t, place);
     }
     CheckShape(db);
-    SaveRanking(db, kModeChallenge, stage, 0, 0, 0);
+    // What is saved is what the tables hold once it is written.
+    if (SaveRanking(db, kModeChallenge, stage, 0, 0, 0)) CheckInRange(db);
 }
 
 }  // namespace
@@ -110,6 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int loaded = LoadRanking(db, kModeChallenge, play.m_strStage, 0, 0, 0);
     Check(!orvfuzz::ClosePosted());
     CheckShape(db);
+    CheckInRange(db);
     if (!loaded) {
         for (const cRankTable& t : db.m_vTables)
             for (const cRankEntry& e : t.m_vEntries) Check(!e.m_bUsed);
@@ -134,5 +153,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(!orvfuzz::ClosePosted());
     Check(LoadRanking(again, kModeChallenge, play.m_strStage, 0, 0, 0) == 1);
     CheckShape(again);
+    CheckInRange(again);
     return 0;
 }

@@ -48,14 +48,14 @@ TEST_F(OptionTest, SavedFileHasTheRecordLayoutAndReadsBackTheSameValues) {
     o.m_nMusic = 0;
     o.m_nVolume = 10;
     o.m_nRankEntry = 3;
-    o.m_strName = "プレイヤー";
+    o.m_strName = "プレイ";
     ASSERT_EQ(SaveOption(o, path), 1);
     EXPECT_EQ(orvtest::Hex(ReadHostFile(kHostPath)),
-              orvtest::Hex(Bytes().I32(901).Rec({23, 0, 10, 3}, {"プレイヤー"}).s));
+              orvtest::Hex(Bytes().I32(901).Rec({23, 0, 10, 3}, {"プレイ"}).s));
 
     cOption back;
     ASSERT_EQ(LoadOption(back, path), 1);
-    ExpectValues(back, 23, 0, 10, 3, "プレイヤー");
+    ExpectValues(back, 23, 0, 10, 3, "プレイ");
 }
 
 TEST_F(OptionTest, RefusedOrBrokenFilesLeaveTheOptionsAsTheyWere) {
@@ -102,6 +102,46 @@ TEST_F(OptionTest, ValuesOutsideTheirRangesTakeTheConstructorValues) {
         cOption o;
         ASSERT_EQ(LoadOption(o, path), 1);
         ExpectValues(o, c.loaded[0], c.loaded[1], c.loaded[2], c.loaded[3], "zed");
+    }
+}
+
+TEST(RankName, KeepsTheThreeWholeCharactersTheNameDialogTakes) {
+    const struct {
+        std::string name;
+        const char* kept;
+    } cases[] = {
+        {"abc", "abc"},
+        {"abcd", "abc"},
+        {std::string(300, 'n'), "nnn"},
+        {"", ""},
+        {"\x83\x41\x83\x43xyz", "\x83\x41\x83\x43x"},  // a double-byte character counts once
+        {"ab\x83", "ab"},                            // half a character at the end
+        {"\x83\x41\x83\x43\x83", "\x83\x41\x83\x43"},
+        {"a\x83 bc", "a b"},  // a lead byte whose trail byte is missing
+        {std::string("ab\0cd", 5), "ab"},
+    };
+    for (const auto& c : cases) {
+        std::string name = c.name;
+        KeepRankName(name);
+        EXPECT_EQ(name, c.kept) << orvtest::Hex(c.name);
+    }
+}
+
+TEST_F(OptionTest, TheNameIsCutAsTheNameDialogCutsItWhenItLoadsAndSaves) {
+    const struct {
+        std::string stored;
+        const char* kept;
+    } cases[] = {{std::string(300, 'n'), "nnn"}, {"ab\x83", "ab"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kept);
+        WriteHostFile(kHostPath, Bytes().I32(901).Rec({0, 1, 7, 3}, {c.stored}).s);
+        cOption o;
+        ASSERT_EQ(LoadOption(o, path), 1);
+        ExpectValues(o, 0, 1, 7, 3, c.kept);
+
+        o.m_strName = c.stored;
+        ASSERT_EQ(SaveOption(o, path), 1);
+        EXPECT_EQ(orvtest::Hex(ReadHostFile(kHostPath)), orvtest::Hex(Bytes().I32(901).Rec({0, 1, 7, 3}, {c.kept}).s));
     }
 }
 

@@ -12,14 +12,18 @@
 #include "core/shell_link.h"
 #include "frontend/menu.h"
 #include "frontend/play_data.h"
+#include "frontend/ranking.h"
 #include "frontend/replay.h"
+#include "frontend/scene_mgr.h"
 #include "platform/input.h"
 #include "platform/testing.h"
 #include "project/option.h"
+#include "project/path_table.h"
 #include "project/stage_info.h"
 #include "project/system_data.h"
 #include "project/world_map.h"
 #include "stage/scene_fixture.h"
+#include "support/file_bytes.h"
 #include "support/stage_file.h"
 
 namespace {
@@ -503,6 +507,46 @@ TEST_F(StageEndTest, RankingEntryWantsRankingsAPlaceAndNoEntryYet) {
         scene.RegisterRanking();
         EXPECT_EQ(Sounds(kSeRanked), 0);
         EXPECT_EQ(scene.m_bRanked, c.ranked);
+    }
+}
+
+TEST_F(StageEndTest, EntryWithoutAskingPutsTheOptionsNameCutToThreeCharactersIntoEveryTable) {
+    RunWindowThread();
+    std::filesystem::create_directories("user_data/free");
+    const struct {
+        std::string stored;
+        const char* entered;
+    } cases[] = {{std::string(300, 'n'), "nnn"}, {"ab\x83", "ab"}};
+    const std::vector<int> values = {10, 20, 30, 40, 50};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entered);
+        // Option.dat of ranking entry mode 3: the options' name, not asked.
+        orvtest::WriteHostFile("user_data/Option.dat",
+                               orvtest::Bytes().I(901).I(4).I(0).I(1).I(7).I(3).I(1).S(c.stored).str());
+        g_Option = cOption();
+        ASSERT_EQ(LoadOption(g_Option, g_PathTable[kPathOption]), 1);
+        ASSERT_EQ(g_Option.m_nRankEntry, 3);
+        g_SceneMgr.SetPlayMode(kModeSingle);
+        g_SceneMgr.m_bRanking = 1;
+        g_PlayData.SetCurrentStage("data\\stg4\\s.stg4_000", 0, 0, 0);
+        g_RankingDb.Reset();
+        scene.m_vRankPos.assign(kRankTypes, 0);
+        scene.m_vRankValue = values;
+        scene.m_bRankIn = 1;
+        scene.m_bRanked = 0;
+        orvtest::g_Sent.clear();
+        plat::testing::ClearInputScript();
+        plat::ClearKeys();
+        plat::testing::ScriptInput(1, 'Z', true);
+        scene.RegisterRanking();
+        EXPECT_TRUE(orvtest::SentParams(WM_REQ_NAME).empty());
+        for (const cRankTable& t : g_RankingDb.m_vTables) EXPECT_EQ(t.m_vEntries[0].m_strName, c.entered);
+
+        // The file holds what a clear entered under the cut name writes.
+        cRankingDb entered;
+        for (int t = 0; t < kRankTypes; ++t) entered.m_vTables[static_cast<size_t>(t)].Insert(c.entered, values[static_cast<size_t>(t)]);
+        ASSERT_EQ(SaveRanking(entered, kModeSingle, "e.", 0, 0, 0), 1);
+        EXPECT_EQ(orvtest::ReadHostFile("user_data/free/s.rkg"), orvtest::ReadHostFile("user_data/free/e.rkg"));
     }
 }
 
