@@ -21,7 +21,6 @@ namespace {
 
 using orvfuzz::Check;
 using orvfuzz::FileBytes;
-using orvfuzz::GridCells;
 using orvfuzz::kMaxFuzzCells;
 
 // Frames played: a short input ends and starts again within them.
@@ -83,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(SaveChosenReplay(0, "b.rpl4_901") == 1);
     Check(FileBytes("a.rpl4_901") == FileBytes("b.rpl4_901"));
 
-    if (GridCells(g_Stage) > kMaxFuzzCells) return 0;
+    if (g_Stage.MapCells() > kMaxFuzzCells) return 0;
     g_SceneMgr.m_nTitleCmd = kTitleCmdReplay;
     cGameScene scene;
     g_pGameScene = &scene;

@@ -39,7 +39,6 @@
 
 namespace {
 
-using orvfuzz::GridCells;
 using orvfuzz::kMaxFuzzCells;
 
 // Frames of play and of the waits together, about five seconds.
@@ -185,7 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     orvfuzz::ServeInput("in.stg4", data, size);
     if (g_Stage.LoadFile("in.stg4") != 1) return 0;
     const int hero = g_Stage.FindHero();
-    if (hero < 0 || GridCells(g_Stage) > kMaxFuzzCells) return 0;
+    if (hero < 0 || g_Stage.MapCells() > kMaxFuzzCells) return 0;
     g_StageSettings.MakeSettingsCopyOf(g_Stage);
     g_HeroDef = g_Stage.m_vChara.At(hero);
     StartPlay();

@@ -14,15 +14,6 @@ namespace orvfuzz {
 // keeps its pace on stages of every other kind.
 constexpr int64_t kMaxFuzzCells = int64_t{1} << 16;
 
-// The cells of the grid the set-up makes for the stage.
-inline int64_t GridCells(const cStageInfo& s) {
-    const int64_t w = int64_t{s.m_nWidth} + 20, h = int64_t{s.m_nHeight} + 20;
-    if (w < 1 || h < 1) return 0;
-    int64_t pitch = 1;
-    while (pitch < w) pitch <<= 1;
-    return pitch * h;
-}
-
 struct ResetStageAfterRun {
     ResetStageAfterRun() = default;
     ResetStageAfterRun(const ResetStageAfterRun&) = delete;
