@@ -69,9 +69,14 @@ void DataFile::Stop() {
 
 void DataFile::MarkCorrupt() {
     if (m_failed) return;
-    m_failed = true;
     std::string why;
     StrFormat(why, "broken at byte %lld", static_cast<long long>(m_pos));
+    MarkCorrupt(std::move(why));
+}
+
+void DataFile::MarkCorrupt(std::string why) {
+    if (m_failed) return;
+    m_failed = true;
     NoteFault(DataFileFault::kBroken, std::move(why));
 }
 

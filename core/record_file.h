@@ -83,6 +83,9 @@ public:
     bool ReadText(std::string& str, int64_t bytes);
     // For readers of class tails that find their data impossible.
     void MarkCorrupt();
+    // The same, naming what the reader found in place of the byte it
+    // stopped at ("the stage it holds cannot be played: ...").
+    void MarkCorrupt(std::string why);
     // Every later read fails, as in a broken file: the reading thread was
     // asked to stop.
     void Stop();

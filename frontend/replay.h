@@ -62,7 +62,8 @@ public:
     // Reads a replay file into `live` (the stage, read where its palette
     // entries inherit from; it keeps the path), `settings` (its start-of-play
     // copy), this input and `play`: 1. A file that cannot be read whole,
-    // with the trailer after its stage, leaves all four as they were and
+    // with the trailer after its stage, or whose stage cannot be played as
+    // it stands (cStageInfo::Unplayable) leaves all four as they were and
     // answers 0; so does one whose stage has no hero, after a box saying
     // so, answering -1.
     int LoadFile(const char* path, cStageInfo& live, cStageInfo& settings, cPlayData& play);

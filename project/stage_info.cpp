@@ -1,11 +1,13 @@
 #include "project/stage_info.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
 #include "core/record_file.h"
 #include "core/report_log.h"
+#include "core/text.h"
 #include "project/database.h"
 #include "project/palette_entry.h"
 #include "project/record_read.h"
@@ -381,6 +383,15 @@ bool cStageInfo::Read(DataFile* file) {
     FlowSharing sharing;
     SetDefault();
     bool ok = cRecord::Read(file);
+    // What a project's stage has replaced before play (a gravity that is not
+    // a number) is no longer in the stage a replay kept: there it is damage,
+    // as a stage too large or of no size is.
+    if (ok && file->UserFile()) {
+        if (const std::string why = Unplayable(); !why.empty()) {
+            file->MarkCorrupt("the stage it holds cannot be played: " + why);
+            ok = false;
+        }
+    }
     ok = ok && ReadTail(file);
     // Also after a broken read, so what is left is a stage play can use.
     ApplyUpgrades(kStageUpgrades, *this, g_FileVersion);
@@ -504,6 +515,24 @@ void cStageInfo::SetHitLevel(int level) {
     m_nSubSteps8 = 8 * n;
     m_dStepLimit = m_dSpeedLimit / n;
     m_dGravityStep = m_dGravity / m_dSubStepsSq;
+}
+
+int64_t cStageInfo::MapCells() const {
+    const int64_t w = int64_t{m_nWidth} + 2 * kMapMargin, h = int64_t{m_nHeight} + 2 * kMapMargin;
+    if (w < 1 || h < 1) return 0;
+    return static_cast<int64_t>(std::bit_ceil(static_cast<uint64_t>(w))) * h;
+}
+
+std::string cStageInfo::Unplayable() const {
+    std::string why;
+    if (m_nWidth < 1 || m_nHeight < 1 || m_nWidth > kMaxStageTiles || m_nHeight > kMaxStageTiles)
+        StrFormat(why, "a map of %d x %d tiles", m_nWidth, m_nHeight);
+    else if (MapCells() > kMaxMapCells)
+        StrFormat(why, "a map of %d x %d tiles, whose grid needs %lld cells", m_nWidth, m_nHeight,
+                  static_cast<long long>(MapCells()));
+    else if (!std::isfinite(m_dGravity))
+        why = "a gravity that is not a number";
+    return why;
 }
 
 int cStageInfo::FindHero() const {

@@ -32,6 +32,14 @@ constexpr int kStageTrailerFrom = 173;
 constexpr int kStageTrailerCheckedFrom = 174;
 // Highest hit-detection level honoured; the editor offers 1..19.
 constexpr int kMaxHitLevel = 100;
+// Tiles of the margin that play keeps round the map on every side.
+constexpr int kMapMargin = 10;
+// Largest map side in tiles: dot positions of the whole map stay far inside
+// an int and inside the dot bound of the game objects.
+constexpr int kMaxStageTiles = 1 << 20;
+// Cells the grid of a stage may hold at most; a larger grid is memory the
+// stage cannot have.
+constexpr int64_t kMaxMapCells = int64_t{1} << 22;
 
 // When objects of a group count as out of range: for every side that is on,
 // beyond that side of the view by more than the margin.
@@ -247,7 +255,9 @@ public:
     // checked against g_Stage's palette as read so far, so a stage file is
     // read into g_Stage itself (a loader that must keep the previous stage
     // on failure moves it aside first; moves are cheap). Older files are
-    // upgraded, then Validate.
+    // upgraded, then Validate. A stage kept in a file of the player's own
+    // (a replay's) was played as it was kept: one that is Unplayable breaks
+    // that file.
     bool Read(DataFile* file) override;
     // Validate, then the whole stage after the version word, trailer last.
     bool Write(DataFile* file) override;
@@ -274,6 +284,16 @@ public:
     void SetHitLevel(int level);
     // Sub-steps per frame, never fewer than 1 whatever a file stored.
     int SubSteps() const { return m_nSubSteps > 1 ? m_nSubSteps : 1; }
+
+    // The cells of the grid play makes of the map: its width and margins
+    // rounded up to a power of two, times its height and margins.
+    int64_t MapCells() const;
+    // What keeps the stage from being played as it stands, in the report's
+    // words ("a map of 0 x 15 tiles"); empty when nothing does: a map side
+    // outside 1..kMaxStageTiles, a grid of more than kMaxMapCells cells, a
+    // gravity that is not a finite number. Every load but a replay's takes
+    // 0.4 for such a gravity.
+    std::string Unplayable() const;
 
     // The first placed chara with a chip that the player operates; -1 none.
     int FindHero() const;

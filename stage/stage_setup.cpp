@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdint>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "app/input_state.h"
@@ -37,13 +38,10 @@ PROGRAM_OBJECT_DEFINE(g_Items, cList<cItem>);
 
 namespace {
 
-constexpr int kMargin = 10;           // tiles around the stage on every side
+constexpr int kMargin = kMapMargin;   // tiles around the stage on every side
 constexpr int kStageVarCount = 1000;
 constexpr int kStepFlagCount = 60;
 constexpr int8_t kStageStartTrigger = 25;  // flows that run once before play starts
-// Largest stage side in tiles: dot positions of the whole map stay far
-// inside an int and inside the dot bound of the game objects.
-constexpr int kMaxStageTiles = 1 << 20;
 // The map range of an axis in dots, at most the dot bound of the objects.
 constexpr int64_t kMaxRange = int64_t{1} << 29;
 
@@ -223,14 +221,11 @@ bool BuildMap(const cGameScene& scene) {
     const cScrollAxis& x = scene.m_ScrollX;
     const cScrollAxis& y = scene.m_ScrollY;
     const long long cells = static_cast<long long>(y.m_nCells) * x.m_nPitch;
-    bool ok = cells <= kMaxMapCells;
-    if (!ok) WriteReport("a stage of %d x %d tiles needs %lld map cells", g_Stage.m_nWidth, g_Stage.m_nHeight, cells);
-    if (ok) {
-        try {
-            g_Map.resize(static_cast<size_t>(cells));
-        } catch (const std::bad_alloc&) {
-            ok = false;
-        }
+    bool ok = true;
+    try {
+        g_Map.resize(static_cast<size_t>(cells));
+    } catch (const std::bad_alloc&) {
+        ok = false;
     }
     if (!ok) {
         ErrorBox(kSetupOutOfMemory);
@@ -291,10 +286,14 @@ void cGameScene::SetStage(int bLoadStage, int restartBgm) {
         PostMainWindowClose();
         return;
     }
-    const int stageW = g_Stage.m_nWidth, stageH = g_Stage.m_nHeight;
-    if (stageW < 1 || stageH < 1 || stageW > kMaxStageTiles || stageH > kMaxStageTiles) {
-        WriteReport("stage size %d x %d is not playable", stageW, stageH);
-        ErrorPrintf("ステージファイル %s が破損しています！", g_Stage.m_strPath.c_str());
+    if (const std::string why = g_Stage.Unplayable(); !why.empty()) {
+        WriteReport("stage %s cannot be played: %s", g_Stage.m_strPath.c_str(), why.c_str());
+        // A grid larger than any the player makes is memory the stage cannot
+        // have; a side of no tiles or past the limit is damage.
+        if (g_Stage.MapCells() > kMaxMapCells)
+            ErrorBox(kSetupOutOfMemory);
+        else
+            ErrorPrintf("ステージファイル %s が破損しています！", g_Stage.m_strPath.c_str());
         PostMainWindowClose();
         return;
     }

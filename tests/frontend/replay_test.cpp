@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "frontend/program_objects.h"
 #include "frontend/scene_mgr.h"
 #include "platform/input.h"
+#include "platform/messages.h"
 #include "platform/paths.h"
 #include "platform/testing.h"
 #include "project/stage_info.h"
@@ -230,6 +234,69 @@ TEST_F(ReplayFileTest, AFileThatCannotBePlayedLeavesTheGameAsItWasAndSaysWhy) {
     EXPECT_EQ(LoadChosenReplay("user_data\\rpl4\\b.rpl4_901"), 0);
     ExpectLiveStateKept();
     EXPECT_EQ(Boxes(), (std::vector<std::string>{"主人公が配置されていないのでプレイできません！"}));
+}
+
+TEST_F(ReplayFileTest, AKeptStageThatCannotBePlayedIsADamagedFileNamedWithItsBox) {
+    // The header of the kept stage comes from the start-of-play copy, as it
+    // stands. The fixture's map is 30 x 15 tiles.
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* what;
+        int32_t cStageInfo::*field;
+        int32_t value;
+        double gravity;
+        const char* why;  // nullptr: it loads
+    } cases[] = {
+        {"no width", &cStageInfo::m_nWidth, 0, 0.4, "a map of 0 x 15 tiles"},
+        {"a width of -1", &cStageInfo::m_nWidth, -1, 0.4, "a map of -1 x 15 tiles"},
+        {"the largest width", &cStageInfo::m_nWidth, INT32_MAX, 0.4, "a map of 2147483647 x 15 tiles"},
+        {"the smallest width", &cStageInfo::m_nWidth, INT32_MIN, 0.4, "a map of -2147483648 x 15 tiles"},
+        {"no height", &cStageInfo::m_nHeight, 0, 0.4, "a map of 30 x 0 tiles"},
+        {"a height of -1", &cStageInfo::m_nHeight, -1, 0.4, "a map of 30 x -1 tiles"},
+        {"the largest height", &cStageInfo::m_nHeight, INT32_MAX, 0.4, "a map of 30 x 2147483647 tiles"},
+        {"the smallest height", &cStageInfo::m_nHeight, INT32_MIN, 0.4, "a map of 30 x -2147483648 tiles"},
+        {"a side past the limit", &cStageInfo::m_nHeight, kMaxStageTiles + 1, 0.4, "a map of 30 x 1048577 tiles"},
+        // A row of 64 cells: the grid holds 65536 rows of the map.
+        {"a grid one row too large", &cStageInfo::m_nHeight, 65517, 0.4, "a map of 30 x 65517 tiles, whose grid"},
+        {"the largest grid", &cStageInfo::m_nHeight, 65516, 0.4, nullptr},
+        {"a map of one tile's height", &cStageInfo::m_nHeight, 1, 0.4, nullptr},
+        {"gravity not a number", &cStageInfo::m_nHeight, 15, nan, "a gravity that is not a number"},
+        {"gravity infinite", &cStageInfo::m_nHeight, 15, inf, "a gravity that is not a number"},
+        {"gravity infinite below", &cStageInfo::m_nHeight, 15, -inf, "a gravity that is not a number"},
+        {"gravity of the largest double", &cStageInfo::m_nHeight, 15, std::numeric_limits<double>::max(), nullptr},
+    };
+    const cStageInfo kept = g_StageSettings;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_StageSettings = kept;
+        g_StageSettings.*c.field = c.value;
+        g_StageSettings.m_dGravity = c.gravity;
+        ASSERT_EQ(SaveChosenReplay(0, "user_data\\rpl4\\wild.rpl4_901"), 1);
+        const std::string bytes = ReadHostFile("user_data/rpl4/wild.rpl4_901");
+        ForgetNamedUserFiles();  // each file in a run of its own
+        orvtest::WriteHostFile("Report_Game.txt", "");
+        MarkLiveState();
+        plat::testing::ClearDialogTranscript();
+        const int loaded = LoadChosenReplay("user_data\\rpl4\\wild.rpl4_901");
+        // Nothing asks the player to close, whatever the file holds.
+        plat::Message m;
+        while (plat::PeekWindowMessage(window, m)) EXPECT_NE(m.id, plat::kWmClose);
+        EXPECT_EQ(ReadHostFile("user_data/rpl4/wild.rpl4_901"), bytes);
+        if (!c.why) {
+            EXPECT_EQ(loaded, 1);
+            EXPECT_TRUE(Boxes().empty());
+            EXPECT_EQ(g_Stage.*c.field, c.value);
+            continue;
+        }
+        EXPECT_EQ(loaded, 0);
+        ExpectLiveStateKept();
+        const std::string report = ReadHostFile("Report_Game.txt");
+        EXPECT_NE(report.find("wild.rpl4_901 was not read (the stage it holds cannot be played: " + std::string(c.why)),
+                  std::string::npos)
+            << report;
+        ASSERT_EQ(Boxes().size(), 1u);
+        EXPECT_NE(Boxes()[0].find("wild.rpl4_901 が破損しているので読み込めません！"), std::string::npos) << Boxes()[0];
+    }
 }
 
 TEST_F(ReplayFileTest, AFileOfVersion172OrOlderHoldsNoPlayRecordAndPlaysByItsVersion) {

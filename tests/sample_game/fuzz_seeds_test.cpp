@@ -231,7 +231,7 @@ TEST_F(FuzzSeeds, WrittenWhenAsked) {
                 ASSERT_EQ(stage.SaveFile("wild"), 1) << stem;
                 // Read as the target reads it: into the live stage.
                 kept = g_Stage.LoadFile("wild") == 1 && g_Stage.HasHero() &&
-                       orvfuzz::GridCells(g_Stage) <= orvfuzz::kMaxFuzzCells;
+                       g_Stage.MapCells() <= orvfuzz::kMaxFuzzCells;
                 g_Stage.SetDefault();
                 if (kept) WriteHostFile(playSeeds + "wild_" + pattern.name + "_" + stem, ReadHostFile("wild"));
             }

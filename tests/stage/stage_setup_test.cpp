@@ -315,10 +315,10 @@ TEST_F(StageSetup, AStageOfNoSizeOrTooManyCellsIsRefused) {
         const char* report;
     };
     const Case cases[] = {
-        {0, 15, "stage size 0 x 15 is not playable"},
-        {20, -20, "stage size 20 x -20 is not playable"},
-        {2147483647, 15, "stage size 2147483647 x 15 is not playable"},
-        {100000, 100000, "a stage of 100000 x 100000 tiles needs"},
+        {0, 15, "cannot be played: a map of 0 x 15 tiles"},
+        {20, -20, "cannot be played: a map of 20 x -20 tiles"},
+        {2147483647, 15, "cannot be played: a map of 2147483647 x 15 tiles"},
+        {100000, 100000, "cannot be played: a map of 100000 x 100000 tiles, whose grid needs"},
     };
     for (const Case& c : cases) {
         MakeStage(c.w, c.h);

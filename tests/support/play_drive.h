@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "app/input_state.h"
 #include "app/requests.h"
@@ -23,6 +24,7 @@
 #include "frontend/map_menu_scene.h"
 #include "frontend/menu.h"
 #include "frontend/ranking.h"
+#include "frontend/replay.h"
 #include "frontend/play_data.h"
 #include "frontend/program_objects.h"
 #include "frontend/stage_select_scene.h"
@@ -204,10 +206,12 @@ inline bool SetUpProject() {
 // player's does when nobody types (a name dialog closed as it opened, file
 // dialogs cancelled), and takes the stage music by its record as the
 // player's window does. Close requests stay in the window's queue for the
-// caller.
+// caller. Given a replay's path, it answers the replay's open dialog as the
+// player's window does when that file is chosen: it loads it.
 class WindowThread {
 public:
-    WindowThread() {
+    explicit WindowThread(std::string replay = {}) {
+        s_replay = std::move(replay);
         m_thread = std::thread([this] {
             plat::SetWindowProc(g_hMainWnd, Proc);
             m_owned = true;
@@ -232,8 +236,11 @@ private:
     static intptr_t Proc(plat::WindowHandle, uint32_t id, uintptr_t wParam, intptr_t lParam) {
         switch (id) {
         case WM_REQ_NAME: g_bNameEntryDone = 1; break;
-        case WM_REQ_OPENSTAGE:
         case WM_REQ_LOADREPLAY:
+            g_bFileRequestResult = !s_replay.empty() && LoadChosenReplay(s_replay.c_str()) ? 1 : 0;
+            g_bFileRequestDone = 1;
+            break;
+        case WM_REQ_OPENSTAGE:
         case WM_REQ_SAVEREPLAY:
             g_bFileRequestResult = 0;
             g_bFileRequestDone = 1;
@@ -249,6 +256,7 @@ private:
         }
         return 0;
     }
+    inline static std::string s_replay;
     std::thread m_thread;
     std::atomic<bool> m_owned = false;
     std::atomic<bool> m_stop = false;
