@@ -461,6 +461,9 @@ void MidiStream::SendDue() {
         m_haveNext = false;
         const uint32_t at = m_at;
         m_at += length;
+        // Written while the header is still ours: once it is marked done
+        // its owner may fill it again at once, on its own thread.
+        if (word & kMidiEventCallback) h->offset = at;
         // A buffer is done once its last event is sent, before its owner
         // hears of that event.
         if (m_at >= size) {
@@ -469,7 +472,6 @@ void MidiStream::SendDue() {
             m_at = 0;
         }
         if (word & kMidiEventCallback) {
-            h->offset = at;
             m_callbacks.push_back(MidiCallback{h, at, word});
             m_drained = false;
             PostThreadMessage(m_callbackThread, kMidiCallbackMessage, 0, reinterpret_cast<intptr_t>(h));

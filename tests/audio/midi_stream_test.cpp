@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/midi_device.h"
@@ -216,6 +218,52 @@ TEST_F(MidiStreamPlay, ListPlaysOnlyMidFilesAndKeepsOnePlayer) {
     ASSERT_NE(list.Player(0), nullptr);
     EXPECT_FALSE(list.Player(0)->HasImage());
     EXPECT_EQ(list.Play(1, "a.mid", 1), 0);
+}
+
+// The stream hands a played buffer back with its done flag, and the player
+// fills it again at once on its callback thread while the mixer goes on
+// with the stream: nothing of the header is still being written by the
+// mixer then. ThreadSanitizer (tools/tsan.sh) checks it.
+TEST_F(MidiStreamPlay, ABufferIsFilledAgainOnAnotherThreadAsSoonAsItIsDone) {
+    const std::string events = FromHex("01 90 3C 40  01 80 3C 00  01 90 3E 40  01 80 3E 00  00 FF 2F 00");
+    const std::string song = Song(events);
+    const std::vector<uint8_t> image(song.begin(), song.end());
+    constexpr int kRounds = 200;
+    Buffer header;  // outlives the stream that may hold it
+    plat::MidiStream stream;
+    ASSERT_EQ(stream.Open(0), plat::kMidiOk);
+    ASSERT_EQ(stream.SetTimeDivision(480), plat::kMidiOk);
+    ASSERT_EQ(FillMidiBuffer(image, kSmfImageHeader, header, nullptr), events.size());
+    ASSERT_EQ(stream.Out(&header), plat::kMidiOk);
+    ASSERT_EQ(stream.Restart(), plat::kMidiOk);
+
+    std::atomic<bool> filled{false};
+    std::thread mixer([&] {
+        std::vector<float> out(2 * 256);
+        while (!filled) stream.Mix(out.data(), 256);
+    });
+    for (int round = 1; round < kRounds; ++round) {
+        while (!(header.flags.load() & plat::kMidiHeaderDone)) std::this_thread::yield();
+        FillMidiBuffer(image, kSmfImageHeader, header, nullptr);
+        EXPECT_EQ(stream.Out(&header), plat::kMidiOk);
+    }
+    filled = true;
+    mixer.join();
+
+    std::vector<float> out(2 * 256);
+    while (!(header.flags.load() & plat::kMidiHeaderDone)) stream.Mix(out.data(), 256);
+    EXPECT_EQ(stream.PositionTicks(), 4u * kRounds);
+    // Each round's end marker called back, the header naming it.
+    int callbacks = 0;
+    plat::MidiCallback c;
+    while (stream.TakeCallback(c)) {
+        ++callbacks;
+        EXPECT_EQ(c.event, kEnd);
+        EXPECT_EQ(c.offset, 48u);
+    }
+    EXPECT_EQ(callbacks, kRounds);
+    EXPECT_EQ(header.offset, 48u);
+    stream.Close();
 }
 
 }  // namespace
