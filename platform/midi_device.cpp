@@ -11,6 +11,7 @@
 
 #include "platform/byte_order.h"
 #include "platform/run_mode.h"
+#include "platform/testing.h"
 
 namespace plat {
 
@@ -40,6 +41,9 @@ struct SynthPool {
 };
 
 enum : int { kFontMissing = -1, kFontUntried = 0, kFontLoaded = 1, kFontLooksRight = 2 };
+
+// Test switch: the worker loads headless too.
+std::atomic<bool> g_preloadHeadless{false};
 
 // Never destroyed: a stream may still give its synthesizer back at exit.
 SynthPool& Pool() {
@@ -193,7 +197,7 @@ bool PrepareMidiSynth() {
             pool.fontState = kFontLooksRight;
             // Headless nothing is mixed: a synthesizer is made only when a
             // stream is pulled. Else one is loaded beside the start-up.
-            if (!Headless() && pool.idle.empty() && !pool.loading) {
+            if ((!Headless() || g_preloadHeadless) && pool.idle.empty() && !pool.loading) {
                 pool.loading = true;
                 ThreadHandle worker = StartThread(PreloadSynth, nullptr);
                 if (worker)
@@ -507,4 +511,9 @@ void MidiStream::Mix(float* out, int frames) {
     }
 }
 
+namespace testing {
+
+void PreloadMidiSynthHeadless(bool on) { g_preloadHeadless = on; }
+
+}  // namespace testing
 }  // namespace plat

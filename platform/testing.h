@@ -118,6 +118,10 @@ void UseStandInWindow(bool on);
 bool StandInWindowPicture(std::vector<uint32_t>* argb, int* width, int* height);
 bool StandInWindowShowsCursor();
 
+// Headless, PrepareMidiSynth loads a synthesizer on its worker while on, as
+// on the desktop, rather than leaving it to the first mix.
+void PreloadMidiSynthHeadless(bool on);
+
 // Files in memory, so fuzz targets feed the readers without the disk. While
 // on, OpenFile for reading of a path held here reads the bytes held (as they
 // were at the open), and so does the input script's reader for its file;
