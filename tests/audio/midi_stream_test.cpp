@@ -220,6 +220,49 @@ TEST_F(MidiStreamPlay, ListPlaysOnlyMidFilesAndKeepsOnePlayer) {
     EXPECT_EQ(list.Play(1, "a.mid", 1), 0);
 }
 
+// The device mixes a short looping song, whose every end the callback
+// thread handles (stopped, rewound, started again), while the window's
+// thread pauses, stops and restarts it as music requests do; the last
+// request holds. ThreadSanitizer (tools/tsan.sh) checks the player's lock.
+TEST_F(MidiStreamPlay, RequestsOnTheWindowsThreadWhileTheCallbackThreadLoopsTheSong) {
+    // A tenth of a second: a note of 96 ticks, 4410 frames.
+    orvtest::WriteHostFile("t.mid", Song(FromHex("00 90 3C 40  60 80 3C 00  00 FF 2F 00")));
+    cMidiStream player("t.mid");
+    ASSERT_TRUE(player.HasImage());
+    player.Restart(1);
+    std::atomic<bool> requested{false};
+    std::atomic<int> periods{0};
+    std::thread device([&] {
+        std::vector<float> out(2 * 1024);
+        while (!requested) {
+            plat::MixAttachedSources(out.data(), 1024);
+            ++periods;
+        }
+    });
+    for (int i = 0; i < 90; ++i) {
+        if (i % 3 == 0) {
+            player.Pause(1);
+        } else if (i % 3 == 1) {
+            player.Restart(1);
+        } else {
+            player.Pause(0);
+            player.Restart(1);
+        }
+        // The song goes on meanwhile, past its end now and then.
+        const int from = periods;
+        while (periods < from + 3) std::this_thread::yield();
+    }
+    player.Restart(1);
+    requested = true;
+    device.join();
+
+    ASSERT_TRUE(player.WaitCallbacksHandled(60000));
+    EXPECT_EQ(player.State(), cMidiStream::kPlaying);
+    Play(player, 30 * 1024);  // past two ends: it loops on
+    EXPECT_EQ(player.State(), cMidiStream::kPlaying);
+    EXPECT_TRUE(player.Stream().Running());
+}
+
 // The stream hands a played buffer back with its done flag, and the player
 // fills it again at once on its callback thread while the mixer goes on
 // with the stream: nothing of the header is still being written by the
