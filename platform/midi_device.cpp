@@ -11,6 +11,7 @@
 
 #include "platform/byte_order.h"
 #include "platform/run_mode.h"
+#include "platform/testing.h"
 
 namespace plat {
 
@@ -40,6 +41,9 @@ struct SynthPool {
 };
 
 enum : int { kFontMissing = -1, kFontUntried = 0, kFontLoaded = 1, kFontLooksRight = 2 };
+
+// Test switch: the worker loads headless too.
+std::atomic<bool> g_preloadHeadless{false};
 
 // Never destroyed: a stream may still give its synthesizer back at exit.
 SynthPool& Pool() {
@@ -193,7 +197,7 @@ bool PrepareMidiSynth() {
             pool.fontState = kFontLooksRight;
             // Headless nothing is mixed: a synthesizer is made only when a
             // stream is pulled. Else one is loaded beside the start-up.
-            if (!Headless() && pool.idle.empty() && !pool.loading) {
+            if ((!Headless() || g_preloadHeadless) && pool.idle.empty() && !pool.loading) {
                 pool.loading = true;
                 ThreadHandle worker = StartThread(PreloadSynth, nullptr);
                 if (worker)
@@ -461,6 +465,9 @@ void MidiStream::SendDue() {
         m_haveNext = false;
         const uint32_t at = m_at;
         m_at += length;
+        // Written while the header is still ours: once it is marked done
+        // its owner may fill it again at once, on its own thread.
+        if (word & kMidiEventCallback) h->offset = at;
         // A buffer is done once its last event is sent, before its owner
         // hears of that event.
         if (m_at >= size) {
@@ -469,7 +476,6 @@ void MidiStream::SendDue() {
             m_at = 0;
         }
         if (word & kMidiEventCallback) {
-            h->offset = at;
             m_callbacks.push_back(MidiCallback{h, at, word});
             m_drained = false;
             PostThreadMessage(m_callbackThread, kMidiCallbackMessage, 0, reinterpret_cast<intptr_t>(h));
@@ -505,4 +511,9 @@ void MidiStream::Mix(float* out, int frames) {
     }
 }
 
+namespace testing {
+
+void PreloadMidiSynthHeadless(bool on) { g_preloadHeadless = on; }
+
+}  // namespace testing
 }  // namespace plat

@@ -42,7 +42,10 @@ struct MidiHeader {
     uint32_t bytesRecorded = 0;  // of events, a multiple of 4
     uintptr_t user = 0;
     std::atomic<uint32_t> flags{0};
-    uint32_t offset = 0;  // of the event that last asked for a callback
+    // Of the event that last asked for a callback. The stream writes it
+    // only while the header is queued; the owner may read or clear it once
+    // the header is done.
+    uint32_t offset = 0;
 };
 
 // An event with the callback flag that has been sent.

@@ -14,6 +14,7 @@
 #include "platform/input.h"
 #include "platform/run_mode.h"
 #include "platform/shell.h"
+#include "platform/testing.h"
 #include "platform/text_codec.h"
 
 namespace plat {
@@ -60,7 +61,21 @@ std::mutex g_cursorMutex;
 int g_cursorCount = 0;
 std::atomic<bool> g_cursorPending{false};
 
+// The headless stand-in for the window (platform/testing.h): the window's
+// side runs on the thread that opened it, showing into memory.
+std::atomic<bool> g_standInWanted{false};
+std::atomic<bool> g_standIn{false};
+std::vector<uint32_t> g_standInPicture;  // window's thread only
+int g_standInWidth = 0;
+int g_standInHeight = 0;
+std::atomic<bool> g_standInCursor{true};
+
 bool OnWindowThread() { return std::this_thread::get_id() == g_windowThread.load(); }
+
+// A window shows what the drawing thread hands over: the real one, or the
+// stand-in.
+bool WindowShows() { return g_hasWindow || g_standIn; }
+bool OnShowingWindowThread() { return WindowShows() && OnWindowThread(); }
 
 // Window events reach us whoever pumps them; only the state we keep is
 // read from them.
@@ -81,13 +96,18 @@ int WatchWindowEvents(void*, SDL_Event* event) {
 }
 
 void ApplyCursor() {
+    // Taken before the count is read: a change made meanwhile asks again
+    // rather than being lost.
+    g_cursorPending = false;
     int count = 0;
     {
         std::lock_guard<std::mutex> lock(g_cursorMutex);
         count = g_cursorCount;
     }
-    g_cursorPending = false;
-    SDL_ShowCursor(count >= 0 ? SDL_ENABLE : SDL_DISABLE);
+    if (g_hasWindow)
+        SDL_ShowCursor(count >= 0 ? SDL_ENABLE : SDL_DISABLE);
+    else
+        g_standInCursor = count >= 0;
 }
 
 // The frame scaled to the window as large as it fits with its own shape,
@@ -133,8 +153,14 @@ bool TextureOfSize(int width, int height) {
 // the frame lock.
 bool UploadNewFrame() {
     if (g_keptFrame == g_shownFrame || g_frame.empty()) return false;
-    if (!TextureOfSize(g_frameWidth, g_frameHeight)) return false;
-    SDL_UpdateTexture(g_texture, nullptr, g_frame.data(), g_frameWidth * 4);
+    if (g_standIn) {
+        g_standInPicture = g_frame;
+        g_standInWidth = g_frameWidth;
+        g_standInHeight = g_frameHeight;
+    } else {
+        if (!TextureOfSize(g_frameWidth, g_frameHeight)) return false;
+        SDL_UpdateTexture(g_texture, nullptr, g_frame.data(), g_frameWidth * 4);
+    }
     g_shownFrame = g_keptFrame;
     return true;
 }
@@ -204,7 +230,7 @@ void FramePointToWindow(int fx, int fy, int* wx, int* wy) {
 
 void PresentImage(const Image& frame, const PaletteColor* palette) {
     if (frame.Empty()) return;
-    if (!g_hasWindow && !InputScriptChecksPictures()) {
+    if (!WindowShows() && !InputScriptChecksPictures()) {
         // Nobody will look at it: a whole pass over the picture saved.
         std::lock_guard<std::mutex> lock(g_frameMutex);
         ++g_frameCount;
@@ -255,6 +281,14 @@ bool OpenFrameWindow(const char* title, int width, int height, bool fullScreen) 
         // Centred on a desktop of the usual size.
         g_posX = (1920 - width) / 2;
         g_posY = (1080 - height) / 2;
+        if (g_standInWanted) {
+            g_windowThread = std::this_thread::get_id();
+            g_shownFrame = 0;
+            g_standInPicture.clear();
+            g_standInWidth = g_standInHeight = 0;
+            g_standIn = true;
+            ApplyCursor();
+        }
         g_open = true;
         return true;
     }
@@ -302,6 +336,11 @@ void CloseFrameWindow() {
         g_windowThread = std::thread::id();
         g_hasWindow = false;
     }
+    if (g_standIn) {
+        g_standIn = false;
+        g_windowThread = std::thread::id();
+        g_standInPicture.clear();
+    }
     g_open = false;
     g_minimized = false;
 }
@@ -309,7 +348,7 @@ void CloseFrameWindow() {
 bool FrameWindowOpen() { return g_open; }
 
 void ShowLatestFrame() {
-    if (!g_hasWindow || !OnWindowThread()) return;
+    if (!OnShowingWindowThread()) return;
     if (g_cursorPending) ApplyCursor();
     if (g_minimized) return;
     bool show = false;
@@ -317,15 +356,17 @@ void ShowLatestFrame() {
         std::lock_guard<std::mutex> lock(g_frameMutex);
         show = UploadNewFrame();
     }
+    if (g_redraw.exchange(false)) show = true;
+    // The stand-in shows what it was handed at once.
+    if (!g_hasWindow) return;
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(g_renderer, &ow, &oh);
     if (ow != g_outputWidth || oh != g_outputHeight) show = true;
-    if (g_redraw.exchange(false)) show = true;
     if (show) Render();
 }
 
 void RepaintFrameWindow() {
-    if (!g_hasWindow || !OnWindowThread()) return;
+    if (!OnShowingWindowThread()) return;
     g_redraw = true;
     ShowLatestFrame();
 }
@@ -405,7 +446,7 @@ int ShowCursorCount(bool show) {
         g_cursorCount += show ? 1 : -1;
         count = g_cursorCount;
     }
-    if (g_hasWindow) {
+    if (WindowShows()) {
         if (OnWindowThread()) {
             ApplyCursor();
         } else {
@@ -423,4 +464,19 @@ void WaitVerticalBlank() {
     SleepMs(MsToNextTick());
 }
 
+namespace testing {
+
+void UseStandInWindow(bool on) { g_standInWanted = on; }
+
+bool StandInWindowPicture(std::vector<uint32_t>* argb, int* width, int* height) {
+    if (!g_standIn || !OnWindowThread() || g_standInPicture.empty()) return false;
+    if (argb) *argb = g_standInPicture;
+    if (width) *width = g_standInWidth;
+    if (height) *height = g_standInHeight;
+    return true;
+}
+
+bool StandInWindowShowsCursor() { return g_standInCursor; }
+
+}  // namespace testing
 }  // namespace plat

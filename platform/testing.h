@@ -107,6 +107,21 @@ void ClearJoysticks();
 void ScriptInput(int frame, int vk, bool down);
 void ClearInputScript();
 
+// A stand-in for the window in a headless run: while on, a frame window
+// opened headless is owned by the thread that opens it, as the window's
+// thread, and shows the frames handed over and the cursor into memory, so
+// the window's side of the presenter (showing, repainting, the cursor) runs
+// as on the desktop, against the drawing thread's presents. Read on the
+// window's thread: the picture it shows (0xAARRGGBB; false before any, or
+// without the stand-in) and whether the cursor shows.
+void UseStandInWindow(bool on);
+bool StandInWindowPicture(std::vector<uint32_t>* argb, int* width, int* height);
+bool StandInWindowShowsCursor();
+
+// Headless, PrepareMidiSynth loads a synthesizer on its worker while on, as
+// on the desktop, rather than leaving it to the first mix.
+void PreloadMidiSynthHeadless(bool on);
+
 // Files in memory, so fuzz targets feed the readers without the disk. While
 // on, OpenFile for reading of a path held here reads the bytes held (as they
 // were at the open), and so does the input script's reader for its file;

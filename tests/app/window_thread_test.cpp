@@ -1,7 +1,7 @@
-// What the window's thread does while the game thread goes on: a repaint,
-// the device restore on regaining the focus in full screen, and the close
-// button (the music stopped, the quit question decided from the game's
-// flags). Each test runs the game thread's side on thGame and the window's
+// What the window's thread does while the game thread goes on: a repaint
+// (shown by the headless stand-in for the window), the device restore on
+// regaining the focus in full screen, and the close button (the music
+// stopped, the quit question decided from the game's flags). Each test runs the game thread's side on thGame and the window's
 // side on the test's own thread, as the program does; ThreadSanitizer
 // (tools/tsan.sh) checks that the two never touch the same state unordered.
 #include <gtest/gtest.h>
@@ -122,19 +122,40 @@ unsigned DrawPlainFrames(void*) {
     return 1;
 }
 
+// The picture the window shows now, pixel (x, y) as 0xRRGGBB.
+uint32_t WindowRgb(int x, int y) {
+    std::vector<uint32_t> argb;
+    int width = 0, height = 0;
+    if (!plat::testing::StandInWindowPicture(&argb, &width, &height) || x >= width || y >= height) return 0xDEADBEEF;
+    return argb[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] & 0xFFFFFF;
+}
+
 TEST_F(WindowThreadTest, ARepaintDuringFramesShowsOnlyFinishedFrames) {
+    // The window's side runs headless on this thread, as on the desktop.
+    plat::testing::UseStandInWindow(true);
+    struct StandInOff {
+        ~StandInOff() { plat::testing::UseStandInWindow(false); }
+    } standInOff;
     ASSERT_TRUE(orvtest::StartHeadlessLayer(0));
     plat::testing::UseVirtualTime(0);
     g_bRunning = 1;
 
-    // The window is repainted again and again while the game draws.
+    // The window is repainted again and again while the game draws; each
+    // repaint shows one whole frame.
     StopGameAtEnd stop;
     ASSERT_TRUE(thGame.Start(DrawPlainFrames, nullptr));
-    ASSERT_TRUE(RunWindowUntil([this] {
-        plat::PostWindowMessage(window, plat::kWmPaint);
+    int repaints = 0, torn = 0;
+    ASSERT_TRUE(RunWindowUntil([&] {
+        MainWndProc(window, plat::kWmPaint, 0, 0);
+        const uint32_t top = WindowRgb(0, 0);
+        if (top != 0xDEADBEEF) {
+            ++repaints;
+            if (WindowRgb(639, 479) != top || (top != orvtest::LayerRgb(1) && top != orvtest::LayerRgb(2))) ++torn;
+        }
         return !GameRuns();
     }));
     thGame.Wait();
+    EXPECT_EQ(torn, 0) << repaints << " repaints";
 
     // A repaint while a frame is half drawn still shows the last whole one.
     DDFillRect(&g_BackBufferSD, 0, 0, 640, 480, 3);
@@ -143,6 +164,8 @@ TEST_F(WindowThreadTest, ARepaintDuringFramesShowsOnlyFinishedFrames) {
     MainWndProc(window, plat::kWmPaint, 0, 0);
     EXPECT_EQ(ShownRgb(0, 0), orvtest::LayerRgb(3));
     EXPECT_EQ(ShownRgb(639, 479), orvtest::LayerRgb(3));
+    EXPECT_EQ(WindowRgb(0, 0), orvtest::LayerRgb(3));
+    EXPECT_EQ(WindowRgb(639, 479), orvtest::LayerRgb(3));
 }
 
 // ---------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "core/report_log.h"
 #include "platform/midi_device.h"
 #include "platform/mix_source.h"
+#include "platform/mixer_testing.h"
 #include "platform/ogg_player.h"
 #include "support/logged_test.h"
 #include "support/test_support.h"
@@ -169,6 +171,40 @@ TEST_F(BgmPlayer, AnOggThatCannotPlayIsReportedOnceForEachStart) {
         EXPECT_NE(lines[0].find(d.word), std::string::npos) << lines[0];
     }
     std::filesystem::remove_all("bgm/Bad.ogg");
+}
+
+// The sound device mixes on its own thread while the window's thread
+// starts, pauses, stops and changes the music as the requests come, and the
+// MIDI player's callback thread refills its buffers; the last request is
+// what sounds. ThreadSanitizer (tools/tsan.sh) checks the locks of the OGG
+// player, the MIDI stream and the MIDI player.
+TEST_F(BgmPlayer, RequestsOnTheWindowsThreadWhileTheDeviceMixes) {
+    bgm.SetTrack(0, kOgg, 100);
+    bgm.SetTrack(1, kMid, 100);
+    bgm.SetTrack(2, "bgm\\Stage.dat", 50);  // another kind: OGG, the MIDI player paused by the stop flag
+    std::atomic<bool> requested{false};
+    std::atomic<int> periods{0};
+    std::thread device([&] {
+        std::vector<float> out(2 * 1024);
+        while (!requested) {
+            EXPECT_TRUE(plat::testing::PullMix(out.data(), 1024));
+            ++periods;
+        }
+    });
+    for (int i = 0; i < 60; ++i) {
+        EXPECT_EQ(bgm.Play(0, i % 3, 1, i % 2, 1), 1);
+        if (i % 4 == 3) bgm.Stop();
+        // The next request comes while the music plays.
+        const int from = periods;
+        while (periods < from + 2) std::this_thread::yield();
+    }
+    ASSERT_EQ(bgm.Play(0, 1, 1, 0, 1), 1);
+    requested = true;
+    device.join();
+
+    EXPECT_TRUE(MidiPlays());
+    EXPECT_EQ(bgm.Vox().PlayingChannel(), -1);
+    EXPECT_GT(Listen(44100), 1.0);
 }
 
 // Every track's volume is set, full volume after a quieter one too.

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/midi_device.h"
@@ -216,6 +218,95 @@ TEST_F(MidiStreamPlay, ListPlaysOnlyMidFilesAndKeepsOnePlayer) {
     ASSERT_NE(list.Player(0), nullptr);
     EXPECT_FALSE(list.Player(0)->HasImage());
     EXPECT_EQ(list.Play(1, "a.mid", 1), 0);
+}
+
+// The device mixes a short looping song, whose every end the callback
+// thread handles (stopped, rewound, started again), while the window's
+// thread pauses, stops and restarts it as music requests do; the last
+// request holds. ThreadSanitizer (tools/tsan.sh) checks the player's lock.
+TEST_F(MidiStreamPlay, RequestsOnTheWindowsThreadWhileTheCallbackThreadLoopsTheSong) {
+    // A tenth of a second: a note of 96 ticks, 4410 frames.
+    orvtest::WriteHostFile("t.mid", Song(FromHex("00 90 3C 40  60 80 3C 00  00 FF 2F 00")));
+    cMidiStream player("t.mid");
+    ASSERT_TRUE(player.HasImage());
+    player.Restart(1);
+    std::atomic<bool> requested{false};
+    std::atomic<int> periods{0};
+    std::thread device([&] {
+        std::vector<float> out(2 * 1024);
+        while (!requested) {
+            plat::MixAttachedSources(out.data(), 1024);
+            ++periods;
+        }
+    });
+    for (int i = 0; i < 90; ++i) {
+        if (i % 3 == 0) {
+            player.Pause(1);
+        } else if (i % 3 == 1) {
+            player.Restart(1);
+        } else {
+            player.Pause(0);
+            player.Restart(1);
+        }
+        // The song goes on meanwhile, past its end now and then.
+        const int from = periods;
+        while (periods < from + 3) std::this_thread::yield();
+    }
+    player.Restart(1);
+    requested = true;
+    device.join();
+
+    ASSERT_TRUE(player.WaitCallbacksHandled(60000));
+    EXPECT_EQ(player.State(), cMidiStream::kPlaying);
+    Play(player, 30 * 1024);  // past two ends: it loops on
+    EXPECT_EQ(player.State(), cMidiStream::kPlaying);
+    EXPECT_TRUE(player.Stream().Running());
+}
+
+// The stream hands a played buffer back with its done flag, and the player
+// fills it again at once on its callback thread while the mixer goes on
+// with the stream: nothing of the header is still being written by the
+// mixer then. ThreadSanitizer (tools/tsan.sh) checks it.
+TEST_F(MidiStreamPlay, ABufferIsFilledAgainOnAnotherThreadAsSoonAsItIsDone) {
+    const std::string events = FromHex("01 90 3C 40  01 80 3C 00  01 90 3E 40  01 80 3E 00  00 FF 2F 00");
+    const std::string song = Song(events);
+    const std::vector<uint8_t> image(song.begin(), song.end());
+    constexpr int kRounds = 200;
+    Buffer header;  // outlives the stream that may hold it
+    plat::MidiStream stream;
+    ASSERT_EQ(stream.Open(0), plat::kMidiOk);
+    ASSERT_EQ(stream.SetTimeDivision(480), plat::kMidiOk);
+    ASSERT_EQ(FillMidiBuffer(image, kSmfImageHeader, header, nullptr), events.size());
+    ASSERT_EQ(stream.Out(&header), plat::kMidiOk);
+    ASSERT_EQ(stream.Restart(), plat::kMidiOk);
+
+    std::atomic<bool> filled{false};
+    std::thread mixer([&] {
+        std::vector<float> out(2 * 256);
+        while (!filled) stream.Mix(out.data(), 256);
+    });
+    for (int round = 1; round < kRounds; ++round) {
+        while (!(header.flags.load() & plat::kMidiHeaderDone)) std::this_thread::yield();
+        FillMidiBuffer(image, kSmfImageHeader, header, nullptr);
+        EXPECT_EQ(stream.Out(&header), plat::kMidiOk);
+    }
+    filled = true;
+    mixer.join();
+
+    std::vector<float> out(2 * 256);
+    while (!(header.flags.load() & plat::kMidiHeaderDone)) stream.Mix(out.data(), 256);
+    EXPECT_EQ(stream.PositionTicks(), 4u * kRounds);
+    // Each round's end marker called back, the header naming it.
+    int callbacks = 0;
+    plat::MidiCallback c;
+    while (stream.TakeCallback(c)) {
+        ++callbacks;
+        EXPECT_EQ(c.event, kEnd);
+        EXPECT_EQ(c.offset, 48u);
+    }
+    EXPECT_EQ(callbacks, kRounds);
+    EXPECT_EQ(header.offset, 48u);
+    stream.Close();
 }
 
 }  // namespace

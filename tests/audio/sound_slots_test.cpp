@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -177,6 +178,33 @@ TEST_F(SoundSlotsTest, TwoThreadsPlayingOneSlotKeepItsRotation) {
     play();
     other.join();
     EXPECT_EQ(slot.nIndex, 40000 % 3);
+}
+
+// The sound device mixes on its own thread while the game thread plays
+// slots and sets their volume, as the menu cursor and the options do; the
+// last play sounds at the last volume. ThreadSanitizer (tools/tsan.sh)
+// checks the mixer's voices.
+TEST_F(SoundSlotsTest, PlaysAndVolumesOnTheGameThreadWhileTheDeviceMixes) {
+    WriteHostFile("tick.wav", Wave(441, 8192, 44100));
+    DSSOUNDDATA slot;
+    ASSERT_TRUE(DS_CreateSoundSlot(&slot, "tick.wav", 2, 0));
+    std::atomic<bool> played{false};
+    std::thread device([&] {
+        std::vector<float> out(2 * 256);
+        while (!played) EXPECT_TRUE(plat::testing::PullMix(out.data(), 256));
+    });
+    for (int i = 0; i < 2000; ++i) {
+        DS_SetVolume(&slot, i % 2, i % 3 == 0 ? -10000 : -600, 0);
+        DS_PlaySound(&slot, 0);
+    }
+    for (int j = 0; j < 2; ++j) DS_SetVolume(&slot, j, 0, 0);
+    played = true;
+    device.join();
+
+    // Both voices start over at full volume: twice the sample.
+    DS_PlaySound(&slot, 0);
+    DS_PlaySound(&slot, 0);
+    EXPECT_FLOAT_EQ(Pull(10)[0], 0.5f);
 }
 
 TEST_F(SoundSlotsTest, TheVolumeStepsAndEachFilesOwnVolume) {

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/input_sdl.h"
@@ -189,6 +191,81 @@ TEST(Joystick, SdlDevicePlugReadAndUnplug) {
     pump();
     EXPECT_FALSE(plat::ReadJoystick(static_cast<unsigned>(index), &r));
     plat::QuitJoysticks();
+}
+
+// The window's thread writes keys and joysticks from the desktop's events
+// while the game thread polls them each frame, neither waiting for the
+// other; the newest state is what the next poll reads. ThreadSanitizer
+// (tools/tsan.sh) checks the key table and the joystick snapshots.
+TEST(DesktopInput, EventsOnTheWindowsThreadWhileTheGameThreadPolls) {
+    plat::ClearKeys();
+    // A virtual stick of SDL's own where the joystick interface starts; the
+    // snapshots are refreshed after each pump either way.
+    int stick = -1;
+    {
+        orvtest::ScopedRunMode desktop(nullptr, "dummy");
+        if (plat::InitJoysticks()) stick = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 12, 0);
+    }
+    auto pump = [] {
+        SDL_PumpEvents();
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) plat::HandleSdlEvent(e);
+        plat::RefreshJoysticks();
+    };
+    pump();
+    SDL_Joystick* joystick = stick >= 0 ? SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(stick)) : nullptr;
+
+    std::atomic<bool> eventsDone{false};
+    std::atomic<int> frames{0}, held{0};
+    std::thread game([&] {
+        while (!eventsDone) {
+            plat::BeginInputFrame();
+            for (int vk : {int{'X'}, int{'Z'}, plat::kVkLeft, plat::kVkShift})
+                if (plat::KeyDown(vk)) ++held;
+            plat::JoyReading r;
+            if (plat::ReadJoystick(0, &r) && r.buttons != 0) ++held;
+            ++frames;
+        }
+    });
+    for (int i = 0; i < 2000; ++i) {
+        plat::HandleSdlEvent(KeyEvent(true, SDLK_x, SDL_SCANCODE_X));
+        plat::HandleSdlEvent(KeyEvent(i % 3 == 0, SDLK_LEFT, SDL_SCANCODE_LEFT));
+        plat::HandleSdlEvent(KeyEvent(i % 2 == 0, SDLK_LSHIFT, SDL_SCANCODE_LSHIFT));
+        plat::HandleSdlEvent(KeyEvent(false, SDLK_x, SDL_SCANCODE_X));
+        if (i % 100 == 99) {
+            SDL_Event focus{};
+            focus.type = SDL_WINDOWEVENT;
+            focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+            plat::HandleSdlEvent(focus);
+        }
+        if (joystick) {
+            SDL_JoystickSetVirtualAxis(joystick, 0, static_cast<Sint16>(i % 2 ? -32768 : 32767));
+            SDL_JoystickSetVirtualButton(joystick, 0, static_cast<Uint8>(i % 2));
+        }
+        pump();
+    }
+    plat::HandleSdlEvent(KeyEvent(true, SDLK_z, SDL_SCANCODE_Z));
+    if (joystick) SDL_JoystickSetVirtualButton(joystick, 3, 1);
+    pump();
+    eventsDone = true;
+    game.join();
+    EXPECT_GT(frames.load(), 0) << held.load() << " keys and buttons seen held";
+
+    // The next frame's poll reads the state the events left.
+    plat::BeginInputFrame();
+    EXPECT_TRUE(plat::KeyDown('Z'));
+    EXPECT_FALSE(plat::KeyDown('X'));
+    EXPECT_FALSE(plat::KeyDown(plat::kVkShift));  // let go last
+    if (joystick) {
+        plat::JoyReading r;
+        ASSERT_TRUE(plat::ReadJoystick(static_cast<unsigned>(stick), &r));
+        EXPECT_EQ(r.x, 0u);
+        EXPECT_EQ(r.buttons, 1u << 3 | 1u << 0);
+        SDL_JoystickDetachVirtual(stick);
+        pump();
+    }
+    plat::QuitJoysticks();
+    plat::ClearKeys();
 }
 
 TEST(Joystick, HeadlessStartsNoInterface) {

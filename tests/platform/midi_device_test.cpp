@@ -5,8 +5,10 @@
 #include <atomic>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/testing.h"
 #include "platform/threads.h"
 #include "support/test_support.h"
 
@@ -206,6 +208,42 @@ TEST(MidiDeviceThread, CallbacksReachTheThreadAndNoneAfterClose) {
     plat::RequestStop(thread);
     plat::JoinThread(thread);
     EXPECT_EQ(g_heard.load(), 2);
+}
+
+// On the desktop a worker loads the synthesizer beside the start-up; a
+// stream the device mixes before the worker is done waits for it and
+// sounds with that synthesizer, while the window's thread asks about the
+// font. ThreadSanitizer (tools/tsan.sh) checks the synthesizer pool.
+TEST(MidiDeviceSound, AStreamMixedWhileTheWorkerLoadsSoundsWithItsSynthesizer) {
+    plat::SetMidiSoundFont("");
+    plat::testing::PreloadMidiSynthHeadless(true);
+    struct PreloadOff {
+        ~PreloadOff() { plat::testing::PreloadMidiSynthHeadless(false); }
+    } preloadOff;
+    Buffer b;
+    b.Event(0, 0x0000C0).Event(0, kNoteOn);  // piano
+    plat::MidiStream s;
+    ASSERT_EQ(s.Open(0), plat::kMidiOk);
+    s.SetTimeDivision(480);
+    s.Out(&b);
+    s.Restart();
+
+    ASSERT_TRUE(plat::PrepareMidiSynth()) << "the sound font " << plat::MidiSoundFont() << " is missing";
+    std::atomic<bool> mixed{false};
+    double energy = 0;
+    std::thread device([&] {
+        energy = Pull(s, 4410);
+        mixed = true;
+    });
+    int asked = 0;
+    while (!mixed) {
+        EXPECT_TRUE(s.Audible());
+        EXPECT_TRUE(plat::PrepareMidiSynth());
+        ++asked;
+    }
+    device.join();
+    EXPECT_GT(energy, 1.0) << asked << " questions meanwhile";
+    EXPECT_TRUE(s.Audible());
 }
 
 // A note sounds through the General MIDI font; released by a pause, it

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -175,6 +177,73 @@ TEST(FrameWindow, HeadlessOpensNothingButKeepsItsState) {
     plat::CloseFrameWindow();
     EXPECT_FALSE(plat::FrameWindowOpen());
     EXPECT_FALSE(plat::OpenFrameWindow("x", 0, 480, false));
+}
+
+// The window's thread shows and repaints while another thread presents
+// frames and hides and shows the cursor: each picture shown is one whole
+// frame, and the last frame and cursor state win. The stand-in runs the
+// window's side headless; ThreadSanitizer (tools/tsan.sh) checks the frame
+// and cursor locks.
+TEST(FrameWindow, TheWindowsThreadShowsWholeFramesWhileAnotherPresents) {
+    ScopedEnv headless("ORV_HEADLESS", "1");
+    plat::testing::UseStandInWindow(true);
+    ASSERT_TRUE(plat::OpenFrameWindow("テスト画面", 64, 48, false));
+    struct Close {
+        ~Close() {
+            plat::CloseFrameWindow();
+            plat::testing::UseStandInWindow(false);
+        }
+    } close;
+    // The cursor shown, at the count of 0.
+    int count = plat::ShowCursorCount(true);
+    while (count > 0) count = plat::ShowCursorCount(false);
+    while (count < 0) count = plat::ShowCursorCount(true);
+    auto plain = [](uint32_t rgb) {
+        plat::Image image(64, 48, plat::PixelFormat::X8R8G8B8);
+        image.FillRaw(rgb);
+        return image;
+    };
+    constexpr int kFrames = 200;
+    auto colour = [](int i) { return static_cast<uint32_t>(0x010203 * (i + 1)) & 0xFFFFFF; };
+
+    // Whatever an earlier frame was, the window shows a plain one first.
+    plat::PresentImage(plain(0), nullptr);
+    plat::ShowLatestFrame();
+
+    std::atomic<bool> drawn{false};
+    std::thread drawer([&] {
+        for (int i = 0; i < kFrames; ++i) {
+            plat::PresentImage(plain(colour(i)), nullptr);
+            plat::ShowCursorCount(i % 2 == 1);
+        }
+        drawn = true;
+    });
+    int whole = 0, torn = 0;
+    while (!drawn) {
+        plat::ShowLatestFrame();
+        plat::RepaintFrameWindow();
+        std::vector<uint32_t> shown;
+        if (!plat::testing::StandInWindowPicture(&shown, nullptr, nullptr)) continue;
+        if (std::all_of(shown.begin(), shown.end(), [&](uint32_t p) { return p == shown[0]; }))
+            ++whole;
+        else
+            ++torn;
+    }
+    drawer.join();
+    EXPECT_EQ(torn, 0) << whole << " whole pictures";
+
+    plat::ShowLatestFrame();
+    std::vector<uint32_t> shown;
+    int width = 0, height = 0;
+    ASSERT_TRUE(plat::testing::StandInWindowPicture(&shown, &width, &height));
+    EXPECT_EQ(width, 64);
+    EXPECT_EQ(height, 48);
+    EXPECT_EQ(shown[0], 0xFF000000u | colour(kFrames - 1));
+    EXPECT_TRUE(plat::testing::StandInWindowShowsCursor()) << "the last change: shown again";
+    // On the window's thread a change shows at once.
+    EXPECT_EQ(plat::ShowCursorCount(false), -1);
+    EXPECT_FALSE(plat::testing::StandInWindowShowsCursor());
+    plat::ShowCursorCount(true);
 }
 
 TEST(FrameWindow, VerticalBlankWithoutWindowIsTheSixtiethTick) {
