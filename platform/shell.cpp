@@ -98,6 +98,11 @@ void WaitDesktopEvents(WindowHandle window, uint32_t ms) {
         return;
     }
     SetWindowWakeup(window, WakeDesktopWait);
+    // A dialog's own event loop, or the video system's restart, may have
+    // taken our wake event from the queue: left pending, the flag would let
+    // no wake through again. A second wake event queued meanwhile only ends
+    // one wait early.
+    g_wakePending = false;
     // Queued before the wake-up was set, a message would wait out the time.
     if (WaitWindowMessage(window, 0)) return;
     SDL_Event e;

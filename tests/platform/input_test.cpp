@@ -218,15 +218,18 @@ TEST(DesktopInput, EventsOnTheWindowsThreadWhileTheGameThreadPolls) {
     std::atomic<bool> eventsDone{false};
     std::atomic<int> frames{0}, held{0};
     std::thread game([&] {
-        while (!eventsDone) {
+        do {
             plat::BeginInputFrame();
             for (int vk : {int{'X'}, int{'Z'}, plat::kVkLeft, plat::kVkShift})
                 if (plat::KeyDown(vk)) ++held;
             plat::JoyReading r;
             if (plat::ReadJoystick(0, &r) && r.buttons != 0) ++held;
             ++frames;
-        }
+        } while (!eventsDone);
     });
+    // The events begin once the game thread polls, however late a busy
+    // machine starts it.
+    while (frames.load() == 0) std::this_thread::yield();
     for (int i = 0; i < 2000; ++i) {
         plat::HandleSdlEvent(KeyEvent(true, SDLK_x, SDL_SCANCODE_X));
         plat::HandleSdlEvent(KeyEvent(i % 3 == 0, SDLK_LEFT, SDL_SCANCODE_LEFT));

@@ -1,3 +1,4 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -302,6 +303,20 @@ TEST(DesktopEvents, TheWaitEndsOnAMessageOrAFrameHeadlessOrInAWindow) {
             plat::WaitDesktopEvents(w, 60000);
             EXPECT_LT(plat::TimeMs() - start, 30000u);
             drawer.join();
+
+            // And a post after a dialog's own loop took the wake event of a
+            // frame from the queue (its passes eat the whole queue).
+            std::thread([] { plat::PresentImage(plat::Image(64, 48, plat::PixelFormat::X8R8G8B8), nullptr); }).join();
+            SDL_PumpEvents();
+            SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+            std::thread late([w] {
+                usleep(50000);
+                plat::PostWindowMessage(w, 0x402);
+            });
+            start = plat::TimeMs();
+            plat::WaitDesktopEvents(w, 60000);
+            EXPECT_LT(plat::TimeMs() - start, 30000u);
+            late.join();
         }
         plat::DestroyMessageWindow(w);
         plat::CloseFrameWindow();
