@@ -39,7 +39,6 @@ namespace {
 
 constexpr int kMargin = 10;           // tiles around the stage on every side
 constexpr int kStageVarCount = 1000;
-constexpr int kStepFlagCount = 60;
 constexpr int8_t kStageStartTrigger = 25;  // flows that run once before play starts
 // Largest stage side in tiles: dot positions of the whole map stay far
 // inside an int and inside the dot bound of the game objects.
@@ -409,7 +408,7 @@ void cGameScene::SetStage(int bLoadStage, int restartBgm) {
         m_bNoTimeLimit = 1;
     }
     m_nPlayFrames = m_nPlayTime = 0;
-    m_vStepFlags.assign(kStepFlagCount, 0);
+    m_vStepFlags.assign(cCharaDef::kAppearFlags, 0);
     m_nNextStage = m_nSubStep = m_nStepCount = 0;
 
     g_PlayData.m_nScore = 0;
