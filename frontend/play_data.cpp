@@ -38,10 +38,9 @@ constexpr int kPartTime = 22;
 constexpr int kPartLives = 23;
 constexpr int kPartBgm = 24;
 
-// The stage score never goes past this.
+// The stage score never goes past this, nor a hero's HP and SP.
 constexpr int32_t kMaxStageScore = 999999;
-// The largest size factor the editor offers a chara.
-constexpr int8_t kMaxGiantScale = 10;
+constexpr int32_t kMaxStatus = 999999;
 
 // Smallest stored forms of the list entries, which bound their counts.
 constexpr int kMinCarryBytes = 2 * kMinRecordBytes;
@@ -137,6 +136,16 @@ void KeepTime(SYSTEMTIME& t) {
 // A stage music number the window's thread can play: a record of the
 // Bgm list, 0 for none.
 void KeepPlayableBgm(int32_t& bgm) { KeepIn(bgm, 0, g_Database.m_vBgm.Size() - 1, 0); }
+
+// The hero's definition as a stage end stores it: values a game's own
+// charas may hold, not a palette entry they were taken from, and no
+// appearance conditions, which no carry part takes.
+void KeepCarriedDef(cCharaDef& def) {
+    def.m_cInheritSrc = 0;
+    def.m_sInheritIdx = 0;
+    def.m_vCond.clear();
+    def.KeepEditorRanges();
+}
 
 SYSTEMTIME Now() {
     const plat::LocalDateTime t = plat::LocalTime();
@@ -335,12 +344,12 @@ void cPlayData::KeepValuesInRange() {
     KeepTime(m_SaveTime);
     for (int32_t& flag : m_vCarryFlag) KeepFlag(flag);
     for (cCarryStatus& carry : m_vCarry) {
-        KeepNotNegative(carry.m_nHP);
-        KeepNotNegative(carry.m_nSP);
+        carry.m_nHP = std::clamp(carry.m_nHP, 0, kMaxStatus);
+        carry.m_nSP = std::clamp(carry.m_nSP, 0, kMaxStatus);
         carry.m_nTime = std::clamp(carry.m_nTime, 0, kMaxTimeLimit);
         carry.m_nLives = std::clamp(carry.m_nLives, 0, kInfiniteLives);
         KeepPlayableBgm(carry.m_nBgm);
-        carry.m_Def.m_cGiantScale = std::min(carry.m_Def.m_cGiantScale, kMaxGiantScale);
+        KeepCarriedDef(carry.m_Def);
     }
     for (cStageClearRecord& record : m_vClear) {
         KeepFlag(record.m_nKeyed);

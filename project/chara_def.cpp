@@ -153,6 +153,18 @@ void CheckFlowRefs(cVector<cFlow>& flows, const PaletteSizes& sizes) {
     for (cFlow& flow : flows) flow.CheckPaletteRefs(sizes);
 }
 
+// A number outside [low, high] becomes the nearer end.
+template <class T>
+void KeepIn(T& value, int32_t low, int32_t high) {
+    value = static_cast<T>(std::clamp<int32_t>(value, low, high));
+}
+
+// The largest HP, SP, defence, body power and score the editor takes.
+constexpr int32_t kMaxStatus = 999999;
+// The eight chara sheets hold 15 chips each, as does the shot sheet in
+// its four columns of 30.
+constexpr int16_t kLastSheetChip = 119;
+
 }  // namespace
 
 cCharaDef::cCharaDef() { SetDefault(); }
@@ -271,6 +283,58 @@ void cCharaDef::Validate() {
         m_cExtraCopies = 0;
     }
     m_vFlow.Apply(ValidateFlowList);
+}
+
+void cCharaDef::KeepEditorRanges() {
+    if (m_cInheritSrc < 0 || m_cInheritSrc > 2) m_cInheritSrc = 0;
+    KeepIn(m_sInheritIdx, 0, INT16_MAX);
+    m_vInheritFlag.resize(kInheritGroups, 0);
+    for (int8_t& flag : m_vInheritFlag) KeepIn(flag, 0, 1);
+    for (int8_t* flag : {&m_cCondMode, &m_cKeepMet, &m_cFacing, &m_cMirrorX, &m_cMirrorY, &m_cTransparent,
+                         &m_cStartEffectLoop, &m_cEmblemShown, &m_cOperatedBy, &m_cFixedFacing, &m_cBlockChara,
+                         &m_cScrollSync, &m_cReserved, &m_cFlagAppear, &m_cActivationMode})
+        KeepIn(*flag, 0, 1);
+    KeepIn(m_cExtraCopies, 0, INT8_MAX);
+    // The chip after its sheet; a dedicated bitmap's is an entry of its
+    // database, which Validate keeps.
+    KeepIn(m_cSheetKind, 0, 4);
+    if (m_cSheetKind == 1 || m_cSheetKind == 3)
+        KeepIn(m_sChip, 0, kLastSheetChip);
+    else if (m_cSheetKind != 4)
+        KeepIn(m_sChip, 0, INT16_MAX);
+    KeepIn(m_sChipRow, 0, INT16_MAX);
+    KeepIn(m_cLayer, 0, 7);
+    // Forward, reversed, there and back.
+    KeepIn(m_cStartEffectMode, 0, 2);
+    KeepIn(m_cDeathEffectMode, 0, 2);
+    KeepIn(m_sEmblem, 0, 119);
+    KeepIn(m_cPlayerNo, 0, 0);  // the editor offers one player
+    KeepIn(m_cBlockClass, 0, 7);
+    KeepIn(m_cSide, 0, 99);
+    // Off, or flying through blocks, against them, or dying on them.
+    KeepIn(m_cFlight, 0, 3);
+    // Off, or on with shots hitting or passing through.
+    KeepIn(m_cInvincible, 0, 2);
+    KeepIn(m_cInvincibleColor, 0, 9);  // none and the nine flash colours
+    KeepIn(m_cGiantScale, 1, 10);
+    KeepIn(m_cSightShape, 0, 4);
+    KeepIn(m_cSightRange, 0, 40);
+    // A chara never starts without HP.
+    KeepIn(m_nMaxHP, 1, kMaxStatus);
+    KeepIn(m_nMaxSP, 0, kMaxStatus);
+    KeepIn(m_sStopEase, 0, 200);
+    KeepIn(m_cMapBox, 0, 3);
+    KeepIn(m_nBodyPower, -kMaxStatus, kMaxStatus);
+    KeepIn(m_cBodyImpact, -20, 20);
+    KeepIn(m_nDefence, 0, kMaxStatus);
+    KeepIn(m_cImpactResist, 0, 20);
+    KeepIn(m_nScore, -kMaxStatus, kMaxStatus);
+    KeepIn(m_sFlagNo, 0, kAppearFlags - 1);
+    KeepIn(m_cActivityRange, 0, 3);
+    KeepIn(m_sCol, 0, INT16_MAX);
+    KeepIn(m_sRow, 0, INT16_MAX);
+    KeepIn(m_nCarryItem, -1, INT32_MAX);
+    Validate();
 }
 
 void cCharaDef::ValidateFlows() { m_vFlow.Apply(CheckFlowRefs, CurrentPaletteSizes()); }

@@ -25,6 +25,8 @@ public:
     // last one is the flow list.
     static constexpr int kInheritGroups = 37;
     static constexpr int kFlowGroup = 36;
+    // Stage flags a chara that appears by flag can name.
+    static constexpr int kAppearFlags = 60;
 
     // Registered members, in file order.
     int8_t m_cInheritSrc = 0;       // 0 none, 1 common palette, 2 stage palette
@@ -106,6 +108,10 @@ public:
     // Keeps inheritance and database references inside their lists and
     // drops flows that can never do anything.
     void Validate();
+    // Every stored number brought to the nearest one the editor lets a game
+    // maker store, then Validate. For definitions from the player's own
+    // files; a stage file's charas play as the game maker saved them.
+    void KeepEditorRanges();
     // Palette references of the flows' commands kept inside the palettes.
     void ValidateFlows();
     // Copies the flagged property groups from the source entry.

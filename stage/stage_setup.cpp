@@ -40,7 +40,6 @@ namespace {
 
 constexpr int kMargin = kMapMargin;   // tiles around the stage on every side
 constexpr int kStageVarCount = 1000;
-constexpr int kStepFlagCount = 60;
 constexpr int8_t kStageStartTrigger = 25;  // flows that run once before play starts
 // The map range of an axis in dots, at most the dot bound of the objects.
 constexpr int64_t kMaxRange = int64_t{1} << 29;
@@ -408,7 +407,7 @@ void cGameScene::SetStage(int bLoadStage, int restartBgm) {
         m_bNoTimeLimit = 1;
     }
     m_nPlayFrames = m_nPlayTime = 0;
-    m_vStepFlags.assign(kStepFlagCount, 0);
+    m_vStepFlags.assign(cCharaDef::kAppearFlags, 0);
     m_nNextStage = m_nSubStep = m_nStepCount = 0;
 
     g_PlayData.m_nScore = 0;

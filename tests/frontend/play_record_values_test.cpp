@@ -5,6 +5,7 @@
 // what a player gets of the values brought into range.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -43,6 +44,49 @@ struct Stored {
     int width = 4;
     int64_t past = 0;
 };
+
+// One number of the carried hero's definition: where it is in the record
+// file and within the definition, the values a game's own charas may
+// hold, and whether 1 there leaves the hero unseen (its transparent flag).
+struct DefNumber : Stored {
+    size_t inDef = 0;
+    int64_t low = 0, high = 0;
+    bool hides = false;
+};
+
+// The value of `width` bytes at `at`, sign-extended.
+int64_t ValueAt(const std::string& b, size_t at, int width) {
+    uint64_t v = 0;
+    for (int i = 0; i < width; ++i) v |= uint64_t{static_cast<uint8_t>(b.at(at + static_cast<size_t>(i)))} << (8 * i);
+    const int shift = 64 - 8 * width;
+    return static_cast<int64_t>(v << shift) >> shift;
+}
+
+// Past a record's counted texts at `at`: each a length with its NUL, then
+// the text and the NUL, the empty one its length alone.
+size_t AfterTexts(const std::string& b, size_t at) {
+    const int64_t texts = ValueAt(b, at, 4);
+    at += 4;
+    for (int64_t i = 0; i < texts; ++i) {
+        const int64_t length = ValueAt(b, at, 4);
+        at += 4 + (length > 1 ? static_cast<size_t>(length) : 0);
+    }
+    return at;
+}
+
+// Where the first carried definition of a slot file starts: after the
+// version, the record's numbers and texts, the save time, the carry flags,
+// the count of carried heroes and the first one's five numbers.
+size_t CarriedDefStart(const std::string& b) {
+    size_t at = 4;
+    auto skipInts = [&] { at += 4 + 4 * static_cast<size_t>(ValueAt(b, at, 4)); };
+    skipInts();
+    at = AfterTexts(b, at) + 16;
+    skipInts();
+    at += 4;
+    skipInts();
+    return at + 4;  // the five numbers' text count
+}
 
 // A slot of version 901 that uses every part of the record: a stage under
 // way with its link values, carried hero status, a cleared stage, challenge
@@ -145,10 +189,19 @@ public:
 
     const std::string& bytes() const { return m_bytes; }
     const std::vector<Stored>& numbers() const { return m_numbers; }
+    // Every number of the carried definition, its tail included.
+    const std::vector<DefNumber>& defNumbers() const { return m_def; }
+    // The number of that name.
+    Stored Number(const std::string& name) const {
+        for (const Stored& n : m_numbers)
+            if (n.name == name) return n;
+        ADD_FAILURE() << name;
+        return Stored();
+    }
 
     // The file with one number changed, at the number's width.
-    std::string With(const Stored& n, int64_t value) const {
-        std::string b = m_bytes;
+    std::string With(const Stored& n, int64_t value) const { return Put(m_bytes, n, value); }
+    static std::string Put(std::string b, const Stored& n, int64_t value) {
         for (int i = 0; i < n.width; ++i)
             b[n.at + static_cast<size_t>(i)] = static_cast<char>(static_cast<uint64_t>(value) >> (8 * i));
         return b;
@@ -202,10 +255,108 @@ private:
                 if (c.member == f.data) m_numbers.push_back({std::string("carried ") + c.name, at, f.size, c.past});
             at += static_cast<size_t>(f.size) * static_cast<size_t>(f.count);
         }
+        ListDefNumbers(def, start);
+    }
+
+    // The values the editor lets a game maker store in each number of the
+    // definition (a carried one names no palette entry), and the first
+    // value past them.
+    void ListDefNumbers(const cCharaDef& def, size_t start) {
+        const int64_t animeSets = g_Database.m_vAnimeSet.Size();
+        const int64_t charaEffects = g_Database.m_vCharaEffect.Size();
+        const int64_t effects = g_Database.m_vEffect.Size();
+        const struct {
+            const void* member;
+            const char* name;
+            int64_t low, high, past;
+        } ranges[] = {
+            {&def.m_cInheritSrc, "inherit source", 0, 0, 1},
+            {&def.m_sInheritIdx, "inherit index", 0, 0, 1},
+            {&def.m_cCondMode, "condition mode", 0, 1, 2},
+            {&def.m_cKeepMet, "keep once met", 0, 1, 2},
+            {&def.m_cFacing, "facing", 0, 1, 2},
+            {&def.m_cExtraCopies, "extra copies", 0, 0, 1},  // none for the hero
+            {&def.m_sCopyOffsetX, "copy offset x", INT16_MIN, INT16_MAX, 0},
+            {&def.m_sCopyStepX, "copy step x", INT16_MIN, INT16_MAX, 0},
+            {&def.m_sCopyOffsetY, "copy offset y", INT16_MIN, INT16_MAX, 0},
+            {&def.m_sCopyStepY, "copy step y", INT16_MIN, INT16_MAX, 0},
+            {&def.m_cMirrorX, "mirror x", 0, 1, 2},
+            {&def.m_cMirrorY, "mirror y", 0, 1, 2},
+            {&def.m_sChip, "chip", 0, 119, 120},
+            {&def.m_cSheetKind, "sheet kind", 0, 4, 5},
+            {&def.m_sChipRow, "chip row", 0, INT16_MAX, -1},
+            {&def.m_sAnimeSet, "anime set", 0, animeSets - 1, animeSets},
+            {&def.m_cLayer, "layer", 0, 7, 8},
+            {&def.m_cTransparent, "transparent", 0, 1, 2},
+            {&def.m_sStartEffect, "start effect", 0, charaEffects - 1, charaEffects},
+            {&def.m_cStartEffectMode, "start effect mode", 0, 2, 3},
+            {&def.m_cStartEffectLoop, "start effect loop", 0, 1, 2},
+            {&def.m_sDeathEffect, "death effect", 0, charaEffects - 1, charaEffects},
+            {&def.m_cDeathEffectMode, "death effect mode", 0, 2, 3},
+            {&def.m_cEmblemShown, "emblem shown", 0, 1, 2},
+            {&def.m_sEmblem, "emblem", 0, 119, 120},
+            {&def.m_cOperatedBy, "operated by", 0, 1, 2},
+            {&def.m_cPlayerNo, "player number", 0, 0, 1},
+            {&def.m_cBlockClass, "block class", 0, 7, 8},
+            {&def.m_cSide, "chara id", 0, 99, 100},
+            {&def.m_cFlight, "flight", 0, 3, 4},
+            {&def.m_cFixedFacing, "fixed facing", 0, 1, 2},
+            {&def.m_cInvincible, "invincible", 0, 2, 3},
+            {&def.m_cInvincibleColor, "invincibility colour", 0, 9, 10},
+            {&def.m_cBlockChara, "block chara", 0, 0, 1},  // none for the hero
+            {&def.m_cGiantScale, "giant scale", 1, 10, 11},
+            {&def.m_cScrollSync, "scroll sync", 0, 1, 2},
+            {&def.m_cSightShape, "sight shape", 0, 4, 5},
+            {&def.m_cSightRange, "sight range", 0, 40, 41},
+            {&def.m_nMaxHP, "max hp", 1, 999999, 1000000},
+            {&def.m_nMaxSP, "max sp", 0, 999999, 1000000},
+            {&def.m_sStopEase, "stop ease", 0, 200, 201},
+            {&def.m_cMapBox, "map box", 0, 3, 4},
+            {&def.m_nBodyPower, "body power", -999999, 999999, 1000000},
+            {&def.m_cBodyImpact, "body impact", -20, 20, 21},
+            {&def.m_sDamageEffect, "damage effect", 0, effects - 1, effects},
+            {&def.m_nDefence, "defence", 0, 999999, 1000000},
+            {&def.m_cImpactResist, "impact resistance", 0, 20, 21},
+            {&def.m_nScore, "score", -999999, 999999, 1000000},
+            {&def.m_cReserved, "reserved", 0, 1, 2},
+            {&def.m_cFlagAppear, "appears by flag", 0, 1, 2},
+            {&def.m_sFlagNo, "flag number", 0, 59, 60},
+            {&def.m_cActivityRange, "activity range", 0, 3, 4},
+            {&def.m_cActivationMode, "activation mode", 0, 1, 2},
+        };
+        auto add = [&](const char* name, size_t inDef, int width, int64_t low, int64_t high, int64_t past) {
+            DefNumber n;
+            n.name = std::string("carried ") + name;
+            n.at = start + inDef;
+            n.inDef = inDef;
+            n.width = width;
+            n.past = past;
+            n.low = low;
+            n.high = high;
+            n.hides = n.name == "carried transparent";
+            m_def.push_back(n);
+        };
+        size_t inDef = 4;  // after the block count
+        for (const RECORDFIELD& f : def.Fields()) {
+            bool listed = false;
+            for (const auto& r : ranges) {
+                if (r.member != f.data) continue;
+                add(r.name, inDef, f.size, r.low, r.high, r.past);
+                listed = true;
+            }
+            EXPECT_TRUE(listed) << "a number of the definition at " << inDef << " has no range";
+            inDef += static_cast<size_t>(f.size) * static_cast<size_t>(f.count);
+        }
+        // The texts, then the tile place and the carried item.
+        inDef = AfterTexts(m_bytes, start + inDef) - start;
+        add("column", inDef, 2, 0, INT16_MAX, -1);
+        add("row", inDef + 2, 2, 0, INT16_MAX, -1);
+        add("item", inDef + 4, 4, -1, INT32_MAX, -2);
     }
 
     std::string m_bytes;
     std::vector<Stored> m_numbers;
+    std::vector<DefNumber> m_def;
 };
 
 class PlayRecordValuesTest : public orvtest::LoggedTest {
@@ -239,8 +390,10 @@ protected:
     // places that use it: none ends the player or reports a bad index. A
     // file taken for damaged is named once and left as it is, and the play
     // goes on as without it; a file taken whole reaches every place.
-    // True when the file was taken for damaged.
-    bool Drive(const std::string& bytes, bool challenge) {
+    // True when the file was taken for damaged. `then` sees what the drive
+    // reached, with the program where the drive left it.
+    bool Drive(const std::string& bytes, bool challenge,
+               const std::function<void(const playdrive::Reached&)>& then = nullptr) {
         const char* host = challenge ? kChallengeHost : kSlotHost;
         // The rankings and slots of the drives before go.
         std::filesystem::remove_all("user_data");
@@ -271,6 +424,7 @@ protected:
         } else if (!damaged) {
             EXPECT_TRUE(r.worldMap && r.mapMenu && r.stage && r.resultPanel && r.rankingWindow && r.backFromStage);
         }
+        if (then) then(r);
         // The program as start-up left it, for the next drive.
         playdrive::ReleaseDrive();
         playdrive::SetUpProgram();
@@ -310,6 +464,62 @@ INSTANTIATE_TEST_SUITE_P(PlayRecord, EveryStoredNumberTest, ::testing::Range<siz
                          [](const ::testing::TestParamInfo<size_t>& p) {
                              return "Rows" + std::to_string(p.param * kRowsPerTest) + "To" +
                                     std::to_string(p.param * kRowsPerTest + kRowsPerTest - 1);
+                         });
+
+// The hero a story slot carries, every number of its definition set to
+// -1, to just past the values a game's own charas may hold and to the ends
+// of its type: the slot continued, the stage entered from the world map
+// starts the hero alive and shown (unless the value brought into range
+// makes it transparent), and the slot saved from the map menu into the
+// next slot holds every number of the definition in range.
+constexpr size_t kDefNumbers = 56;
+constexpr size_t kDefRowsPerTest = 6;
+
+class CarriedHeroTest : public PlayRecordValuesTest, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(CarriedHeroTest, PlaysAliveAndShownAndIsSavedInRange) {
+    const RecordFile record;
+    const std::vector<DefNumber>& numbers = record.defNumbers();
+    ASSERT_EQ(numbers.size(), kDefNumbers);
+    // HP is not carried, as the kit's own carry settings leave it: the hero
+    // starts each stage with its maximum.
+    Stored hpFlag = record.Number("carry flag 0");
+    hpFlag.at += 4 * 11;
+    const std::string base = record.With(hpFlag, 0);
+    const size_t end = std::min(numbers.size(), (GetParam() + 1) * kDefRowsPerTest);
+    for (size_t row = GetParam() * kDefRowsPerTest; row < end; ++row) {
+        const DefNumber& n = numbers[row];
+        const int64_t max = (int64_t{1} << (8 * n.width - 1)) - 1;
+        for (int64_t value : {int64_t{-1}, n.past, max, -max - 1}) {
+            SCOPED_TRACE(testing::Message() << n.name << " = " << value);
+            const bool hidden = n.hides && std::clamp(value, n.low, n.high) != 0;
+            EXPECT_FALSE(Drive(RecordFile::Put(base, n, value), false, [&](const playdrive::Reached& r) {
+                EXPECT_TRUE(r.heroAlive);
+                EXPECT_EQ(r.heroShown, !hidden);
+                if (!r.backFromStage) return;
+                // The map menu's save, the slot below, yes.
+                playdrive::Tap(playdrive::kKeyCancel);
+                ASSERT_TRUE(playdrive::RunUntil(kSceneMapMenu, cMapMenuScene::kStateMain));
+                for (int vk : {playdrive::kKeyDecide, plat::kVkDown, playdrive::kKeyDecide, plat::kVkUp,
+                               playdrive::kKeyDecide})
+                    playdrive::Tap(vk);
+                const std::string saved = ReadHostFile("user_data/story/Story02.dat");
+                ASSERT_FALSE(saved.empty());
+                const size_t def = CarriedDefStart(saved);
+                for (const DefNumber& m : numbers) {
+                    const int64_t kept = ValueAt(saved, def + m.inDef, m.width);
+                    EXPECT_TRUE(kept >= m.low && kept <= m.high) << m.name << " saved as " << kept;
+                }
+            }));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PlayRecord, CarriedHeroTest,
+                         ::testing::Range<size_t>(0, (kDefNumbers + kDefRowsPerTest - 1) / kDefRowsPerTest),
+                         [](const ::testing::TestParamInfo<size_t>& p) {
+                             return "Rows" + std::to_string(p.param * kDefRowsPerTest) + "To" +
+                                    std::to_string(std::min(kDefNumbers, (p.param + 1) * kDefRowsPerTest) - 1);
                          });
 
 // Texts no play leaves: far too long, ending in half a double-byte
@@ -403,12 +613,6 @@ TEST_F(PlayRecordValuesTest, EveryStoredNumberOfAReplaysRecordPlaysBack) {
 // have left nearest to it, or none where none was kept.
 TEST_F(PlayRecordValuesTest, AWildNumberIsPlayedAsTheNearestValueAPlayLeaves) {
     const RecordFile record;
-    auto find = [&record](const std::string& name) {
-        for (const Stored& n : record.numbers())
-            if (n.name == name) return n;
-        ADD_FAILURE() << name;
-        return Stored();
-    };
     const cPlayData& p = g_PlayData;
     struct Case {
         const char* name;
@@ -440,7 +644,7 @@ TEST_F(PlayRecordValuesTest, AWildNumberIsPlayedAsTheNearestValueAPlayLeaves) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.name << " = " << c.value);
-        WriteHostFile(kSlotHost, record.With(find(c.name), c.value));
+        WriteHostFile(kSlotHost, record.With(record.Number(c.name), c.value));
         g_PlayData.Reset(playdrive::kChallengeStages);
         ASSERT_EQ(g_PlayData.LoadFromSlot(0), 1);
         EXPECT_EQ(c.seen(), c.want);
@@ -501,6 +705,9 @@ TEST_F(PlayRecordValuesTest, FuzzSeedsWrittenWhenAsked) {
         {"cleared best score", -1, "cleared_best_score_negative"},
         {"lives", INT32_MAX, "lives_max"},
         {"slot", INT32_MAX, "slot_max"},
+        {"carried max hp", -1, "carried_max_hp_negative"},
+        {"carried sheet kind", 5, "carried_sheet_kind_past_the_list"},
+        {"carried chip", -1, "carried_chip_negative"},
     };
     for (const auto& w : wild)
         for (const Stored& n : record.numbers())

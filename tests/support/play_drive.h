@@ -8,9 +8,11 @@
 // caller's to check. Needs the drawing layer started and the report log
 // open, in a folder of its own.
 #pragma once
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -114,6 +116,8 @@ inline bool SaveStage(const char* path, const char* name) {
 inline void SetUpProgram() {
     g_DDConfig.lpGameDefs = g_SysBmpDef;
     g_DDConfig.nGameSurfaceCount = kSysBmpCount;
+    // The texture device shares the copies of the sheets, as at start-up.
+    if (lpDTCon) LinkSharedSurfaces();
     // A database with no entries of its own.
     g_Database.SetDefault();
     g_Database.ResetNoneEffects();
@@ -262,10 +266,12 @@ private:
     std::atomic<bool> m_stop = false;
 };
 
-// The places a drive reached.
+// The places a drive reached, and the hero as the stage's first frames of
+// play left it: alive, and shown.
 struct Reached {
     bool worldMap = false, mapMenu = false, stageSelect = false;
     bool stage = false, resultPanel = false, rankingWindow = false, backFromStage = false;
+    bool heroAlive = false, heroShown = false;
 };
 
 // Frames of the scene manager: the keys read, the scene changed when asked
@@ -315,6 +321,36 @@ inline void WalkToStage() {
     }
 }
 
+// Whether the hero shows: drawn alone over a screen of one colour, as the
+// stage draws it, it changes a pixel of its own rectangle. The next frame
+// draws the whole screen again.
+inline bool HeroShows(cHero& hero) {
+    DDSURFACEDATA* back = &g_BackBufferSD;
+    auto pixel = [](const cSurfaceLock& lock, int x, int y) {
+        uint32_t raw = 0;
+        const size_t at = static_cast<size_t>(y) * static_cast<size_t>(lock.PitchPixels()) + static_cast<size_t>(x);
+        if (lock.Bits() && lock.BytesPerPixel() == 4) std::memcpy(&raw, lock.Bits() + at * 4, 4);
+        return raw;
+    };
+    DDFillSurface(back, 1);
+    const uint32_t fill = pixel(cSurfaceLock(back), 0, 0);
+    hero.UpdateScreenRect();
+    hero.Draw(back, 1);
+    const cSurfaceLock lock(back);
+    for (int y = std::max(hero.m_nScreenT, 0); y <= std::min(hero.m_nScreenB, back->nHeight - 1); ++y)
+        for (int x = std::max(hero.m_nScreenL, 0); x <= std::min(hero.m_nScreenR, back->nWidth - 1); ++x)
+            if (pixel(lock, x, y) != fill) return true;
+    return false;
+}
+
+// The hero after the stage's first frames: still in play with HP, and shown.
+inline void LookAtHero(Reached& reached) {
+    if (!g_pGameScene || g_Heroes.empty()) return;
+    cHero& hero = g_Heroes[0];
+    reached.heroAlive = g_pGameScene->m_nState == cGameScene::kStatePlay && !hero.m_bDefeated && hero.m_nHP > 0;
+    reached.heroShown = HeroShows(hero);
+}
+
 // From the stage's first frame of play: walk, jump and fire, clear it,
 // look at the result panel, and enter the places with Z, which asks the
 // name and shows the ranking window, where V turns to the next ranking
@@ -326,6 +362,7 @@ inline void PlayAndClearStage(Reached& reached) {
     plat::SetKeyDown(plat::kVkRight, false);
     Tap(kKeyCancel);
     Tap(kKeyDecide);
+    LookAtHero(reached);
     if (g_pGameScene) g_pGameScene->m_nStageEnd = 1;
     if (!RunUntil(kSceneStage, cGameScene::kStateStageEnd, 10)) return;
     reached.resultPanel = true;
