@@ -11,6 +11,7 @@
 
 #include "platform/bitmap.h"
 #include "platform/clock.h"
+#include "platform/dialog_form.h"
 #include "platform/input.h"
 #include "platform/run_mode.h"
 #include "platform/shell.h"
@@ -256,6 +257,7 @@ bool OpenFrameWindow(const char* title, int width, int height, bool fullScreen) 
         g_posX = (1920 - width) / 2;
         g_posY = (1080 - height) / 2;
         g_open = true;
+        form::OpenBoxDesk();
         return true;
     }
 
@@ -281,6 +283,7 @@ bool OpenFrameWindow(const char* title, int width, int height, bool fullScreen) 
     SDL_AddEventWatch(WatchWindowEvents, nullptr);
     g_hasWindow = true;
     g_open = true;
+    form::OpenBoxDesk();
     ApplyCursor();
     Render();  // black at once, not whatever the screen held there
     return true;
@@ -288,6 +291,7 @@ bool OpenFrameWindow(const char* title, int width, int height, bool fullScreen) 
 
 void CloseFrameWindow() {
     if (!g_open) return;
+    form::CloseBoxDesk();
     if (g_hasWindow) {
         SDL_DelEventWatch(WatchWindowEvents, nullptr);
         if (g_texture) SDL_DestroyTexture(g_texture);
