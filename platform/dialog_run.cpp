@@ -236,8 +236,19 @@ void Show(Screen& s) {
     SDL_RenderPresent(s.renderer);
 }
 
+// SDL takes a driver that shows nothing (its offscreen one) when no display
+// answers: a dialog there would wait for an answer nobody can give.
+bool DriverShowsSomething() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && SDL_strcasecmp(driver, "offscreen") != 0 && SDL_strcasecmp(driver, "dummy") != 0;
+}
+
 bool OpenOwnWindow(Screen& s, const Form& f) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    if (!DriverShowsSomething()) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
     s.own = true;
     s.width = f.OuterWidth();
     s.height = f.OuterHeight();
