@@ -7,8 +7,9 @@
 
 // A modal box: the drawing layer's own box over the game screen when the
 // layer is up full screen, else the desktop's. Returns the button chosen:
-// 1 for the layer's box when shown, 0 when it could not be; a desktop box
-// that cannot be shown goes to standard error and takes its default button.
+// 1 for the layer's box when shown, 0 when it could not be. A box the
+// desktop cannot show is drawn by the platform layer's own dialogs instead
+// (platform/dialogs.h).
 int ShowMessageBox(const char* text, const char* caption, uint32_t type);
 
 // The error box: caption "エラー", an OK button.

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "core/message_box.h"
+#include "platform/dialogs.h"
 #include "platform/paths.h"
 
 namespace {
@@ -60,8 +61,13 @@ int InitReportLog(const char* path) {
     FILE* f = plat::OpenFile(path, "wb");
     if (!f) return 0;
     std::fclose(f);
-    std::lock_guard<std::mutex> lock(g_logMutex);
-    g_reportPath = path;
+    {
+        std::lock_guard<std::mutex> lock(g_logMutex);
+        g_reportPath = path;
+    }
+    // Why a box came in the player's own drawing, or not at all, belongs
+    // here with the rest.
+    plat::SetBoxReport([](const char* line) { WriteReportText(line); });
     return 1;
 }
 

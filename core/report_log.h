@@ -9,8 +9,9 @@
 #include "core/text.h"
 #include "platform/messages.h"
 
-// Creates or truncates the log at path (program form) and remembers it.
-// 1, or 0 when the file cannot be created.
+// Creates or truncates the log at path (program form) and remembers it;
+// the platform layer's lines on message boxes go to it from then on. 1, or
+// 0 when the file cannot be created.
 int InitReportLog(const char* path);
 // The remembered path ("" before InitReportLog).
 const std::string& ReportLogPath();

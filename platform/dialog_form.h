@@ -91,6 +91,14 @@ constexpr int kListRowHeight = 16;
 // What the transcript says the dialog was left holding.
 std::string TranscriptText(const Form& f);
 
+// The lines a label shows its text in: broken at its line breaks and
+// where a line would pass `width` pixels (never inside a character).
+std::vector<std::string> LabelLines(const std::string& text, int width);
+// The width in pixels of one line of Shift-JIS text in the dialog font.
+int LineWidth(const std::string& text);
+// The height of each line of a label.
+int LabelLineHeight();
+
 // The dialog's picture, its outer size, 0xAARRGGBB.
 void Paint(const Form& f, std::vector<uint32_t>& argb);
 // The dialog drawn into a picture of the whole area at its place.
@@ -99,10 +107,27 @@ void PaintOnto(const Form& f, uint32_t* argb, int width, int height);
 // method's window); false when no edit box has the focus.
 bool CaretRect(const Form& f, PixelRect* rect);
 
-// The desktop's way: false when it cannot show the dialog (then the
-// scripted way is taken).
-bool RunOnDesktop(Form& f);
+// The desktop's way. Unseen: the desktop's video driver shows nothing, so
+// nobody could answer there; NotShown: no window to show it in (the game
+// window belongs to another thread, or one of its own cannot open).
+enum class DesktopRun { Shown, Unseen, NotShown };
+DesktopRun RunOnDesktop(Form& f);
 // The scripted way: answers, or a test's events.
 void RunScripted(Form& f, const DialogTemplate& tpl);
+
+// RunModalDialog's work. A dialog the desktop cannot show is acted out
+// from the script when `scriptWhenNotShown`, as RunModalDialog does; else
+// it ends at once with kNotShown, for a caller with a way of its own.
+constexpr int kNotShown = -1;
+int RunForm(const DialogTemplate& tpl, DialogProc proc, bool scriptWhenNotShown);
+
+// Boxes asked for on other threads while the game window is open are drawn
+// by the window's thread, the only one that draws in it: it opens the desk
+// as the game window opens, serves it in each pass of its loops (and while
+// a dialog of its own runs) and closes it with the window, which gives the
+// boxes still waiting back unshown.
+void OpenBoxDesk();
+void ServeBoxDesk();
+void CloseBoxDesk();
 
 }  // namespace plat::form

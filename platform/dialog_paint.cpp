@@ -243,33 +243,43 @@ void PaintGroup(Canvas& c, const Item& item) {
     c.Text(r.left + 8, r.top, item.text, kInk);
 }
 
-// The text of a label, broken into lines at its line breaks and where it
-// would pass its right edge (never inside a character).
 void PaintLabel(Canvas& c, const Item& item) {
     const PixelRect& r = item.rect;
     int y = r.top;
-    std::string line;
-    auto flush = [&] {
+    for (const std::string& line : LabelLines(item.text, r.Width())) {
         c.Text(r.left, y, line, item.enabled ? kInk : kGreyInk);
-        line.clear();
-        y += kFontHeight + 2;
-    };
-    for (size_t i = 0; i < item.text.size();) {
-        const int n = CharBytes(item.text, i);
-        const std::string ch = item.text.substr(i, static_cast<size_t>(n));
-        i += static_cast<size_t>(n);
-        if (ch == "\r") continue;
-        if (ch == "\n") {
-            flush();
-            continue;
-        }
-        if (!line.empty() && TextWidth(line + ch) > r.Width()) flush();
-        line += ch;
+        y += LabelLineHeight();
     }
-    if (!line.empty()) flush();
 }
 
 }  // namespace
+
+std::vector<std::string> LabelLines(const std::string& text, int width) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (size_t i = 0; i < text.size();) {
+        const int n = CharBytes(text, i);
+        const std::string ch = text.substr(i, static_cast<size_t>(n));
+        i += static_cast<size_t>(n);
+        if (ch == "\r") continue;
+        if (ch == "\n") {
+            lines.push_back(std::move(line));
+            line.clear();
+            continue;
+        }
+        if (!line.empty() && TextWidth(line + ch) > width) {
+            lines.push_back(std::move(line));
+            line.clear();
+        }
+        line += ch;
+    }
+    if (!line.empty()) lines.push_back(std::move(line));
+    return lines;
+}
+
+int LineWidth(const std::string& text) { return TextWidth(text); }
+
+int LabelLineHeight() { return kFontHeight + 2; }
 
 size_t CaretAtX(const Item& item, int x) {
     const int room = item.rect.Width() - 8;

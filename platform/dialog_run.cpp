@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <map>
 #include <string>
@@ -16,6 +17,7 @@
 #include "platform/input_sdl.h"
 #include "platform/presenter.h"
 #include "platform/presenter_sdl.h"
+#include "platform/run_mode.h"
 #include "platform/shell.h"
 #include "platform/text_codec.h"
 
@@ -207,6 +209,7 @@ struct Screen {
 };
 
 Screen* g_screen = nullptr;  // while dialogs run on the desktop
+std::atomic<bool> g_failDialogWindows{false};
 
 void DrawStack(uint32_t* argb, int width, int height, int dx, int dy) {
     for (Form* f : Stack()) {
@@ -233,8 +236,19 @@ void Show(Screen& s) {
     SDL_RenderPresent(s.renderer);
 }
 
+// SDL takes a driver that shows nothing (its offscreen one) when no display
+// answers: a dialog there would wait for an answer nobody can give.
+bool DriverShowsSomething() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && SDL_strcasecmp(driver, "offscreen") != 0 && SDL_strcasecmp(driver, "dummy") != 0;
+}
+
 bool OpenOwnWindow(Screen& s, const Form& f) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    if (!DriverShowsSomething()) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
     s.own = true;
     s.width = f.OuterWidth();
     s.height = f.OuterHeight();
@@ -298,6 +312,9 @@ void FollowTextInput(const Screen& s, const Form& f) {
 }
 
 void Translate(Screen& s, Form& f, const SDL_Event& e) {
+    // A wake-up of the window's loop, taken here, must not keep later ones
+    // from being sent.
+    if (TakeWakeEvent(e)) return;
     HandleSdlEvent(e);
     switch (e.type) {
     case SDL_QUIT: Feed(f, Input{Input::Close}); break;
@@ -378,7 +395,9 @@ void RunScripted(Form& f, const DialogTemplate& tpl) {
     if (!f.ended) Feed(f, Input{Input::Close});
 }
 
-bool RunOnDesktop(Form& f) {
+DesktopRun RunOnDesktop(Form& f) {
+    if (g_failDialogWindows) return DesktopRun::NotShown;
+    if (DesktopUnseen()) return DesktopRun::Unseen;
     Screen* outer = g_screen;
     Screen own;
     Screen* s = outer;
@@ -388,7 +407,7 @@ bool RunOnDesktop(Form& f) {
         } else if (FrameWindowOpen() || !OpenOwnWindow(own, f)) {
             // The game window belongs to another thread: the dialog cannot
             // be shown from here.
-            return false;
+            return DesktopRun::NotShown;
         }
         s = &own;
         g_screen = s;
@@ -415,6 +434,8 @@ bool RunOnDesktop(Form& f) {
             while (!f.ended && SDL_PollEvent(&e)) Translate(*s, f, e);
         }
         DrainPosted(f);
+        // A box another thread asks for meanwhile goes over this dialog.
+        if (!f.ended) ServeBoxDesk();
         if (!f.ended) Show(*s);
     }
     if (s == &own) {
@@ -429,12 +450,16 @@ bool RunOnDesktop(Form& f) {
     } else {
         Show(*s);
     }
-    return true;
+    return DesktopRun::Shown;
 }
 
 }  // namespace plat::form
 
 namespace plat {
+
+namespace testing {
+void FailDialogWindows(bool fail) { form::g_failDialogWindows = fail; }
+}  // namespace testing
 
 void PointAtDialogItem(DialogHandle dialog, int id) {
     // Done once the dialog shows, which may be in a window not made yet.

@@ -516,19 +516,29 @@ std::string TranscriptText(const Form& f) {
 using form::Form;
 using form::Item;
 
-int RunModalDialog(const DialogTemplate& tpl, DialogProc proc) {
+int form::RunForm(const DialogTemplate& tpl, DialogProc proc, bool scriptWhenNotShown) {
     Form f;
     form::Build(f, tpl, proc);
     f.handle = CreateMessageWindow();
-    if (f.handle == kNoWindow) return -1;
+    if (f.handle == kNoWindow) return kNotShown;
     form::Stack().push_back(&f);
     form::Send(f, kWmInitDialog);
     f.shown = true;
     form::DrainPosted(f);
     bool scripted = false;
-    if (!f.ended && !(CurrentDialogBackend() == DialogBackend::Desktop && form::RunOnDesktop(f))) {
-        scripted = true;
-        form::RunScripted(f, tpl);
+    if (!f.ended) {
+        // Where nobody could answer (headless, or a desktop that shows
+        // nothing) the script does; where no window can show the dialog,
+        // the script too, unless the caller has a way of its own.
+        const form::DesktopRun ran = CurrentDialogBackend() == DialogBackend::Desktop ? form::RunOnDesktop(f)
+                                                                                      : form::DesktopRun::Unseen;
+        if (ran == form::DesktopRun::NotShown && !scriptWhenNotShown) {
+            f.ended = true;
+            f.result = kNotShown;
+        } else if (ran != form::DesktopRun::Shown) {
+            scripted = true;
+            form::RunScripted(f, tpl);
+        }
     }
     if (!f.ended) {
         f.ended = true;
@@ -543,6 +553,8 @@ int RunModalDialog(const DialogTemplate& tpl, DialogProc proc) {
     DestroyMessageWindow(f.handle);
     return f.result;
 }
+
+int RunModalDialog(const DialogTemplate& tpl, DialogProc proc) { return form::RunForm(tpl, proc, true); }
 
 void EndDialog(DialogHandle dialog, int result) {
     if (Form* f = form::FindForm(dialog)) {

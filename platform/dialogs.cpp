@@ -1,24 +1,34 @@
 #include "platform/dialogs.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <charconv>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <sstream>
+#include <thread>
 #include <vector>
 
+#include "platform/dialog_form.h"
 #include "platform/dialog_script.h"
+#include "platform/dialog_ui.h"
+#include "platform/presenter.h"
 #include "platform/run_mode.h"
+#include "platform/shell.h"
 #include "platform/testing.h"
 #include "platform/text_codec.h"
+#include "platform/threads.h"
 
 namespace plat {
 namespace {
@@ -44,16 +54,25 @@ DialogBackend BackendOfRunMode() {
 struct Button {
     int id;
     const char* label;  // ASCII, the same in both encodings
+    const char* word;   // its scripted answer
 };
+
+constexpr Button kOkButton{kIdOk, "OK", "ok"};
+constexpr Button kCancelButton{kIdCancel, "Cancel", "cancel"};
+constexpr Button kAbortButton{kIdAbort, "Abort", "abort"};
+constexpr Button kRetryButton{kIdRetry, "Retry", "retry"};
+constexpr Button kIgnoreButton{kIdIgnore, "Ignore", "ignore"};
+constexpr Button kYesButton{kIdYes, "Yes", "yes"};
+constexpr Button kNoButton{kIdNo, "No", "no"};
 
 std::vector<Button> ButtonsOf(uint32_t type) {
     switch (type & 0xF) {
-    case kMbOkCancel: return {{kIdOk, "OK"}, {kIdCancel, "Cancel"}};
-    case kMbAbortRetryIgnore: return {{kIdAbort, "Abort"}, {kIdRetry, "Retry"}, {kIdIgnore, "Ignore"}};
-    case kMbYesNoCancel: return {{kIdYes, "Yes"}, {kIdNo, "No"}, {kIdCancel, "Cancel"}};
-    case kMbYesNo: return {{kIdYes, "Yes"}, {kIdNo, "No"}};
-    case kMbRetryCancel: return {{kIdRetry, "Retry"}, {kIdCancel, "Cancel"}};
-    default: return {{kIdOk, "OK"}};  // kMbOk and values we do not know
+    case kMbOkCancel: return {kOkButton, kCancelButton};
+    case kMbAbortRetryIgnore: return {kAbortButton, kRetryButton, kIgnoreButton};
+    case kMbYesNoCancel: return {kYesButton, kNoButton, kCancelButton};
+    case kMbYesNo: return {kYesButton, kNoButton};
+    case kMbRetryCancel: return {kRetryButton, kCancelButton};
+    default: return {kOkButton};  // kMbOk and values we do not know
     }
 }
 
@@ -66,6 +85,15 @@ size_t DefaultButton(uint32_t type, size_t buttons) {
 Button DefaultOf(uint32_t type) {
     const std::vector<Button> buttons = ButtonsOf(type);
     return buttons[DefaultButton(type, buttons.size())];
+}
+
+// What Escape and the close box answer: Cancel where there is one, OK on a
+// lone OK; a box without either (Yes and No, say) waits for a button. 0 for
+// none.
+int EscapeAnswerOf(const std::vector<Button>& buttons) {
+    for (const Button& b : buttons)
+        if (b.id == kIdCancel) return b.id;
+    return buttons.size() == 1 ? buttons[0].id : 0;
 }
 
 // ---- scripted back-end ----
@@ -97,6 +125,17 @@ std::optional<int> ParseAnswer(const std::string& word) {
 
 constexpr const char* kBoxKind = "msgbox";
 
+// A box's answer as the word of its button where it names one, so that a
+// box drawn by the layer's own dialogs, which takes its answers as words,
+// takes "7" as it takes "no".
+std::string BoxAnswerWord(const std::string& answer) {
+    if (const std::optional<int> id = ParseAnswer(answer)) {
+        for (const Button& b : {kOkButton, kCancelButton, kAbortButton, kRetryButton, kIgnoreButton, kYesButton, kNoButton})
+            if (b.id == *id) return b.word;
+    }
+    return answer;
+}
+
 // Called with g_scriptMutex held. The file's answers come before any given
 // in code. A box's line is "kind answer", one word; another is passed over.
 // A dialog's answer is the rest of its line, blanks at either end dropped.
@@ -121,6 +160,7 @@ void ReadScriptFileOnce() {
             std::istringstream words(answer);
             std::string word, extra;
             if (!(words >> word) || (words >> extra) || !ParseAnswer(word)) continue;
+            answer = BoxAnswerWord(word);
         }
         g_script[kind].push_back(std::move(answer));
     }
@@ -181,17 +221,22 @@ int ScriptedBox(std::string_view text, std::string_view caption, uint32_t type) 
     return answer;
 }
 
-// ---- desktop back-end ----
+// ---- the report's lines ----
 
-std::atomic<bool> g_failDesktopBoxes{false};
+std::atomic<BoxReport> g_boxReport{nullptr};
 
-// A desktop without the means to show a box (no fonts, no helper program)
-// must not turn every question into a silent "no": the box goes to standard
-// error with the answer its default button gives, as Enter would.
-int UnshownBox(std::string_view text, std::string_view caption, uint32_t type, const char* why) {
+void Report(const std::string& line) {
+    if (const BoxReport report = g_boxReport.load()) report(line.c_str());
+}
+
+// ---- a box nobody could be shown ----
+
+// Where no box can be shown at all, the question must not turn into a
+// silent "no": the box goes to standard error and the report with the
+// answer its default button gives, as Enter would.
+int UnshownBox(std::string_view text, std::string_view caption, uint32_t type, const std::string& why) {
     const Button answer = DefaultOf(type);
-    std::string shown = "Message box not shown (" + std::string(why) + ")\n  caption: " + SjisToShownUtf8(caption) +
-                        "\n  text: ";
+    std::string shown = "Message box not shown (" + why + ")\n  caption: " + SjisToShownUtf8(caption) + "\n  text: ";
     std::string body = SjisToShownUtf8(text);
     while (!body.empty() && (body.back() == '\n' || body.back() == '\r')) body.pop_back();
     for (char c : body) {
@@ -204,24 +249,241 @@ int UnshownBox(std::string_view text, std::string_view caption, uint32_t type, c
     shown += '\n';
     std::fwrite(shown.data(), 1, shown.size(), stderr);
     std::fflush(stderr);
+    Report("Message box 「" + std::string(caption) + "」 could not be shown (" + why + "): its default answer " +
+           answer.label + " was taken");
     return answer.id;
 }
 
-int DesktopBox(std::string_view text, std::string_view caption, uint32_t type) {
-    if (g_failDesktopBoxes) return UnshownBox(text, caption, type, "no message system available");
+// ---- the layer's own box ----
+
+// Laid out in pixels as a desktop's box is: the text, then the buttons in a
+// row under it, centred.
+constexpr int kBoxMargin = 12;
+constexpr int kBoxTextGap = 16;
+constexpr int kBoxButtonWidth = 75, kBoxButtonHeight = 23, kBoxButtonGap = 8;
+constexpr int kBoxTextWidth = 480;  // wider text is broken into lines
+constexpr int kBoxTextId = 100;     // the buttons' ids are their answers
+
+// Pixels to dialog units, rounded up so that what was measured fits.
+int UnitsX(int pixels) { return (pixels * 3 + 4) / 5; }
+int UnitsY(int pixels) { return (pixels * 2 + 2) / 3; }
+
+DialogTemplate BoxTemplate(const std::string& text, const std::string& caption, uint32_t type) {
+    const std::vector<Button> buttons = ButtonsOf(type);
+    const size_t defaultIndex = DefaultButton(type, buttons.size());
+    int textWidth = 0;
+    const std::vector<std::string> lines = form::LabelLines(text, kBoxTextWidth);
+    for (const std::string& line : lines) textWidth = std::max(textWidth, form::LineWidth(line));
+    const int rowWidth =
+        static_cast<int>(buttons.size()) * (kBoxButtonWidth + kBoxButtonGap) - kBoxButtonGap;
+    int outerWidth = 0, outerHeight = 0;
+    DialogOuterSize(0, 0, !caption.empty(), &outerWidth, &outerHeight);
+    // The title and its close box fit too; the whole stays inside the game
+    // picture, a text too long for it cut off at its foot.
+    const int clientWidth = std::min(
+        kDialogAreaWidth - outerWidth,
+        std::max({textWidth, rowWidth, form::LineWidth(caption) + 40, 120}) + 2 * kBoxMargin);
+    const int maxTextHeight = kDialogAreaHeight - outerHeight - 2 * kBoxMargin - kBoxTextGap - kBoxButtonHeight;
+    const int textHeight =
+        std::min(maxTextHeight, std::max<int>(1, static_cast<int>(lines.size())) * form::LabelLineHeight());
+    const int buttonsTop = kBoxMargin + textHeight + kBoxTextGap;
+
+    DialogTemplate tpl;
+    tpl.kind = kBoxKind;
+    tpl.title = caption;
+    tpl.width = UnitsX(clientWidth);
+    tpl.height = UnitsY(buttonsTop + kBoxButtonHeight + kBoxMargin);
+    tpl.items.push_back(DialogItem{kBoxTextId, ItemKind::Label, UnitsX(kBoxMargin), UnitsY(kBoxMargin),
+                                   UnitsX(textWidth), UnitsY(textHeight), text, false, ""});
+    const int rowLeft = (clientWidth - rowWidth) / 2;
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        const int left = rowLeft + static_cast<int>(i) * (kBoxButtonWidth + kBoxButtonGap);
+        tpl.items.push_back(DialogItem{buttons[i].id, i == defaultIndex ? ItemKind::DefaultButton : ItemKind::Button,
+                                       UnitsX(left), UnitsY(buttonsTop), UnitsX(kBoxButtonWidth),
+                                       UnitsY(kBoxButtonHeight), buttons[i].label, false, buttons[i].word});
+    }
+    tpl.scriptDefault = buttons[defaultIndex].word;
+    return tpl;
+}
+
+struct BoxState {
+    DialogHandle dialog = kNoWindow;
+    std::vector<Button> buttons;
+    int defaultId = kIdOk;
+    int escapeId = 0;
+    std::string text;
+};
+
+// One thread runs the layer's own boxes at a time (the window's, once the
+// game window is open); a box may go over another on that thread.
+std::recursive_mutex g_boxRunMutex;
+std::vector<BoxState*> g_boxes;  // running, oldest first; under g_boxRunMutex
+
+BoxState* BoxOf(DialogHandle dialog, bool starting) {
+    for (auto it = g_boxes.rbegin(); it != g_boxes.rend(); ++it) {
+        if (starting && (*it)->dialog == kNoWindow) (*it)->dialog = dialog;
+        if ((*it)->dialog == dialog) return *it;
+    }
+    return nullptr;
+}
+
+intptr_t BoxProc(DialogHandle dialog, uint32_t message, uintptr_t wParam, intptr_t) {
+    BoxState* box = BoxOf(dialog, message == kWmInitDialog);
+    if (!box) return 0;
+    switch (message) {
+    case kWmInitDialog:
+        // Enter answers with the default button, as on the desktop's box.
+        SetDialogFocus(dialog, box->defaultId);
+        SetDialogTranscriptText(dialog, box->text);
+        return 1;
+    case kWmCommand: {
+        const int id = static_cast<int>(wParam & 0xFFFF);
+        const bool isButton =
+            std::any_of(box->buttons.begin(), box->buttons.end(), [id](const Button& b) { return b.id == id; });
+        if (isButton)
+            EndDialog(dialog, id);
+        else if (id == kIdEscape && box->escapeId)
+            EndDialog(dialog, box->escapeId);
+        return 1;
+    }
+    case kWmClose:
+        // Handled either way: a box without an answer for it stays open.
+        if (box->escapeId) EndDialog(dialog, box->escapeId);
+        return 1;
+    default: return 0;
+    }
+}
+
+// The box run by the layer's dialogs on this thread: the button chosen, or
+// kNotShown.
+int RunOwnBox(const std::string& text, const std::string& caption, uint32_t type) {
+    std::lock_guard<std::recursive_mutex> lock(g_boxRunMutex);
+    BoxState box;
+    box.buttons = ButtonsOf(type);
+    box.defaultId = DefaultOf(type).id;
+    box.escapeId = EscapeAnswerOf(box.buttons);
+    box.text = text;
+    g_boxes.push_back(&box);
+    const int result = form::RunForm(BoxTemplate(text, caption, type), BoxProc, false);
+    g_boxes.pop_back();
+    // Closed unanswered (a stop signal, or a script that left it open): the
+    // default button, as for a box nobody saw.
+    return result == 0 ? box.defaultId : result;
+}
+
+// ---- the desk: boxes of other threads, drawn by the window's thread ----
+
+struct DeskRequest {
+    std::string text, caption;
+    uint32_t type = 0;
+    bool done = false;
+    int answer = form::kNotShown;
+    std::string whyNot;
+};
+
+std::mutex g_deskMutex;
+std::condition_variable g_deskChanged;
+bool g_deskOpen = false;
+std::thread::id g_deskOwner;
+std::deque<std::shared_ptr<DeskRequest>> g_deskQueue;
+
+// False when the calling thread runs its boxes itself: no game window, or
+// it is the window's thread. Else the box waits for the window's thread
+// like a message sent to it: held for a freezer meanwhile, given up when a
+// stop is asked of the thread.
+bool AskDesk(const std::string& text, const std::string& caption, uint32_t type, int* answer, std::string* whyNot) {
+    {
+        std::lock_guard<std::mutex> lock(g_deskMutex);
+        if (!g_deskOpen || g_deskOwner == std::this_thread::get_id()) return false;
+    }
+    FreezePoint();
+    auto request = std::make_shared<DeskRequest>();
+    request->text = text;
+    request->caption = caption;
+    request->type = type;
+    {
+        std::lock_guard<std::mutex> lock(g_deskMutex);
+        if (g_deskOpen) {
+            g_deskQueue.push_back(request);
+        } else {
+            request->done = true;
+            request->whyNot = "the game window had closed";
+        }
+    }
+    WakeDesktopWait();
+    ParkedScope parked;
+    std::unique_lock<std::mutex> lock(g_deskMutex);
+    while (!request->done && !StopRequested()) g_deskChanged.wait_for(lock, std::chrono::milliseconds(5));
+    if (request->done) {
+        *answer = request->answer;
+        if (!request->whyNot.empty()) *whyNot = request->whyNot;
+    } else {
+        *answer = form::kNotShown;
+        *whyNot = "the player was closing";
+    }
+    return true;
+}
+
+// ---- desktop back-end ----
+
+std::atomic<bool> g_failDesktopBoxes{false};
+constexpr const char* kFailedOnPurpose = "made to fail by a test";
+
+// Once the desktop has failed to show a box it is not asked again this run:
+// what it lacks (fonts, a helper program) does not come meanwhile.
+std::mutex g_desktopMutex;
+bool g_desktopFailed = false;
+std::string g_desktopCause;
+
+// SDL draws its X11 box with the X server's core fonts and, when that
+// fails, runs the zenity program, whose error is the one it keeps; a server
+// without those fonts is the usual reason, so the server itself is asked.
+// "" when it has them, or cannot be asked.
+std::string MissingX11BoxFonts() {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) return "";
+    // Left loaded: the desktop's own code has it loaded too.
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (!x11) return "";
+    auto open = reinterpret_cast<void* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
+    auto list = reinterpret_cast<char** (*)(void*, const char*, int, int*)>(dlsym(x11, "XListFonts"));
+    auto freeNames = reinterpret_cast<int (*)(char**)>(dlsym(x11, "XFreeFontNames"));
+    auto close = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XCloseDisplay"));
+    if (!open || !list || !freeNames || !close) return "";
+    void* server = open(nullptr);
+    if (!server) return std::string("the X display ") + display + " cannot be opened";
+    int count = 0;
+    // The faces the box asks for: medium, upright, of normal width, 12 points.
+    if (char** names = list(server, "-*-*-medium-r-normal--*-120-*-*-*-*-*-*", 1, &count)) freeNames(names);
+    close(server);
+    if (count > 0) return "";
+    return std::string("the X server at ") + display +
+           " has none of the core fonts its box is drawn with, a medium, upright face of normal width at 12 "
+           "points (on Debian the xfonts-base package has them)";
+}
+
+// Why the desktop could not show its box, from what SDL said.
+std::string DesktopCause(const std::string& sdlError) {
+    if (sdlError == kFailedOnPurpose) return sdlError;
+    const std::string fonts = MissingX11BoxFonts();
+    return fonts.empty() ? "SDL said: " + sdlError : fonts + "; SDL said: " + sdlError;
+}
+
+// The desktop's box; false with the reason when it could not be shown.
+bool SdlBox(std::string_view text, std::string_view caption, uint32_t type, int* answer, std::string* error) {
+    if (g_failDesktopBoxes) {
+        *error = kFailedOnPurpose;
+        return false;
+    }
     std::vector<Button> buttons = ButtonsOf(type);
     std::vector<SDL_MessageBoxButtonData> data;
-    int escapeId = 0;
+    const int escapeId = EscapeAnswerOf(buttons);
     for (size_t i = 0; i < buttons.size(); ++i) {
         SDL_MessageBoxButtonData b{};
         b.buttonid = buttons[i].id;
         b.text = buttons[i].label;
         if (i == DefaultButton(type, buttons.size())) b.flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
-        // Escape means Cancel where there is one, and OK on a lone OK.
-        if (buttons[i].id == kIdCancel || buttons.size() == 1) {
-            b.flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
-            escapeId = buttons[i].id;
-        }
+        if (buttons[i].id == escapeId) b.flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
         data.push_back(b);
     }
     Uint32 flags = SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
@@ -242,9 +504,53 @@ int DesktopBox(std::string_view text, std::string_view caption, uint32_t type) {
     box.numbuttons = static_cast<int>(data.size());
     box.buttons = data.data();
     int chosen = -1;
-    if (SDL_ShowMessageBox(&box, &chosen) != 0) return UnshownBox(text, caption, type, SDL_GetError());
+    if (SDL_ShowMessageBox(&box, &chosen) != 0) {
+        *error = SDL_GetError();
+        return false;
+    }
     // Closing the window counts as Escape.
-    return chosen >= 0 ? chosen : escapeId;
+    *answer = chosen >= 0 ? chosen : escapeId;
+    return true;
+}
+
+// True when the desktop has shown boxes could not be shown this run, with
+// why; the first failure writes that once to the report and the terminal.
+bool DesktopCannotShow(std::string* cause, const std::string* sdlError) {
+    std::lock_guard<std::mutex> lock(g_desktopMutex);
+    if (g_desktopFailed) {
+        *cause = g_desktopCause;
+        return true;
+    }
+    if (!sdlError) return false;
+    g_desktopFailed = true;
+    g_desktopCause = DesktopCause(*sdlError);
+    *cause = g_desktopCause;
+    const std::string line =
+        "Message boxes: the player draws them itself, in its window or in a window of their own, as the desktop "
+        "cannot show its own: " +
+        g_desktopCause;
+    std::fprintf(stderr, "player: %s\n", line.c_str());
+    Report(line);
+    return true;
+}
+
+int DesktopBox(std::string_view text, std::string_view caption, uint32_t type) {
+    std::string cause;
+    if (!DesktopCannotShow(&cause, nullptr)) {
+        int answer = 0;
+        std::string error;
+        if (SdlBox(text, caption, type, &answer, &error)) return answer;
+        DesktopCannotShow(&cause, &error);
+    }
+    // No question is answered without the person: the box is drawn by the
+    // layer's own dialogs, in the game window by the window's thread, else
+    // in a window of its own.
+    const std::string ownText(text), ownCaption(caption);
+    int answer = form::kNotShown;
+    std::string whyNot = "nor could the player draw it in a window";
+    if (!AskDesk(ownText, ownCaption, type, &answer, &whyNot)) answer = RunOwnBox(ownText, ownCaption, type);
+    if (answer != form::kNotShown) return answer;
+    return UnshownBox(text, caption, type, cause + "; " + whyNot);
 }
 
 }  // namespace
@@ -263,6 +569,48 @@ int ShowMessageBox(std::string_view text, std::string_view caption, uint32_t typ
     if (CurrentDialogBackend() == DialogBackend::Scripted) return ScriptedBox(text, caption, type);
     return DesktopBox(text, caption, type);
 }
+
+void SetBoxReport(BoxReport report) { g_boxReport = report; }
+
+namespace form {
+
+void OpenBoxDesk() {
+    std::lock_guard<std::mutex> lock(g_deskMutex);
+    g_deskOpen = true;
+    g_deskOwner = std::this_thread::get_id();
+}
+
+void ServeBoxDesk() {
+    for (;;) {
+        std::shared_ptr<DeskRequest> request;
+        {
+            std::lock_guard<std::mutex> lock(g_deskMutex);
+            if (!g_deskOpen || g_deskOwner != std::this_thread::get_id() || g_deskQueue.empty()) return;
+            request = g_deskQueue.front();
+            g_deskQueue.pop_front();
+        }
+        const int answer = RunOwnBox(request->text, request->caption, request->type);
+        std::lock_guard<std::mutex> lock(g_deskMutex);
+        request->answer = answer;
+        if (answer == kNotShown) request->whyNot = "nor could the player draw it in its window";
+        request->done = true;
+        g_deskChanged.notify_all();
+    }
+}
+
+void CloseBoxDesk() {
+    std::lock_guard<std::mutex> lock(g_deskMutex);
+    g_deskOpen = false;
+    g_deskOwner = std::thread::id();
+    for (const std::shared_ptr<DeskRequest>& request : g_deskQueue) {
+        request->done = true;
+        request->whyNot = "the game window closed first";
+    }
+    g_deskQueue.clear();
+    g_deskChanged.notify_all();
+}
+
+}  // namespace form
 
 namespace script {
 
@@ -310,7 +658,8 @@ namespace testing {
 void ScriptDialogAnswer(const std::string& kind, int answer) {
     std::lock_guard<std::mutex> lock(g_scriptMutex);
     ReadScriptFileOnce();
-    g_script[kind].push_back(std::to_string(answer));
+    const std::string written = std::to_string(answer);
+    g_script[kind].push_back(kind == kBoxKind ? BoxAnswerWord(written) : written);
 }
 
 void ScriptDialogText(const std::string& kind, const std::string& utf8Answer) {
@@ -366,7 +715,13 @@ void ClearDialogTranscript() {
     g_transcript.clear();
 }
 
-void FailDesktopBoxes(bool fail) { g_failDesktopBoxes = fail; }
+void FailDesktopBoxes(bool fail) {
+    g_failDesktopBoxes = fail;
+    // Each test starts from a desktop that has not failed yet.
+    std::lock_guard<std::mutex> lock(g_desktopMutex);
+    g_desktopFailed = false;
+    g_desktopCause.clear();
+}
 
 }  // namespace testing
 }  // namespace plat

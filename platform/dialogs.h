@@ -1,6 +1,8 @@
 // Modal message boxes. Two back-ends behind one call: the desktop's own box
 // (SDL) when a display exists, and a scripted one for headless runs that
-// answers from a script and keeps a transcript of every box.
+// answers from a script and keeps a transcript of every box. Where the
+// desktop cannot show its box, the layer draws the box with its own dialogs
+// (dialog_ui.h).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -35,9 +37,21 @@ constexpr int kIdYes = 6;
 constexpr int kIdNo = 7;
 
 // Shows a modal box with Shift-JIS text and caption; returns the button
-// chosen (kId...). A box the desktop cannot show is written to standard
-// error with the answer taken: its default button.
+// chosen (kId...). From any thread. A box the desktop cannot show is drawn
+// with the layer's own dialogs, worked with the keys and the mouse as they
+// are: in the game window by the window's thread, which the asking thread
+// waits for, or, before the window is open, in a window of its own (Enter
+// gives the default button; Escape and the close box Cancel, or OK on a
+// lone OK, and nothing on a box without either). Only a box that cannot be
+// shown at all is written to standard error and the report with the answer
+// taken: its default button.
 int ShowMessageBox(std::string_view text, std::string_view caption, uint32_t type);
+
+// Where the layer's lines for the program's report go (Shift-JIS, one line
+// each, from any thread): why the desktop cannot show its boxes, once a
+// run, and each box that could not be shown at all. Null: nowhere.
+using BoxReport = void (*)(const char* line);
+void SetBoxReport(BoxReport report);
 
 enum class DialogBackend { Desktop, Scripted };
 

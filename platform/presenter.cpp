@@ -11,6 +11,7 @@
 
 #include "platform/bitmap.h"
 #include "platform/clock.h"
+#include "platform/dialog_form.h"
 #include "platform/input.h"
 #include "platform/run_mode.h"
 #include "platform/shell.h"
@@ -290,6 +291,7 @@ bool OpenFrameWindow(const char* title, int width, int height, bool fullScreen) 
             ApplyCursor();
         }
         g_open = true;
+        form::OpenBoxDesk();
         return true;
     }
 
@@ -315,6 +317,7 @@ bool OpenFrameWindow(const char* title, int width, int height, bool fullScreen) 
     SDL_AddEventWatch(WatchWindowEvents, nullptr);
     g_hasWindow = true;
     g_open = true;
+    form::OpenBoxDesk();
     ApplyCursor();
     Render();  // black at once, not whatever the screen held there
     return true;
@@ -322,6 +325,7 @@ bool OpenFrameWindow(const char* title, int width, int height, bool fullScreen) 
 
 void CloseFrameWindow() {
     if (!g_open) return;
+    form::CloseBoxDesk();
     if (g_hasWindow) {
         SDL_DelEventWatch(WatchWindowEvents, nullptr);
         if (g_texture) SDL_DestroyTexture(g_texture);

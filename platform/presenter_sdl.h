@@ -19,4 +19,9 @@ void ShowFrameWith(const std::function<void(uint32_t* argb, int width, int heigh
 bool WindowPointToFrame(int wx, int wy, int* fx, int* fy);
 void FramePointToWindow(int fx, int fy, int* wx, int* wy);
 
+// True for the event WakeDesktopWait sends (platform/shell.h), which is then
+// taken: a loop of the window's thread other than the shell's that pumps
+// the desktop's events hands each event here first.
+bool TakeWakeEvent(const SDL_Event& event);
+
 }  // namespace plat

@@ -18,10 +18,12 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/dialog_form.h"
 #include "platform/host_facts.h"
 #include "platform/picture_internal.h"
 #include "platform/input_sdl.h"
 #include "platform/presenter.h"
+#include "platform/presenter_sdl.h"
 #include "platform/text_codec.h"
 
 namespace plat {
@@ -58,10 +60,7 @@ uint32_t WakeEventType() {
 }
 
 void TranslateEvent(WindowHandle window, const SDL_Event& e) {
-    if (e.type == WakeEventType()) {
-        g_wakePending = false;
-        return;
-    }
+    if (TakeWakeEvent(e)) return;
     HandleSdlEvent(e);
     switch (e.type) {
     case SDL_QUIT: PostWindowMessage(window, kWmClose); break;
@@ -82,10 +81,17 @@ void TranslateEvent(WindowHandle window, const SDL_Event& e) {
 
 }  // namespace
 
+bool TakeWakeEvent(const SDL_Event& event) {
+    if (event.type != WakeEventType()) return false;
+    g_wakePending = false;
+    return true;
+}
+
 void PumpDesktopEvents(WindowHandle window) {
     // A window that has just been shown is the active one, as on the desktop
     // the games were made for; some video drivers never report the focus.
     if (!g_activationPosted.exchange(true)) PostWindowMessage(window, kWmActivateApp, 1);
+    form::ServeBoxDesk();
     if (!FrameWindowId()) return;
     SDL_Event e;
     while (SDL_PollEvent(&e)) TranslateEvent(window, e);

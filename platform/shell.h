@@ -27,7 +27,9 @@ constexpr uint32_t kWmApp = 0x8000;
 // size changes WM_MOVE and WM_SIZE, a damaged picture WM_PAINT, Alt with a
 // digit 1 to 5 WM_SYSCOMMAND with that digit (the zoom commands). Keys and
 // joysticks are updated on the way. The first call posts one activation,
-// as a window that has just been shown gets.
+// as a window that has just been shown gets. First it shows the message
+// boxes other threads are waiting for (platform/dialogs.h); on the desktop
+// such a box wakes the wait below as a message does.
 void PumpDesktopEvents(WindowHandle window);
 // On the window's thread, between passes of its loop: sleeps until the
 // desktop has an event (handled as PumpDesktopEvents handles it), a message

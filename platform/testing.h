@@ -1,7 +1,7 @@
 // What exists only for tests and headless runs, behind this one header:
 // the run mode chosen again, virtual time, a pinned date, scripted dialog
-// answers and their transcript, desktop boxes that fail, scripted joysticks
-// and key presses, files held in memory.
+// answers and their transcript, desktop boxes and dialog windows that fail,
+// scripted joysticks and key presses, files held in memory.
 // The system's own code never includes it.
 #pragma once
 #include <cstdint>
@@ -90,8 +90,14 @@ struct DialogRecord {
 std::vector<DialogRecord> DialogTranscript();
 void ClearDialogTranscript();
 
-// The desktop's boxes fail as they do where the desktop cannot show one.
+// The desktop's boxes fail as they do where the desktop cannot show one
+// (its reason: "made to fail by a test"); either call forgets that an
+// earlier box failed.
 void FailDesktopBoxes(bool fail);
+// The layer's own dialogs find no window on the desktop to show in, as
+// where none can open: a box is then not shown at all, and any other
+// dialog is acted out from the script.
+void FailDialogWindows(bool fail);
 
 // Scripted joysticks: a device with this id, read before any real device of
 // the same id, until removed.

@@ -15,12 +15,13 @@
 #include "platform/glyphs.h"
 #include "platform/input.h"
 #include "platform/testing.h"
+#include "support/dialog_events.h"
 
 namespace {
 
 namespace pt = plat::testing;
-using E = pt::DialogEvent;
 using plat::ItemKind;
+using namespace orvtest::dialog_events;
 
 enum : int { kOk = 1, kOther = 3, kLabel = 10, kEdit = 11, kAlpha = 12, kBeta = 13, kTick = 14 };
 
@@ -101,38 +102,7 @@ protected:
     }
 };
 
-E Key(int vk, bool shift = false) {
-    E e;
-    e.kind = E::Key;
-    e.vk = vk;
-    e.shift = shift;
-    return e;
-}
-// Text the desktop gives is UTF-8.
 std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
-E Text(const char8_t* utf8) {
-    E e;
-    e.kind = E::Text;
-    e.text = U8(utf8);
-    return e;
-}
-E Compose(const char8_t* utf8) {
-    E e;
-    e.kind = E::Compose;
-    e.text = U8(utf8);
-    return e;
-}
-E Click(int item) {
-    E e;
-    e.kind = E::Click;
-    e.item = item;
-    return e;
-}
-E Close() {
-    E e;
-    e.kind = E::Close;
-    return e;
-}
 
 TEST_F(DialogUi, KeysAndClicksWorkTheControls) {
     using plat::kVkDown;

@@ -2,12 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <iterator>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/dialog_ui.h"
+#include "platform/glyphs.h"
+#include "platform/input.h"
+#include "platform/presenter.h"
+#include "platform/shell.h"
 #include "platform/testing.h"
+#include "support/dialog_events.h"
 #include "support/test_support.h"
 
 namespace {
@@ -139,12 +148,148 @@ TEST_F(DialogScripted, BoxesFromManyThreadsEachTakeOneAnswer) {
     EXPECT_EQ(pt::DialogTranscript().size(), 2000u);
 }
 
-// A desktop that cannot show a box: the box goes to standard error and
-// takes its default button instead of failing as an unanswered question.
-TEST(DialogUnshown, TheBoxGoesToStandardErrorWithItsDefaultAnswer) {
-    pt::ClearDialogTranscript();
-    plat::SetDialogBackend(plat::DialogBackend::Desktop);
-    pt::FailDesktopBoxes(true);
+// ---- a box the desktop cannot show ----
+
+using namespace orvtest::dialog_events;
+
+std::vector<std::string> g_reported;
+void Collect(const char* line) { g_reported.push_back(line); }
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The desktop's box fails as it does on an X server without the core fonts
+// it is drawn with. The test's desktop shows nothing, so the layer's own box
+// is worked by the test's events or the script, as a dialog is headless.
+class DesktopBoxFails : public ::testing::Test {
+protected:
+    void SetUp() override {
+        unsetenv("ORV_DIALOG_SCRIPT");
+        unsetenv("ORV_DIALOG_TRANSCRIPT");
+        plat::SetDialogBackend(plat::DialogBackend::Desktop);
+        pt::FailDesktopBoxes(true);
+        pt::ClearDialogScript();
+        pt::ClearDialogTranscript();
+        g_reported.clear();
+        plat::SetBoxReport(Collect);
+    }
+    void TearDown() override {
+        plat::SetBoxReport(nullptr);
+        plat::SetDialogKeyHook(nullptr);
+        pt::FailDialogWindows(false);
+        pt::FailDesktopBoxes(false);
+        pt::KeepDialogPictures(false);
+        pt::UseFixedPatternGlyphs(false);
+        plat::SetDialogBackend(plat::DialogBackend::Scripted);
+        pt::ClearDialogScript();
+        pt::ClearDialogTranscript();
+    }
+};
+
+TEST_F(DesktopBoxFails, TheLayerDrawsTheBoxAndItsKeysAnswerIt) {
+    struct Case {
+        uint32_t type;
+        std::vector<E> events;  // or, when none, a scripted answer
+        int scripted;
+        int answer;
+    };
+    const Case cases[] = {
+        {plat::kMbYesNo | plat::kMbIconQuestion, {Key(plat::kVkReturn)}, 0, plat::kIdYes},
+        {plat::kMbYesNo, {Key(plat::kVkTab), Key(plat::kVkReturn)}, 0, plat::kIdNo},
+        {plat::kMbYesNo | plat::kMbDefButton2, {Key(plat::kVkReturn)}, 0, plat::kIdNo},
+        // Escape answers no box that has neither Cancel nor a lone OK.
+        {plat::kMbYesNo, {Key(plat::kVkEscape), Key(plat::kVkTab), Key(plat::kVkSpace)}, 0, plat::kIdNo},
+        {plat::kMbOkCancel | plat::kMbIconError, {Key(plat::kVkEscape)}, 0, plat::kIdCancel},
+        {plat::kMbOk, {Key(plat::kVkEscape)}, 0, plat::kIdOk},
+        {plat::kMbYesNoCancel, {Close()}, 0, plat::kIdCancel},
+        {plat::kMbAbortRetryIgnore, {Click(plat::kIdIgnore)}, 0, plat::kIdIgnore},
+        // Answers scripted as for the desktop's box, by word or by number.
+        {plat::kMbYesNo, {}, plat::kIdNo, plat::kIdNo},
+        {plat::kMbRetryCancel, {}, plat::kIdCancel, plat::kIdCancel},
+    };
+    for (const Case& c : cases) {
+        if (c.events.empty())
+            pt::ScriptDialogAnswer("msgbox", c.scripted);
+        else
+            pt::QueueDialogEvents("msgbox", c.events);
+        EXPECT_EQ(plat::ShowMessageBox("データがありません\n作りますか？", "確認", c.type), c.answer) << c.type;
+    }
+    const auto log = pt::DialogTranscript();
+    ASSERT_EQ(log.size(), std::size(cases));
+    for (size_t i = 0; i < log.size(); ++i) {
+        EXPECT_EQ(log[i].kind, "msgbox");
+        EXPECT_EQ(log[i].caption, "確認");
+        EXPECT_EQ(log[i].text, "データがありません\n作りますか？");
+        EXPECT_EQ(log[i].answer, cases[i].answer) << i;
+    }
+    // Why the desktop could not show them is reported once.
+    ASSERT_EQ(g_reported.size(), 1u);
+    EXPECT_EQ(g_reported[0],
+              "Message boxes: the player draws them itself, in its window or in a window of their own, as the "
+              "desktop cannot show its own: made to fail by a test");
+}
+
+TEST_F(DesktopBoxFails, TheBoxShowsItsCaptionTextAndButtons) {
+    pt::UseFixedPatternGlyphs(true);
+    pt::KeepDialogPictures(true);
+    pt::QueueDialogEvents("msgbox", {Key(plat::kVkReturn)});
+    plat::ShowMessageBox("一行目\n二行目", "見出し", plat::kMbYesNoCancel);
+    const std::map<int, std::string> texts = pt::LastDialogTexts();
+    EXPECT_EQ(texts.at(-1), "見出し");
+    EXPECT_EQ(texts.at(plat::kIdYes), "Yes");
+    EXPECT_EQ(texts.at(plat::kIdNo), "No");
+    EXPECT_EQ(texts.at(plat::kIdCancel), "Cancel");
+    std::vector<uint32_t> argb;
+    int w = 0, h = 0;
+    ASSERT_TRUE(pt::LastDialogPicture(&argb, &w, &h));
+    ASSERT_GT(w, 3 * 75);  // three buttons side by side
+    auto at = [&](int x, int y) { return argb[static_cast<size_t>(y) * w + x]; };
+    EXPECT_EQ(at(4, 4), 0xFF0A246Au) << "the title bar";
+    // Two lines of text under the title, then the buttons, both inked.
+    int ox = 0, oy = 0;
+    plat::DialogClientOffset(true, &ox, &oy);
+    auto inkIn = [&](int top, int bottom) {
+        int ink = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = ox; x < w - 3; ++x) ink += at(x, y) == 0xFF000000u;
+        return ink;
+    };
+    EXPECT_GT(inkIn(oy + 12, oy + 28), 3) << "the first line";
+    EXPECT_GT(inkIn(oy + 28, oy + 44), 3) << "the second line";
+    EXPECT_GT(inkIn(oy + 60, h - 3), 30) << "the buttons";
+}
+
+std::atomic<std::thread::id> g_keysTakenOn;
+
+// Another thread's box is drawn by the thread that opened the game window
+// (here headless, so nothing opens), the only one that may draw in it,
+// while the asking thread waits.
+TEST_F(DesktopBoxFails, AnotherThreadsBoxIsDrawnByTheWindowsThread) {
+    ASSERT_TRUE(plat::OpenFrameWindow("game", 640, 480, false));
+    const plat::WindowHandle window = plat::CreateMessageWindow();
+    plat::SetDialogKeyHook([](plat::DialogHandle, int, bool, bool) {
+        g_keysTakenOn = std::this_thread::get_id();
+        return false;
+    });
+    pt::QueueDialogEvents("msgbox", {Key(plat::kVkTab), Key(plat::kVkReturn)});
+    std::atomic<int> answer{0};
+    std::thread asker([&answer] { answer = plat::ShowMessageBox("続けますか？", "確認", plat::kMbYesNo); });
+    // The window's loop serves it; a box never shown would end the wait.
+    for (int pass = 0; pass < 20000 && answer == 0; ++pass) {
+        plat::PumpDesktopEvents(window);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (answer == 0) plat::CloseFrameWindow();  // gives the box back unshown
+    asker.join();
+    plat::CloseFrameWindow();
+    plat::DestroyMessageWindow(window);
+    EXPECT_EQ(answer, plat::kIdNo);
+    EXPECT_EQ(g_keysTakenOn.load(), std::this_thread::get_id());
+}
+
+// Where no window can show it either, the box takes its default button and
+// says so on standard error and in the report.
+TEST_F(DesktopBoxFails, ABoxNothingCanShowTakesItsDefaultAndSaysSo) {
+    pt::FailDialogWindows(true);
     const std::pair<uint32_t, int> cases[] = {
         {plat::kMbOk, plat::kIdOk},
         {plat::kMbYesNo | plat::kMbIconQuestion, plat::kIdYes},
@@ -156,18 +301,20 @@ TEST(DialogUnshown, TheBoxGoesToStandardErrorWithItsDefaultAnswer) {
     for (const auto& [type, answer] : cases) {
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(plat::ShowMessageBox("t", "c", type), answer) << type;
-        EXPECT_NE(::testing::internal::GetCapturedStderr().find("answer taken: "), std::string::npos) << type;
+        EXPECT_TRUE(Has(::testing::internal::GetCapturedStderr(), "answer taken: ")) << type;
     }
+    g_reported.clear();
     ::testing::internal::CaptureStderr();
     plat::ShowMessageBox("データがありません\r\n作りますか？\n", "確認", plat::kMbYesNo);
     const std::string err = ::testing::internal::GetCapturedStderr();
-    pt::FailDesktopBoxes(false);
-    plat::SetDialogBackend(plat::DialogBackend::Scripted);
-    EXPECT_NE(err.find(reinterpret_cast<const char*>(u8"caption: 確認\n")), std::string::npos) << err;
-    EXPECT_NE(err.find(reinterpret_cast<const char*>(u8"text: データがありません\n        作りますか？\n  answer")),
-              std::string::npos)
+    EXPECT_TRUE(Has(err, reinterpret_cast<const char*>(u8"caption: 確認\n"))) << err;
+    EXPECT_TRUE(Has(err, reinterpret_cast<const char*>(u8"text: データがありません\n        作りますか？\n  answer")))
         << err;
-    EXPECT_NE(err.find("answer taken: Yes\n"), std::string::npos) << err;
+    EXPECT_TRUE(Has(err, "answer taken: Yes\n")) << err;
+    ASSERT_EQ(g_reported.size(), 1u);
+    EXPECT_EQ(g_reported[0],
+              "Message box 「確認」 could not be shown (made to fail by a test; nor could the player draw it in a "
+              "window): its default answer Yes was taken");
     EXPECT_TRUE(pt::DialogTranscript().empty()) << "not a scripted box";
 }
 

@@ -138,19 +138,27 @@ TEST_F(ProgramFolders, YesCopiesTheShippedDataWhole) {
     EXPECT_TRUE(fs::is_directory("data/work"));            // then the program folders
 }
 
-TEST_F(ProgramFolders, AQuestionTheDesktopCannotShowTakesYesAndSaysSo) {
+// On a desktop that cannot show its own box (an X server without the fonts
+// it is drawn with), the question is still asked, in the player's own box,
+// and the report log says why.
+TEST_F(ProgramFolders, AQuestionTheDesktopCannotShowIsStillAsked) {
     MakeDefault();
+    ASSERT_EQ(InitReportLog("Report_Game.txt"), 1);
     plat::SetDialogBackend(plat::DialogBackend::Desktop);
     pt::FailDesktopBoxes(true);
-    ::testing::internal::CaptureStderr();
+    pt::ScriptDialogAnswer("msgbox", plat::kIdNo);
     const int made = SetupProgramFolders();
-    const std::string err = ::testing::internal::GetCapturedStderr();
     pt::FailDesktopBoxes(false);
     plat::SetDialogBackend(plat::DialogBackend::Scripted);
-    EXPECT_EQ(made, 1);
-    EXPECT_EQ(ReadHostFile("data/System.dat"), "sys");
-    EXPECT_NE(err.find(reinterpret_cast<const char*>(u8"デフォルトデータ作成の確認")), std::string::npos) << err;
-    EXPECT_NE(err.find("answer taken: Yes"), std::string::npos) << err;
+    EXPECT_EQ(made, 0);
+    EXPECT_FALSE(fs::exists("data"));
+    const auto boxes = pt::DialogTranscript();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].caption, kQuestionCaption);
+    EXPECT_EQ(boxes[0].answer, plat::kIdNo);
+    EXPECT_EQ(boxes[1].text, kDefaultDataFailedText);
+    const std::string log = ReadHostFile("Report_Game.txt");
+    EXPECT_NE(log.find("as the desktop cannot show its own: made to fail by a test"), std::string::npos) << log;
 }
 
 TEST_F(ProgramFolders, ShippedFolderInAnotherCaseIsCopied) {
