@@ -5,7 +5,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
-#include <map>
+#include <set>
 #include <mutex>
 #include <system_error>
 
@@ -259,10 +259,10 @@ DataFile* OpenUserDataFile(const char* path) { return OpenDataFileAs(path, true)
 
 namespace {
 
-// The player's own files named this run, by program path, each with whether
-// a box named it too. Files are read on the game thread and the window's.
+// The player's own files named this run, by program path. Files are read on
+// the game thread and the window's.
 std::mutex& g_namedLock = *new std::mutex;
-std::map<std::string, bool>& g_named = *new std::map<std::string, bool>;
+std::set<std::string>& g_named = *new std::set<std::string>;
 
 // The file read whole or written by the player: its next damage is news.
 void ForgetUserFile(const std::string& path) {
@@ -286,7 +286,7 @@ void NameUserFileUnused(const char* path, const char* why, const char* instead) 
     const std::string name = ProgramPath(path);
     {
         std::lock_guard lock(g_namedLock);
-        if (!g_named.try_emplace(name).second) return;
+        if (!g_named.insert(name).second) return;
     }
     WriteReport("user file %s was not read (%s): %s", name.c_str(), why, instead);
 }
@@ -306,11 +306,6 @@ bool ReportUserFileUnused(const char* path, const char* instead) {
         why = fault.why;
     NameUserFileUnused(name.c_str(), why.c_str(), instead);
     return true;
-}
-
-bool UserFileBoxDue(const char* path) {
-    std::lock_guard lock(g_namedLock);
-    return !std::exchange(g_named[ProgramPath(path)], true);
 }
 
 void ForgetNamedUserFiles() {

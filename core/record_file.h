@@ -156,9 +156,10 @@ DataFile* OpenUserDataFile(const char* path);
 const DataFileFault& LastDataFileFault();
 
 // Naming the player's own files that cannot be used: each once a run, in
-// one report line, however often it is met. A file is named again only
-// once the player has read it whole or written it anew: its next damage is
-// news.
+// one report line, however often it is met; a box, where its reader shows
+// one, comes at every choice of the file, as the person must see why
+// nothing starts. A file is named again only once the player has read it
+// whole or written it anew: its next damage is news.
 //
 // After a load of a file of the player's own that failed: when something
 // holds the name (a link that leads nowhere or round in a loop included),
@@ -173,9 +174,6 @@ void NameUserFileUnused(const char* path, const char* why, const char* instead);
 // errno of the open: "a folder, not a file", "a link that leads round in a
 // loop".
 std::string UnopenedFileWhy(int error);
-// For a reader that names the file in a box as well: true the first time
-// after the file was named, when the box is shown.
-bool UserFileBoxDue(const char* path);
 // Every file may be named again, as in a new run.
 void ForgetNamedUserFiles();
 

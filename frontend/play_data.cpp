@@ -695,10 +695,11 @@ int LoadUserFile(cRecord& record, const char* path, const char* next, const char
 int ReportLoadFailure(const char* path, const char* next, const char* instead) {
     // A link in a loop is no missing file.
     if (!ReportUserFileUnused(path, instead)) return 0;
-    // Named once: a box at every load of the same file would only repeat it.
+    // The log names the file once a run; the box comes at every load, each
+    // one the person's choice of the file, who must see why nothing starts.
     const DataFileFault& fault = LastDataFileFault();
     const DataFileFault::Kind kind = fault.path == path ? fault.kind : DataFileFault::kBroken;
-    if (kind == DataFileFault::kStopped || !UserFileBoxDue(path)) return -1;
+    if (kind == DataFileFault::kStopped) return -1;
     const std::string tail = next ? std::string("\n") + next : std::string();
     if (kind == DataFileFault::kTooNew) {
         ErrorPrintf("%s は新しいバージョンのファイルなので読み込めません！%s", path, tail.c_str());
