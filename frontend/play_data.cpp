@@ -731,11 +731,11 @@ void StartNewGame() {
     }
 }
 
-int StartStageFile(const char* path, int numbered) {
+int StartStageFile(const char* path, int numbered, StageRefusal refusal) {
     char copy[kMaxPath];
     std::snprintf(copy, sizeof copy, "%s", path ? path : "");
     g_PlayData.Reset(g_SystemData.Get(kSysStageCount));
-    if (!OpenStageFile(copy, numbered, &g_StageSettings, &g_HeroDef)) return 0;
+    if (!OpenStageFile(copy, numbered, &g_StageSettings, &g_HeroDef, refusal)) return 0;
     g_PlayData.m_nStageNo = 1;
     g_PlayData.m_nSeriesNo = 1;
     if (g_bStartStageFile || g_SystemData.m_vInfiniteLives.At(kModeSingle) != 0) {

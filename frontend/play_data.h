@@ -16,6 +16,7 @@
 #include "gfx/dd.h"
 #include "project/db_graphics.h"
 #include "project/stage_clear.h"
+#include "project/stage_file.h"
 #include "project/system_data.h"
 
 class cStageInfo;
@@ -182,7 +183,8 @@ PROGRAM_OBJECT_DECLARE(g_PlayDataPrev, cPlayData);
 void AppendChallengeSuffix(std::string& key, int linkVar, int linkVarNo, int linkVarValue);
 
 // Prepares the play record for one stage file and loads it; 1 loaded.
-int StartStageFile(const char* path, int numbered);
+// `refusal`: what a damaged or heroless stage does besides its box.
+int StartStageFile(const char* path, int numbered, StageRefusal refusal = StageRefusal::kClose);
 // A new story from the world map's start.
 void StartNewGame();
 

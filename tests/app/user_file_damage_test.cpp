@@ -380,14 +380,16 @@ TEST_F(UserFileDamageTest, TheVersionWordTellsDamageFromANewerFile) {
     }
 }
 
-// Named once a run: a file the player has written anew since is news when
-// it breaks again, in the report log; its box comes at every choice all the
-// same.
-TEST_F(UserFileDamageTest, AFileWrittenAnewIsNamedAgainWhenItBreaksAgain) {
+// Named once a run: a file the player has since read whole, or written
+// anew, is news when it breaks again, in the report log; its box comes at
+// every choice all the same.
+TEST_F(UserFileDamageTest, AFileReadWholeOrWrittenAnewIsNamedAgainWhenItBreaksAgain) {
     const std::string host = HostPath(MakeSlotFileName(0));
     cPlayData made;
     made.Reset(2);
-    const std::string broken = BytesOf(made).substr(0, 40);
+    const std::string whole = BytesOf(made);
+    const std::string broken = whole.substr(0, 40);
+    // The list read and the slot chosen twice.
     auto meet = [] {
         for (int i = 0; i < 2; ++i) {
             RefreshSaveSlots(g_SaveSlots);
@@ -400,15 +402,34 @@ TEST_F(UserFileDamageTest, AFileWrittenAnewIsNamedAgainWhenItBreaksAgain) {
         for (size_t at = log.find("user file "); at != std::string::npos; at = log.find("user file ", at + 1)) ++n;
         return n;
     };
-    WriteHostFile(host, broken);
-    meet();
-    EXPECT_EQ(Boxes().size(), 2u);
-    EXPECT_EQ(lines(), 1u);
+    struct Case {
+        const char* between;
+        std::function<void()> mend;
+    } cases[] = {
+        {"read whole", [&] {
+             WriteHostFile(host, whole);
+             EXPECT_EQ(g_PlayData.LoadFromSlot(0), 1);
+         }},
+        {"written anew", [] {
+             g_PlayData.Reset(2);
+             ASSERT_EQ(g_PlayData.SaveToSlot(0), 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.between);
+        ASSERT_EQ(InitReportLog("Report_Game.txt"), 1);
+        ForgetNamedUserFiles();
+        plat::testing::ClearDialogTranscript();
+        WriteHostFile(host, broken);
+        meet();
+        meet();
+        EXPECT_EQ(Boxes().size(), 4u);
+        EXPECT_EQ(lines(), 1u);
 
-    g_PlayData.Reset(2);
-    ASSERT_EQ(g_PlayData.SaveToSlot(0), 1);
-    WriteHostFile(host, broken);
-    meet();
-    EXPECT_EQ(Boxes().size(), 4u);
-    EXPECT_EQ(lines(), 2u);
+        c.mend();
+        WriteHostFile(host, broken);
+        meet();
+        EXPECT_EQ(Boxes().size(), 6u);
+        EXPECT_EQ(lines(), 2u);
+    }
 }
