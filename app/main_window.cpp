@@ -99,7 +99,9 @@ void ServeFileRequest(uint32_t request, uintptr_t previous) {
     int result = RunRequestDialog(dialog) == 1 ? 1 : 0;
     if (result) {
         switch (mode) {
-        case 0: result = StartStageFile(path.c_str(), 0); break;
+        // The person chose the file: one that cannot be played leaves the
+        // title as it was, to choose again.
+        case 0: result = StartStageFile(path.c_str(), 0, StageRefusal::kStay); break;
         case 1: result = LoadChosenReplay(path.c_str()); break;
         default: result = SaveChosenReplay(previous ? 1 : 0, path.c_str()); break;
         }

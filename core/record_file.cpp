@@ -5,7 +5,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
-#include <map>
+#include <set>
 #include <mutex>
 #include <system_error>
 
@@ -83,8 +83,8 @@ void DataFile::MarkCorrupt(std::string why) {
 void DataFile::NoteFault(DataFileFault::Kind kind, std::string why) {
     t_lastFault = DataFileFault{kind, m_path, std::move(why), 0};
     // The player's own file is named by its reader, which knows what the
-    // player has instead, once however often it is met.
-    if (!UserFile()) WriteReport("data file %s is %s", m_path.c_str(), t_lastFault.why.c_str());
+    // player has instead.
+    if (!UserFile()) ReportDataFileBroken(m_path.c_str(), t_lastFault.why.c_str());
 }
 
 bool DataFile::Refill() {
@@ -264,15 +264,28 @@ DataFile* OpenUserDataFile(const char* path) { return OpenDataFileAs(path, true)
 
 namespace {
 
-// The player's own files named this run, by program path, each with whether
-// a box named it too. Files are read on the game thread and the window's.
+// The files named this run, by program path: the player's own and the
+// project's apart, as their lines differ. Files are read on the game
+// thread, the window's and the stage loader's.
+struct NamedFiles {
+    std::set<std::string> user, project;
+};
 std::mutex& g_namedLock = *new std::mutex;
-std::map<std::string, bool>& g_named = *new std::map<std::string, bool>;
+NamedFiles& g_named = *new NamedFiles;
 
-// The file read whole or written by the player: its next damage is news.
-void ForgetUserFile(const std::string& path) {
+// True the first time this run, or since the file was last read to its end
+// or written.
+bool FirstNaming(std::set<std::string> NamedFiles::*kind, const std::string& path) {
     std::lock_guard lock(g_namedLock);
-    if (!g_named.empty()) g_named.erase(path);
+    return (g_named.*kind).insert(path).second;
+}
+
+// The file read to its end or written by the player: its next damage is
+// news.
+void ForgetFile(const std::string& path) {
+    std::lock_guard lock(g_namedLock);
+    if (!g_named.user.empty()) g_named.user.erase(path);
+    if (!g_named.project.empty()) g_named.project.erase(path);
 }
 
 }  // namespace
@@ -289,11 +302,8 @@ std::string UnopenedFileWhy(int error) {
 
 void NameUserFileUnused(const char* path, const char* why, const char* instead) {
     const std::string name = ProgramPath(path);
-    {
-        std::lock_guard lock(g_namedLock);
-        if (!g_named.try_emplace(name).second) return;
-    }
-    WriteReport("user file %s was not read (%s): %s", name.c_str(), why, instead);
+    if (FirstNaming(&NamedFiles::user, name))
+        WriteReport("user file %s was not read (%s): %s", name.c_str(), why, instead);
 }
 
 bool ReportUserFileUnused(const char* path, const char* instead) {
@@ -313,14 +323,15 @@ bool ReportUserFileUnused(const char* path, const char* instead) {
     return true;
 }
 
-bool UserFileBoxDue(const char* path) {
-    std::lock_guard lock(g_namedLock);
-    return !std::exchange(g_named[ProgramPath(path)], true);
+void ReportDataFileBroken(const char* path, const char* why) {
+    const std::string name = ProgramPath(path);
+    if (FirstNaming(&NamedFiles::project, name)) WriteReport("data file %s is %s", name.c_str(), why);
 }
 
 void ForgetNamedUserFiles() {
     std::lock_guard lock(g_namedLock);
-    g_named.clear();
+    g_named.user.clear();
+    g_named.project.clear();
 }
 
 DataFile* CreateDataFile(const char* path) {
@@ -353,7 +364,9 @@ int CloseDataFile(DataFile* file) {
         if (!ok && !file->m_failed) file->MarkCorrupt();
         std::fclose(file->m_file);
     }
-    if (ok && (file->m_writing || file->UserFile())) ForgetUserFile(file->m_path);
+    // Read to its end or written whole, the file holds nothing named
+    // before: its next damage is news. A look at its first bytes is no read.
+    if (ok && (file->m_writing || file->BytesLeft() == 0)) ForgetFile(file->m_path);
     KeepPiece(std::move(file->m_buffer));
     delete file;
     return ok ? 1 : 0;

@@ -4,9 +4,9 @@
 // A file read from outside is never trusted: a count or length that cannot
 // fit in the bytes left, or an early end, marks the file broken, every later
 // read fails, and LoadFile answers 0. A project file's break is one report
-// line at once; a file of the player's own is named by its reader, once a
-// run (ReportUserFileUnused). Files are written to a temporary file that
-// replaces the old one only when complete.
+// line, once a run (ReportDataFileBroken); a file of the player's own is
+// named by its reader, once a run (ReportUserFileUnused). Files are written
+// to a temporary file that replaces the old one only when complete.
 #pragma once
 #include <bit>
 #include <concepts>
@@ -158,10 +158,11 @@ DataFile* OpenUserDataFile(const char* path);
 // Why the last data file this thread opened could not be used.
 const DataFileFault& LastDataFileFault();
 
-// Naming the player's own files that cannot be used: each once a run, in
-// one report line, however often it is met. A file is named again only
-// once the player has read it whole or written it anew: its next damage is
-// news.
+// Naming the files that cannot be used: each once a run, in one report
+// line, however often it is met; a box, where its reader shows one, comes
+// at every choice of the file, as the person must see why nothing starts.
+// A file is named again only once the player has read it to its end or
+// written it anew: its next damage is news.
 //
 // After a load of a file of the player's own that failed: when something
 // holds the name (a link that leads nowhere or round in a loop included),
@@ -176,9 +177,9 @@ void NameUserFileUnused(const char* path, const char* why, const char* instead);
 // errno of the open: "a folder, not a file", "a link that leads round in a
 // loop".
 std::string UnopenedFileWhy(int error);
-// For a reader that names the file in a box as well: true the first time
-// after the file was named, when the box is shown.
-bool UserFileBoxDue(const char* path);
+// A project file's damage met by its reader rather than by a record's
+// read: the line "data file P is WHY", once a run.
+void ReportDataFileBroken(const char* path, const char* why);
 // Every file may be named again, as in a new run.
 void ForgetNamedUserFiles();
 
@@ -189,6 +190,8 @@ DataFile* CreateDataFile(const char* path);
 // was written whole. 1 when the file was read or written without fault.
 // A file that could not be created or written whole leaves the old one and
 // a report line naming it: the user learns that the save did not happen.
+// One read to its end without fault, or written whole, is named again when
+// it is next found damaged.
 int CloseDataFile(DataFile* file);
 // Why the last file this thread could not save was not saved ("No space
 // left on device"), for telling the user.

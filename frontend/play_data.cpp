@@ -694,10 +694,11 @@ int LoadUserFile(cRecord& record, const char* path, const char* next, const char
 int ReportLoadFailure(const char* path, const char* next, const char* instead) {
     // A link in a loop is no missing file.
     if (!ReportUserFileUnused(path, instead)) return 0;
-    // Named once: a box at every load of the same file would only repeat it.
+    // The log names the file once a run; the box comes at every load, each
+    // one the person's choice of the file, who must see why nothing starts.
     const DataFileFault& fault = LastDataFileFault();
     const DataFileFault::Kind kind = fault.path == path ? fault.kind : DataFileFault::kBroken;
-    if (kind == DataFileFault::kStopped || !UserFileBoxDue(path)) return -1;
+    if (kind == DataFileFault::kStopped) return -1;
     const std::string tail = next ? std::string("\n") + next : std::string();
     if (kind == DataFileFault::kTooNew) {
         ErrorPrintf("%s は新しいバージョンのファイルなので読み込めません！%s", path, tail.c_str());
@@ -729,11 +730,11 @@ void StartNewGame() {
     }
 }
 
-int StartStageFile(const char* path, int numbered) {
+int StartStageFile(const char* path, int numbered, StageRefusal refusal) {
     char copy[kMaxPath];
     std::snprintf(copy, sizeof copy, "%s", path ? path : "");
     g_PlayData.Reset(g_SystemData.Get(kSysStageCount));
-    if (!OpenStageFile(copy, numbered, &g_StageSettings, &g_HeroDef)) return 0;
+    if (!OpenStageFile(copy, numbered, &g_StageSettings, &g_HeroDef, refusal)) return 0;
     g_PlayData.m_nStageNo = 1;
     g_PlayData.m_nSeriesNo = 1;
     if (g_bStartStageFile || g_SystemData.m_vInfiniteLives.At(kModeSingle) != 0) {

@@ -16,6 +16,7 @@
 #include "gfx/dd.h"
 #include "project/db_graphics.h"
 #include "project/stage_clear.h"
+#include "project/stage_file.h"
 #include "project/system_data.h"
 
 class cStageInfo;
@@ -182,7 +183,8 @@ PROGRAM_OBJECT_DECLARE(g_PlayDataPrev, cPlayData);
 void AppendChallengeSuffix(std::string& key, int linkVar, int linkVarNo, int linkVarValue);
 
 // Prepares the play record for one stage file and loads it; 1 loaded.
-int StartStageFile(const char* path, int numbered);
+// `refusal`: what a damaged or heroless stage does besides its box.
+int StartStageFile(const char* path, int numbered, StageRefusal refusal = StageRefusal::kClose);
 // A new story from the world map's start.
 void StartNewGame();
 
@@ -217,10 +219,11 @@ void DrawSaveSlots(DDSURFACEDATA* surface, int x, int y, const cVector<cSaveSlot
 // and the reason. 1 saved.
 int SaveUserFile(cRecord& record, const char* path);
 // Loads a record from a user file: 1 loaded, 0 no such file (nothing said),
-// -1 the file is there but cannot be used. Such a file is named once a run:
-// a report line with `instead`, what the player has in its place, and a box
-// with `next` as its last line when given (what happens now). Damage in the
-// file never ends the player, and the file is left as it is.
+// -1 the file is there but cannot be used. Such a file is named in a report
+// line with `instead`, what the player has in its place, once a run, and in
+// a box with `next` as its last line when given (what happens now) at every
+// load: each is the person's choice of the file. Damage in the file never
+// ends the player, and the file is left as it is.
 int LoadUserFile(cRecord& record, const char* path, const char* next = nullptr,
                  const char* instead = "nothing of it is loaded; the file is left as it is");
 // What those two tell the user when a file was not saved, or not loaded

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <map>
+#include <set>
 
 #include "app/requests.h"
 #include "core/message_box.h"
@@ -241,11 +241,10 @@ int MakeRankingPath(std::string& out, int playMode, const std::string& stage, in
 
 namespace {
 
-// Ranking files found damaged in this run and not read whole since, each
-// with whether the box that its rankings are not saved was shown. Only the
-// game thread loads and saves rankings.
-std::map<std::string, bool>& DamagedRankingFiles() {
-    static std::map<std::string, bool> files;
+// Ranking files found damaged in this run and not read whole since. Only
+// the game thread loads and saves rankings.
+std::set<std::string>& DamagedRankingFiles() {
+    static std::set<std::string> files;
     return files;
 }
 
@@ -265,11 +264,11 @@ int LoadRanking(cRankingDb& db, int playMode, const std::string& stage, int link
     }
     db.Reset();
     // A damaged file is kept for the player to rescue: its rankings start
-    // empty and are not saved over it. Named once, however often the stage
-    // is chosen.
+    // empty and are not saved over it. Named once in the log, however often
+    // the stage is chosen.
     if (ReportUserFileUnused(path.c_str(),
                              "the stage's rankings start empty and are not saved over it; the file is left as it is"))
-        damaged.try_emplace(path, false);
+        damaged.insert(path);
     return 0;
 }
 
@@ -277,14 +276,11 @@ int SaveRanking(cRankingDb& db, int playMode, const std::string& stage, int link
                 int linkVarValue) {
     std::string path;
     if (!MakeRankingPath(path, playMode, stage, linkVar, linkVarNo, linkVarValue)) return 0;
-    auto found = DamagedRankingFiles().find(path);
-    // Anything that holds the name, a link in a loop too, is kept.
-    if (found != DamagedRankingFiles().end() && plat::NameExists(path)) {
-        if (!found->second) {
-            found->second = true;
-            ErrorPrintf("%s が破損しているので、ランキングは保存されません。\nファイルはそのまま残してあります。",
-                        path.c_str());
-        }
+    // Anything that holds the name, a link in a loop too, is kept. Each
+    // entry is the person's, who must learn every time that it is not kept.
+    if (DamagedRankingFiles().contains(path) && plat::NameExists(path)) {
+        ErrorPrintf("%s が破損しているので、ランキングは保存されません。\nファイルはそのまま残してあります。",
+                    path.c_str());
         return 0;
     }
     return SaveUserFile(db, path.c_str());

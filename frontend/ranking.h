@@ -104,8 +104,8 @@ int LoadRanking(cRankingDb& db, int playMode, const std::string& stage, int link
 // Saves them (written whole before it replaces the file before); 1 saved.
 // A file that cannot be written tells the user in a box; a play mode
 // without rankings saves nothing and says nothing. A file that the last
-// load found damaged, and that is still there, is never replaced: the first
-// such save says so in a box naming it.
+// load found damaged, and that is still there, is never replaced: every
+// such save, each the person's entry, says so in a box naming it.
 int SaveRanking(cRankingDb& db, int playMode, const std::string& stage, int linkVar, int linkVarNo,
                 int linkVarValue);
 

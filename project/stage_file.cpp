@@ -28,14 +28,17 @@ std::atomic<bool> s_loadStopped{false};
 // window to close: a close that stops the load may be the file's own doing.
 std::atomic<bool> s_loadDamaged{false};
 
-// The last int32 of the file at path; false when it cannot be read.
-bool ReadLastInt(const std::string& path, int32_t& value) {
+// The first and the last int32 of the file at path, and the byte the last
+// starts at; false when the file cannot be opened or holds less than one.
+bool ReadEndInts(const std::string& path, int32_t& first, int32_t& last, long& at) {
     FILE* f = plat::OpenFile(path, "rb");
     if (!f) return false;
-    unsigned char b[4] = {};
-    bool ok = std::fseek(f, -4, SEEK_END) == 0 && std::fread(b, 1, 4, f) == 4;
+    unsigned char a[4] = {}, b[4] = {};
+    bool ok = std::fread(a, 1, 4, f) == 4 && std::fseek(f, -4, SEEK_END) == 0 && (at = std::ftell(f)) >= 0 &&
+              std::fread(b, 1, 4, f) == 4;
     std::fclose(f);
-    value = static_cast<int32_t>(plat::LoadLe32(b));
+    first = static_cast<int32_t>(plat::LoadLe32(a));
+    last = static_cast<int32_t>(plat::LoadLe32(b));
     return ok;
 }
 
@@ -100,24 +103,26 @@ unsigned LoadStageThreadProc(void*) {
     return 0;
 }
 
-int CheckStageTrailer(const char* path) {
-    DataFile* file = OpenDataFile(path);
-    if (!file) return 1;
-    int version = g_FileVersion;
-    CloseDataFile(file);
-    if (version < kStageTrailerCheckedFrom) return 1;
-    int32_t last = 0;
-    if (ReadLastInt(path ? path : "", last) && last == kStageTrailer) return 1;
+int CheckStageTrailer(const char* path, StageRefusal refusal) {
+    int32_t version = 0, last = 0;
+    long at = 0;
+    // A file the version word refuses, or that does not open, is the load's
+    // to report.
+    if (!ReadEndInts(path && *path ? path : "err", version, last, at)) return 1;
+    if (version < kStageTrailerCheckedFrom || version > g_DataVersion || last == kStageTrailer) return 1;
+    std::string why;
+    StrFormat(why, "broken at byte %ld (the end trailer %d)", at, last);
+    ReportDataFileBroken(path, why.c_str());
     ErrorPrintf("ステージファイル %s が破損しています！", path);
-    PostMainWindowClose();
+    if (refusal == StageRefusal::kClose) PostMainWindowClose();
     return 0;
 }
 
-int OpenStageFile(const char* name, int numbered, cStageInfo* settings, cCharaDef* hero) {
+int OpenStageFile(const char* name, int numbered, cStageInfo* settings, cCharaDef* hero, StageRefusal refusal) {
     std::string path = name ? name : "";
     if (numbered && !FindNumberedFile(path, path, "stg4")) return 0;
     MakeRelativePath(path);
-    if (!CheckStageTrailer(path.c_str())) return 0;
+    if (!CheckStageTrailer(path.c_str(), refusal)) return 0;
 
     // A loader that an earlier close asked to stop may still be writing
     // g_Stage; nothing touches it before that one has ended.
@@ -163,7 +168,7 @@ int OpenStageFile(const char* name, int numbered, cStageInfo* settings, cCharaDe
     if (!g_Stage.HasHero()) {
         g_Stage = std::move(previous);
         ErrorPrintf("主人公が配置されていないのでプレイできません！");
-        PostMainWindowClose();
+        if (refusal == StageRefusal::kClose) PostMainWindowClose();
         return 0;
     }
 

@@ -9,12 +9,19 @@
 class cStageInfo;
 class cCharaDef;
 
+// What a damaged or heroless stage does besides its box: where the game
+// cannot go on without it, the main window is asked to close; one the
+// person chose in the stage-file dialog leaves the title as it was, to
+// choose again.
+enum class StageRefusal { kClose, kStay };
+
 // Loads the stage file `name` into g_Stage: with `numbered`, the highest
 // existing "<name with extension stg4>_NNN" (999 down to 000), else the name
 // as it is. On success `settings` (when given) receives the stage's settings,
 // rules, backgrounds, variable names and extra settings with empty palettes
 // and placements, and `hero` (when given) the placed hero. 1 loaded, 0 not.
-int OpenStageFile(const char* name, int numbered, cStageInfo* settings, cCharaDef* hero);
+int OpenStageFile(const char* name, int numbered, cStageInfo* settings, cCharaDef* hero,
+                  StageRefusal refusal = StageRefusal::kClose);
 
 // Procedure of the loader thread: reads g_Stage from its file path and sets
 // its loaded flag on success. Asked to stop, it ends at its next record and
@@ -23,10 +30,11 @@ int OpenStageFile(const char* name, int numbered, cStageInfo* settings, cCharaDe
 unsigned LoadStageThreadProc(void* arg);
 
 // 0 when the file is a stage file of a version that ends with the trailer
-// and its last int32 is not the trailer (a box says the file is damaged and
-// the main window is asked to close); 1 otherwise, also when the file cannot
-// be opened as a data file (the load then reports that).
-int CheckStageTrailer(const char* path);
+// and its last int32 is not the trailer (a box says the file is damaged,
+// the report log names it once a run, and with StageRefusal::kClose the
+// main window is asked to close); 1 otherwise, also when the file cannot be
+// opened as a data file (the load then reports that).
+int CheckStageTrailer(const char* path, StageRefusal refusal = StageRefusal::kClose);
 
 // Where the window's thread hands the messages it takes from the main
 // window's queue while a stage loads: the shell's window procedure. Unset,

@@ -354,6 +354,79 @@ TEST_F(DialogsTest, TheReplayLoadRequestOpensFromTheReplayFolderAndLoadsTheChose
     EXPECT_FALSE(ClosePosted());
 }
 
+// A damaged file chosen in the file dialogs, again and again: each choice
+// shows its box, so the person sees why nothing starts, and the game goes
+// on at the title; the report log names the file once. Read whole in
+// between, its next damage is named again.
+TEST_F(DialogsTest, ADamagedFileChosenAgainShowsItsBoxEachTimeAndIsLoggedOnce) {
+    MakeAttempt();
+    ASSERT_EQ(g_ReplayInput.SaveFile("user_data\\rpl4\\good.rpl4_901", g_Stage, g_StageSettings, g_PlayData), 1);
+    const std::string replay = ReadHostFile("user_data/rpl4/good.rpl4_901");
+    orvtest::SaveStageFile("data\\stg4\\Good.stg4_000", "good");
+    const std::string stage = ReadHostFile("data/stg4/Good.stg4_000");
+    const std::string trailer("\x15\xCD\x5B\x07", 4);  // 123456789, the end of every stage file
+    struct Case {
+        const char* what;
+        uint32_t request;
+        const char* kind;  // of the file dialog
+        const char* file;  // in the dialog's folder
+        std::string host, good, damaged;
+        const char* box;  // what the box says after the file's name
+    } cases[] = {
+        {"a replay cut short", WM_REQ_LOADREPLAY, "open_replay", "bad.rpl4_901", "user_data/rpl4/bad.rpl4_901",
+         replay, replay.substr(0, replay.size() / 2), " が破損しているので読み込めません！"},
+        {"a stage file cut short", WM_REQ_OPENSTAGE, "open_stage", "Cut.stg4_000", "data/stg4/Cut.stg4_000", stage,
+         stage.substr(0, stage.size() / 2) + trailer, " の読み込みに失敗しました！"},
+        {"a stage file with a wrong end", WM_REQ_OPENSTAGE, "open_stage", "End.stg4_000", "data/stg4/End.stg4_000",
+         stage, stage.substr(0, stage.size() - 4) + std::string(4, '\x7F'), " が破損しています！"},
+    };
+    auto choose = [](const Case& c) {
+        pt::ScriptDialogText(c.kind, c.file);
+        g_bFileRequestDone = 0;
+        g_bFileRequestResult = -1;
+        MainWndProc(g_hMainWnd, c.request, 0, 0);
+        EXPECT_EQ(g_bFileRequestDone, 1);
+        return g_bFileRequestResult.load();
+    };
+    auto boxes = [](const Case& c) {
+        size_t n = 0;
+        for (const pt::DialogRecord& r : pt::DialogTranscript()) {
+            if (r.kind != "msgbox") continue;
+            EXPECT_NE(r.text.find(std::string(c.file) + c.box), std::string::npos) << r.text;
+            ++n;
+        }
+        return n;
+    };
+    auto lines = [](const Case& c) {
+        const std::string log = ReadHostFile("Report_Game.txt");
+        size_t n = 0;
+        for (size_t at = log.find(c.file); at != std::string::npos; at = log.find(c.file, at + 1)) ++n;
+        return n;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(InitReportLog("Report_Game.txt"), 1);
+        pt::ClearDialogTranscript();
+        WriteHostFile(c.host, c.damaged);
+        for (int choice = 1; choice <= 3; ++choice) {
+            EXPECT_EQ(choose(c), 0) << choice;
+            EXPECT_EQ(boxes(c), static_cast<size_t>(choice));
+        }
+        EXPECT_FALSE(ClosePosted());
+        EXPECT_EQ(lines(c), 1u) << ReadHostFile("Report_Game.txt");
+        EXPECT_EQ(ReadHostFile(c.host), c.damaged);
+
+        // Mended and read whole, then damaged again: news.
+        WriteHostFile(c.host, c.good);
+        EXPECT_EQ(choose(c), 1);
+        WriteHostFile(c.host, c.damaged);
+        EXPECT_EQ(choose(c), 0);
+        EXPECT_EQ(boxes(c), 4u);
+        EXPECT_EQ(lines(c), 2u) << ReadHostFile("Report_Game.txt");
+        EXPECT_FALSE(ClosePosted());
+    }
+}
+
 TEST_F(DialogsTest, EscapeCancelsTheFileDialogsButNotTheNameOrStartUpDialog) {
     orvtest::SaveStageFile("data\\stg4\\Field.stg4_000", "field");
     MakeAttempt();

@@ -4,8 +4,8 @@
 // (the story slots and CONTINUE), the stage select (the challenge file and
 // a stage's rankings), a stage clear that saves rankings, and opening a
 // replay. Whatever the damage, the player goes on (no close request), the
-// file is left byte for byte as it was, and it is named once: one report
-// line, and one box where a box is due.
+// file is left byte for byte as it was, and it is named once in one report
+// line; where a box is due, it comes at every choice of the file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -95,7 +95,7 @@ struct Kind {
     std::string path;  // program form
     std::function<std::string()> good;
     std::function<void(const std::string& path)> read;
-    bool box;  // told in a box, else in a report line
+    int boxes;  // each read's boxes: one at each choice of the file; none: the report line only
 };
 
 std::string HostPath(std::string path) {
@@ -159,7 +159,7 @@ protected:
                  LoadOption(g_Option, path.c_str());
                  EXPECT_EQ(g_Option.m_nVolume, cOption().m_nVolume);  // the defaults
              },
-             false},
+             0},
             {"keys", g_PathTable[kPathKeyConfig],
              [] {
                  cKeyConfig c{};
@@ -175,7 +175,7 @@ protected:
                  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&keys), sizeof keys),
                            std::string(reinterpret_cast<const char*>(&defaults), sizeof defaults));
              },
-             false},
+             0},
             {"start-up choice", g_PathTable[kPathBoot],
              [] {
                  cBootData b;
@@ -189,14 +189,14 @@ protected:
                  boot.Load(path.c_str());
                  EXPECT_EQ(boot.m_bNoAsk, 0);  // the question is asked again
              },
-             false},
+             0},
             {"window placement", g_PathTable[kPathWindow],
              [] {
                  cWindowPos w;
                  w.Set(5, 6, 640, 480, 0);
                  return BytesOf(w);
              },
-             [](const std::string& path) { EXPECT_EQ(cWindowPos().Load(path.c_str()), 0); }, false},
+             [](const std::string& path) { EXPECT_EQ(cWindowPos().Load(path.c_str()), 0); }, 0},
             {"story slot", MakeSlotFileName(0),
              [] {
                  cPlayData p;
@@ -209,7 +209,7 @@ protected:
                  EXPECT_EQ(g_PlayData.LoadFromSlot(0), 0);  // CONTINUE
                  EXPECT_EQ(g_PlayData.m_nTotalScore, 77);
              },
-             true},
+             1},
             {"challenge file", g_PathTable[kPathChallengeFile],
              [] {
                  cPlayData p;
@@ -221,7 +221,7 @@ protected:
                  EXPECT_EQ(g_PlayData.LoadChallenge(), 0);  // the stage select's
                  EXPECT_EQ(g_PlayData.m_nTotalScore, 77);
              },
-             true},
+             1},
             {"rankings", "user_data\\free\\s.rkg",
              [] {
                  cRankingDb db;
@@ -239,7 +239,7 @@ protected:
                  }
                  for (int i = 0; i < 2; ++i) EXPECT_EQ(SaveRanking(g_RankingDb, kModeSingle, stage, 0, 0, 0), 0);
              },
-             true},
+             2},
             {"replay", "user_data\\rpl4\\r.rpl4_901",
              [] {
                  cStageInfo stage;
@@ -257,7 +257,7 @@ protected:
                  EXPECT_EQ(LoadChosenReplay(path.c_str()), 0);
                  EXPECT_EQ(g_Stage.m_nWidth, 33);  // the stage before stays
              },
-             true},
+             1},
         };
     }
 };
@@ -291,16 +291,12 @@ TEST_F(UserFileDamageTest, EveryDamageIsNamedLeftAsItIsAndNeverEndsThePlayer) {
 
             EXPECT_EQ(Closes(), 0u);
             EXPECT_EQ(Snapshot(host), before);
-            // Named once: one box where one is due, one report line that
-            // says why, and nothing else about the file.
+            // Named once in one report line that says why, and nothing else
+            // about the file; a box at each choice where one is due.
             const std::vector<std::string> boxes = Boxes();
             const std::string log = Log();
-            if (kind.box) {
-                ASSERT_EQ(boxes.size(), 1u) << log;
-                EXPECT_NE(boxes[0].find(kind.path), std::string::npos) << boxes[0];
-            } else {
-                EXPECT_TRUE(boxes.empty());
-            }
+            ASSERT_EQ(boxes.size(), 2u * static_cast<size_t>(kind.boxes)) << log;
+            for (const std::string& box : boxes) EXPECT_NE(box.find(kind.path), std::string::npos) << box;
             size_t lines = 0;
             for (size_t at = log.find(kind.path); at != std::string::npos; at = log.find(kind.path, at + 1)) ++lines;
             EXPECT_EQ(lines, 1u) << log;
@@ -384,13 +380,16 @@ TEST_F(UserFileDamageTest, TheVersionWordTellsDamageFromANewerFile) {
     }
 }
 
-// Named once a run: a file the player has written anew since is news when
-// it breaks again, in the report log and in its box.
-TEST_F(UserFileDamageTest, AFileWrittenAnewIsNamedAgainWhenItBreaksAgain) {
+// Named once a run: a file the player has since read whole, or written
+// anew, is news when it breaks again, in the report log; its box comes at
+// every choice all the same.
+TEST_F(UserFileDamageTest, AFileReadWholeOrWrittenAnewIsNamedAgainWhenItBreaksAgain) {
     const std::string host = HostPath(MakeSlotFileName(0));
     cPlayData made;
     made.Reset(2);
-    const std::string broken = BytesOf(made).substr(0, 40);
+    const std::string whole = BytesOf(made);
+    const std::string broken = whole.substr(0, 40);
+    // The list read and the slot chosen twice.
     auto meet = [] {
         for (int i = 0; i < 2; ++i) {
             RefreshSaveSlots(g_SaveSlots);
@@ -403,15 +402,34 @@ TEST_F(UserFileDamageTest, AFileWrittenAnewIsNamedAgainWhenItBreaksAgain) {
         for (size_t at = log.find("user file "); at != std::string::npos; at = log.find("user file ", at + 1)) ++n;
         return n;
     };
-    WriteHostFile(host, broken);
-    meet();
-    EXPECT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(lines(), 1u);
+    struct Case {
+        const char* between;
+        std::function<void()> mend;
+    } cases[] = {
+        {"read whole", [&] {
+             WriteHostFile(host, whole);
+             EXPECT_EQ(g_PlayData.LoadFromSlot(0), 1);
+         }},
+        {"written anew", [] {
+             g_PlayData.Reset(2);
+             ASSERT_EQ(g_PlayData.SaveToSlot(0), 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.between);
+        ASSERT_EQ(InitReportLog("Report_Game.txt"), 1);
+        ForgetNamedUserFiles();
+        plat::testing::ClearDialogTranscript();
+        WriteHostFile(host, broken);
+        meet();
+        meet();
+        EXPECT_EQ(Boxes().size(), 4u);
+        EXPECT_EQ(lines(), 1u);
 
-    g_PlayData.Reset(2);
-    ASSERT_EQ(g_PlayData.SaveToSlot(0), 1);
-    WriteHostFile(host, broken);
-    meet();
-    EXPECT_EQ(Boxes().size(), 2u);
-    EXPECT_EQ(lines(), 2u);
+        c.mend();
+        WriteHostFile(host, broken);
+        meet();
+        EXPECT_EQ(Boxes().size(), 6u);
+        EXPECT_EQ(lines(), 2u);
+    }
 }

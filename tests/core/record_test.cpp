@@ -111,6 +111,7 @@ protected:
     void ExpectCutIsBroken(const std::string& file, size_t size) {
         SCOPED_TRACE(size);
         orvtest::WriteHostFile("Report_Game.txt", "");
+        ForgetNamedUserFiles();  // each cut in a run of its own
         WriteHostFile("cut.dat", file.substr(0, size));
         R cut;
         EXPECT_EQ(cut.LoadFile("cut.dat"), 0);
@@ -338,6 +339,60 @@ TEST_F(RecordTest, VersionWordDecidesWhatIsRead) {
     }
 }
 
+// A damaged file is named once a run, a project file as the player's own,
+// however often it is met. Read to its end without fault, or written, it is
+// named again when next found damaged; a look at its version word is no
+// read, and changes nothing.
+TEST_F(RecordTest, AFileIsNamedOnceUntilReadToItsEndOrWritten) {
+    ASSERT_EQ(SampleRecord().SaveFile("f.dat"), 1);
+    const std::string good = ReadHostFile("f.dat");
+    const std::string broken = good.substr(0, good.size() - 1);
+    struct Case {
+        const char* between;
+        std::function<void(cRecord::Owner)> act;
+        size_t lines;
+    } cases[] = {
+        {"nothing", [](cRecord::Owner) {}, 1},
+        {"a read to its end",
+         [&](cRecord::Owner owner) {
+             WriteHostFile("f.dat", good);
+             EXPECT_EQ(SampleRecord().LoadFile("f.dat", owner), 1);
+         },
+         2},
+        {"a look at its version word",
+         [&](cRecord::Owner owner) {
+             WriteHostFile("f.dat", good);
+             DataFile* file = owner == cRecord::Owner::User ? OpenUserDataFile("f.dat") : OpenDataFile("f.dat");
+             ASSERT_NE(file, nullptr);
+             EXPECT_EQ(CloseDataFile(file), 1);
+         },
+         1},
+        {"a save", [](cRecord::Owner) { EXPECT_EQ(SampleRecord().SaveFile("f.dat"), 1); }, 2},
+    };
+    for (const cRecord::Owner owner : {cRecord::Owner::Project, cRecord::Owner::User}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << (owner == cRecord::Owner::User ? "the player's own, " : "project, ")
+                                            << c.between);
+            orvtest::WriteHostFile("Report_Game.txt", "");
+            ForgetNamedUserFiles();
+            auto meet = [&] {
+                WriteHostFile("f.dat", broken);
+                EXPECT_EQ(SampleRecord().LoadFile("f.dat", owner), 0);
+                if (owner == cRecord::Owner::User) {
+                    EXPECT_TRUE(ReportUserFileUnused("f.dat", "kept"));
+                }
+            };
+            meet();
+            meet();
+            c.act(owner);
+            meet();
+            const std::vector<std::string> lines = LogLines();
+            EXPECT_EQ(lines.size(), c.lines);
+            for (const std::string& line : lines) EXPECT_NE(line.find("f.dat"), std::string::npos) << line;
+        }
+    }
+}
+
 TEST_F(RecordTest, MissingFileAndEmptyPath) {
     SampleRecord r;
     r.m_nInt = 3;
@@ -401,6 +456,7 @@ TEST_F(RecordTest, CountsBeyondTheFileAreBrokenAndLeaveTheCurrentLayout) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         orvtest::WriteHostFile("Report_Game.txt", "");
+        ForgetNamedUserFiles();  // each damage in a run of its own
         WriteHostFile("bad.dat", Bytes("A3 02 00 00 " + c.body));
         SampleRecord r;
         EXPECT_EQ(r.LoadFile("bad.dat"), 0);

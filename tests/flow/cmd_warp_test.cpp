@@ -93,6 +93,60 @@ TEST_F(CmdWarpTest, WarpsByDirectionFromTheCharaOrItsTarget) {
     }
 }
 
+// Every direction code, from the chara and from its target, facing either
+// way: each lands on its own side, so any one direction taken for another
+// (up-right for down-right, a diagonal for its mirror) shows. Front, back
+// and the two codes that turn up or down with the facing are the facing of
+// the chara that the step starts from, which faces the other way here.
+TEST_F(CmdWarpTest, EveryDirectionCodeWarpsToItsOwnSide) {
+    const double s = 64, q = 64 / std::sqrt(2.0);
+    struct Step {
+        double dx, dy;
+    };
+    struct Case {
+        int dir;
+        const char* name;
+        Step facingLeft, facingRight;
+    } cases[] = {
+        {0, "front", {-s, 0}, {s, 0}},
+        {1, "back", {s, 0}, {-s, 0}},
+        {2, "left", {-s, 0}, {-s, 0}},
+        {3, "right", {s, 0}, {s, 0}},
+        {4, "up facing left, down facing right", {0, -s}, {0, s}},
+        {5, "down facing left, up facing right", {0, s}, {0, -s}},
+        {6, "up", {0, -s}, {0, -s}},
+        {7, "down", {0, s}, {0, s}},
+        {8, "up-left", {-q, -q}, {-q, -q}},
+        {9, "down-left", {-q, q}, {-q, q}},
+        {10, "up-right", {q, -q}, {q, -q}},
+        {11, "down-right", {q, q}, {q, q}},
+        {12, "the input's, without a key: front", {-s, 0}, {s, 0}},
+        {13, "no direction: stays where it is", {0, 0}, {0, 0}},
+    };
+    for (const int moveBy : {0, 1}) {
+        for (const int right : {0, 1}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(testing::Message() << (moveBy ? "from the target, " : "from itself, ") << c.name
+                                                << (right ? ", facing right" : ", facing left"));
+                g_Charas.clear();
+                for (auto& g : scene.m_vCharaGroups) g.clear();
+                cStageChara& self = Make(1000, 700, 1, 1);
+                cStageChara& target = Make(800, 600, 1, 1);
+                (moveBy ? target : self).m_bRight = right;
+                (moveBy ? self : target).m_bRight = 1 - right;
+                self.SetTarget(0, &target, 1);
+                cFlowCmd cmd = Warp(moveBy, c.dir, 4);
+                CmdWarp(self, cmd, 0);
+                const Step& step = right ? c.facingRight : c.facingLeft;
+                const bool fromTarget = moveBy && c.dir != 13;
+                const double fromX = fromTarget ? target.m_dX : 1000, fromY = fromTarget ? target.m_dY : 700;
+                EXPECT_NEAR(self.m_dX, fromX + step.dx, 1e-9);
+                EXPECT_NEAR(self.m_dY, fromY + step.dy, 1e-9);
+            }
+        }
+    }
+}
+
 TEST_F(CmdWarpTest, AWarpIntoAWallOrFromAnEmptySlotLeavesTheCharaAsItWas) {
     cStageChara& c = Make(1000, 700);
     c.SetTarget(0, nullptr, 1);

@@ -304,7 +304,7 @@ std::string Snapshot(const std::string& host) {
     return S_ISDIR(st.st_mode) ? "folder" : "other";
 }
 
-TEST_F(TitleTest, ADamagedSlotIsListedAsSuchAskedBeforeANewGameAndNamedOnContinuing) {
+TEST_F(TitleTest, ADamagedSlotIsListedAsSuchAskedBeforeANewGameAndNamedAtEachContinue) {
     const std::string host = "user_data/story/Story02.dat";
     SaveSlot(1, 5);
     const std::string whole = orvtest::ReadHostFile(host);
@@ -331,6 +331,7 @@ TEST_F(TitleTest, ADamagedSlotIsListedAsSuchAskedBeforeANewGameAndNamedOnContinu
         SCOPED_TRACE(d.kind);
         d.make(host, whole);
         ForgetNamedUserFiles();  // each damage in a run of its own
+        const size_t logBefore = orvtest::ReadHostFile("Report_Game.txt").size();
         const std::string before = Snapshot(host);
         plat::testing::ClearDialogTranscript();
         g_SceneMgr.m_nTitleCmd = kTitleNewGame;
@@ -357,7 +358,8 @@ TEST_F(TitleTest, ADamagedSlotIsListedAsSuchAskedBeforeANewGameAndNamedOnContinu
         EXPECT_EQ(SentParams(WM_REQ_SE), (std::vector<uintptr_t>{1}));
         EXPECT_EQ(scene.m_nState, cTitleScene::kStateLeave);
         EXPECT_EQ(g_PlayData.m_nSlot, 1);
-        // Continue: named in a box, refused, and the list stays.
+        // Continue: named in a box at every choice, refused with its sound,
+        // and the list stays.
         g_PlayData.Reset(3);
         g_SceneMgr.m_nTitleCmd = kTitleContinue;
         cTitleScene again;
@@ -365,15 +367,25 @@ TEST_F(TitleTest, ADamagedSlotIsListedAsSuchAskedBeforeANewGameAndNamedOnContinu
         Press(again, 0, kButtonDecide);
         Step(again);
         Press(again, kDirDown);
-        orvtest::g_Sent.clear();
-        Press(again, 0, kButtonDecide);
-        EXPECT_EQ(SentParams(WM_REQ_SE), (std::vector<uintptr_t>{3}));
-        EXPECT_EQ(again.m_nState, cTitleScene::kStateContinueSlots);
+        for (int choice = 1; choice <= 3; ++choice) {
+            orvtest::g_Sent.clear();
+            Press(again, 0, kButtonDecide);
+            EXPECT_EQ(SentParams(WM_REQ_SE), (std::vector<uintptr_t>{3})) << choice;
+            EXPECT_EQ(again.m_nState, cTitleScene::kStateContinueSlots) << choice;
+            EXPECT_EQ(plat::testing::DialogTranscript().size(), 3u + choice);
+        }
         EXPECT_EQ(g_PlayData.m_nMapX, 0);
         EXPECT_FALSE(ClosePosted());
+        // The report log named it once, though the list was read twice and
+        // the slot chosen three times.
+        const std::string log = orvtest::ReadHostFile("Report_Game.txt").substr(logBefore);
+        size_t lines = 0;
+        for (size_t at = log.find("Story02.dat"); at != std::string::npos; at = log.find("Story02.dat", at + 1))
+            ++lines;
+        EXPECT_EQ(lines, 1u) << log;
 
         const std::vector<plat::testing::DialogRecord> boxes = plat::testing::DialogTranscript();
-        ASSERT_EQ(boxes.size(), 4u);
+        ASSERT_EQ(boxes.size(), 6u);
         for (const plat::testing::DialogRecord& box : boxes)
             EXPECT_NE(box.text.find("user_data\\story\\Story02.dat"), std::string::npos) << box.text;
         EXPECT_EQ(boxes[0].answer, plat::kIdNo);

@@ -161,19 +161,24 @@ TEST_F(StageFileTest, RefusedFilesKeepThePreviousStage) {
         {"cut.stg4", "ステージファイル cut.stg4 の読み込みに失敗しました！", false},
         {"missing.stg4", "ステージファイル missing.stg4 の読み込みに失敗しました！", false},
     };
+    // Where the game cannot go on without the stage, a damaged or heroless
+    // one closes the program; one the person chose leaves the game as it is.
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.path);
-        plat::testing::ClearDialogTranscript();
-        EXPECT_EQ(OpenStageFile(c.path, 0, &g_StageSettings, &g_HeroDef), 0);
-        EXPECT_EQ(Boxes(), std::vector<std::string>{"エラー:" + c.box});
-        EXPECT_EQ(Ids(Queue()), c.close ? std::vector<uint32_t>{plat::kWmClose} : std::vector<uint32_t>{});
-        EXPECT_EQ(g_Stage.m_strName, "前");
-        EXPECT_EQ(g_Stage.m_strPath, "before.stg4");
-        EXPECT_EQ(g_Stage.m_vChara.Size(), 2);
-        EXPECT_EQ(g_Stage.m_vPltBlock.Size(), 3);
-        EXPECT_EQ(g_Stage.m_bLoaded, 1);
-        EXPECT_EQ(g_StageSettings.m_strName, "前");
-        EXPECT_EQ(g_HeroDef.m_strName, "勇者");
+        for (const StageRefusal refusal : {StageRefusal::kClose, StageRefusal::kStay}) {
+            SCOPED_TRACE(testing::Message() << c.path << (refusal == StageRefusal::kStay ? ", chosen" : ""));
+            plat::testing::ClearDialogTranscript();
+            EXPECT_EQ(OpenStageFile(c.path, 0, &g_StageSettings, &g_HeroDef, refusal), 0);
+            EXPECT_EQ(Boxes(), std::vector<std::string>{"エラー:" + c.box});
+            const bool close = c.close && refusal == StageRefusal::kClose;
+            EXPECT_EQ(Ids(Queue()), close ? std::vector<uint32_t>{plat::kWmClose} : std::vector<uint32_t>{});
+            EXPECT_EQ(g_Stage.m_strName, "前");
+            EXPECT_EQ(g_Stage.m_strPath, "before.stg4");
+            EXPECT_EQ(g_Stage.m_vChara.Size(), 2);
+            EXPECT_EQ(g_Stage.m_vPltBlock.Size(), 3);
+            EXPECT_EQ(g_Stage.m_bLoaded, 1);
+            EXPECT_EQ(g_StageSettings.m_strName, "前");
+            EXPECT_EQ(g_HeroDef.m_strName, "勇者");
+        }
     }
 }
 
