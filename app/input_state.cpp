@@ -337,7 +337,9 @@ int cInputState::PollKeyConfig(int players, int retry, const cKeyConfig& config)
     int buttons = 0;
     for (int i = 0; i < kKeyConfigEntries; ++i) {
         const KeyEntry& e = config.m_Entries[i];
-        const bool joystickRead = e.m_nDevice >= 0 && e.m_nDevice < joyCount && read[e.m_nDevice];
+        // Device 8 is the keyboard, whatever the joystick count.
+        const bool joystickRead =
+            e.m_nDevice >= 0 && e.m_nDevice < kKeyDeviceKeyboard && e.m_nDevice < joyCount && read[e.m_nDevice];
         const plat::JoyReading* joystick = joystickRead ? &readings[e.m_nDevice] : nullptr;
         bool pressed = false;
         if (EntryStandIn(config, i, joystick) != StandIn::kNone)

@@ -228,6 +228,10 @@ TEST_F(InputTest, MappedPollEntries) {
              entry(3, kKeyDeviceKeyboard, 300)(c);
          },
          {{0, Stick(0, 32767)}}, {plat::kVkUp, plat::kVkDown}, 12, 5, 0},
+        {"keys with nine joysticks read: device 8 is still the keyboard", [](cKeyConfig& c) { c.m_nJoyCount = 9; },
+         {{0, kCentred}, {1, kCentred}, {2, kCentred}, {3, kCentred}, {4, kCentred}, {5, kCentred}, {6, kCentred},
+          {7, kCentred}, {8, kCentred}},
+         {'Z'}, 0, 5, 1},
         {"entry count 99 reads twelve", [](cKeyConfig& c) { c.m_nEntryCount = 99; }, {}, {'F', 'Z'}, 0, 5, 0x81},
         {"entry count -3: the default keys stand in for the buttons", [](cKeyConfig& c) { c.m_nEntryCount = -3; },
          {}, {'Z', plat::kVkDown}, 8, 8, 1},
