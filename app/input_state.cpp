@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "core/record_file.h"
 #include "core/report_log.h"
@@ -79,11 +80,52 @@ void FromBytes(const unsigned char* in, cKeyConfig& block) {
     block.m_nUseMapping = static_cast<int32_t>(GetLe(in + 104, 4));
 }
 
+// The default key of each entry: the arrows, then Z X C V A S D F.
+constexpr int16_t kDefaultKeys[kKeyConfigEntries] = {
+    plat::kVkLeft, plat::kVkRight, plat::kVkUp, plat::kVkDown, 'Z', 'X', 'C', 'V', 'A', 'S', 'D', 'F',
+};
+const char* const kEntryNames[kKeyConfigEntries] = {
+    "left", "right", "up", "down", "decide", "cancel",
+    "button 3", "button 4", "button 5", "button 6", "button 7", "button 8",
+};
+const char* const kDefaultKeyNames[kKeyConfigEntries] = {
+    "Left", "Right", "Up", "Down", "Z", "X", "C", "V", "A", "S", "D", "F",
+};
+
+// The entries the block holds: the four directions always, the buttons up
+// to its count.
+int EntriesInBlock(const cKeyConfig& c) { return std::clamp(c.m_nEntryCount, 4, kKeyConfigEntries); }
+
+// True when the joystick, as it is now, has the stick position the code
+// names or one of the buttons it masks.
+bool JoyCanPress(const plat::JoyReading& r, int code) {
+    int axesNeeded = 0;
+    if (code == kJoyAxisLeft || code == kJoyAxisRight) axesNeeded = 1;
+    if (code == kJoyAxisUp || code == kJoyAxisDown) axesNeeded = 2;
+    if (axesNeeded && r.axes >= axesNeeded) return true;
+    const int buttons = std::clamp(r.buttonCount, 0, 32);
+    const uint32_t present = buttons == 32 ? 0xFFFFFFFFu : (1u << buttons) - 1;
+    return (static_cast<uint16_t>(code) & present) != 0;
+}
+
+// Why entry i's own key or joystick cannot press it now, so its default key
+// stands in: a direction or button nothing attached could press would lock
+// the menus. `joystick` is this time's reading of the entry's joystick,
+// null when it was not read.
+enum class StandIn { kNone, kNotInBlock, kKeyNotSent, kJoystickAbsent, kJoystickLacks };
+
+StandIn EntryStandIn(const cKeyConfig& c, int i, const plat::JoyReading* joystick) {
+    if (i >= EntriesInBlock(c)) return StandIn::kNotInBlock;
+    const KeyEntry& e = c.m_Entries[i];
+    if (e.m_nDevice == kKeyDeviceKeyboard) return plat::KeyCodeSent(e.m_sCode) ? StandIn::kNone : StandIn::kKeyNotSent;
+    if (!joystick) return StandIn::kJoystickAbsent;
+    return JoyCanPress(*joystick, e.m_sCode) ? StandIn::kNone : StandIn::kJoystickLacks;
+}
+
 // What another tool can have written: a mapping flag of 0 or 1, four to
 // twelve entries, at most the joysticks the poll reads, and each entry in
-// use a key, or a stick position or buttons of a joystick the poll reads.
-// An entry nothing can press would leave its direction or button dead where
-// the default keys work.
+// use a key code, or a stick position or buttons of a joystick the poll
+// reads. Anything else is damage.
 bool KeyConfigUsable(const cKeyConfig& c) {
     if (c.m_nUseMapping != 0 && c.m_nUseMapping != 1) return false;
     if (c.m_nEntryCount < 4 || c.m_nEntryCount > kKeyConfigEntries) return false;
@@ -98,6 +140,61 @@ bool KeyConfigUsable(const cKeyConfig& c) {
         }
     }
     return true;
+}
+
+// The default key that may stand in for an entry (one nothing presses
+// now, or one on a joystick, which may be unplugged) must not be a key the
+// block gives to another entry: that key would press both, and the menus
+// take decide before cancel. The reason when one is; empty when none.
+std::string StandInTaken(const cKeyConfig& c) {
+    const int entries = EntriesInBlock(c);
+    for (int i = 0; i < kKeyConfigEntries; ++i) {
+        const KeyEntry& e = c.m_Entries[i];
+        if (i < entries && e.m_nDevice == kKeyDeviceKeyboard && plat::KeyCodeSent(e.m_sCode)) continue;
+        for (int j = 0; j < entries; ++j) {
+            const KeyEntry& owner = c.m_Entries[j];
+            const bool taken = owner.m_nDevice == kKeyDeviceKeyboard && owner.m_sCode == kDefaultKeys[i];
+            if (taken && plat::KeyCodeSent(owner.m_sCode))
+                return std::string(kDefaultKeyNames[i]) + ", the default key standing in for " + kEntryNames[i] +
+                       ", is the file's key of " + kEntryNames[j];
+        }
+    }
+    return {};
+}
+
+// The report line's list of the entries whose default keys stand in when
+// the player starts, those with the same reason together; empty when every
+// entry is pressed by its own key or joystick.
+std::string StandInList(const cKeyConfig& c) {
+    std::string list, entries, reason;
+    auto endGroup = [&] {
+        if (entries.empty()) return;
+        list += (list.empty() ? "" : "; ") + entries + " (" + reason + ")";
+        entries.clear();
+    };
+    for (int i = 0; i < kKeyConfigEntries; ++i) {
+        const KeyEntry& e = c.m_Entries[i];
+        plat::JoyReading reading;
+        const bool attached = e.m_nDevice >= 0 && e.m_nDevice < kKeyDeviceKeyboard &&
+                              plat::ReadJoystick(static_cast<unsigned>(e.m_nDevice), &reading);
+        std::string why;
+        switch (EntryStandIn(c, i, attached ? &reading : nullptr)) {
+        case StandIn::kNone: continue;
+        case StandIn::kNotInBlock: why = "the file has " + std::to_string(c.m_nEntryCount) + " entries"; break;
+        case StandIn::kKeyNotSent: why = "no key sends code " + std::to_string(e.m_sCode); break;
+        case StandIn::kJoystickAbsent:
+            why = "joystick " + std::to_string(e.m_nDevice) + " is not attached; until it is";
+            break;
+        case StandIn::kJoystickLacks:
+            why = "joystick " + std::to_string(e.m_nDevice) + " has no such button or stick";
+            break;
+        }
+        if (why != reason) endGroup();
+        reason = why;
+        entries += (entries.empty() ? "" : ", ") + std::string(kEntryNames[i]) + " by " + kDefaultKeyNames[i];
+    }
+    endGroup();
+    return list;
 }
 
 }  // namespace
@@ -129,15 +226,24 @@ int LoadKeyConfig(const char* path, cKeyConfig& block) {
         NameUserFileUnused(path, got != sizeof bytes ? "shorter than its 108 bytes" : "values no key can have", instead);
         return 0;
     }
+    if (!read.m_nUseMapping) {
+        // The entries are not read: the plain poll's keys and joystick.
+        block = read;
+        return 1;
+    }
+    if (const std::string taken = StandInTaken(read); !taken.empty()) {
+        NameUserFileUnused(path, taken.c_str(), instead);
+        return 0;
+    }
+    if (const std::string list = StandInList(read); !list.empty())
+        WriteReport("user file %s: the default keys stand in for what nothing attached can press: %s",
+                    name.c_str(), list.c_str());
     block = read;
     return 1;
 }
 
 void DefaultKeyConfig(cKeyConfig& block) {
-    static const int16_t kCodes[kKeyConfigEntries] = {
-        plat::kVkLeft, plat::kVkRight, plat::kVkUp, plat::kVkDown, 'Z', 'X', 'C', 'V', 'A', 'S', 'D', 'F',
-    };
-    for (int i = 0; i < kKeyConfigEntries; ++i) block.m_Entries[i] = KeyEntry{kKeyDeviceKeyboard, kCodes[i], 0};
+    for (int i = 0; i < kKeyConfigEntries; ++i) block.m_Entries[i] = KeyEntry{kKeyDeviceKeyboard, kDefaultKeys[i], 0};
     block.m_nEntryCount = kKeyConfigEntries;
     block.m_nJoyCount = 1;
     block.m_nUseMapping = 0;
@@ -222,7 +328,6 @@ int cInputState::PollKeyConfig(int players, int retry, const cKeyConfig& config)
     // Counts beyond what the block can hold are cut to it, so a damaged
     // file cannot make the poll read past the entries or the readings.
     const int joyCount = std::clamp(config.m_nJoyCount, 0, kMaxMappedJoysticks);
-    const int entryCount = std::clamp(config.m_nEntryCount, 4, kKeyConfigEntries);
     plat::JoyReading readings[kMaxMappedJoysticks];
     bool read[kMaxMappedJoysticks] = {};
     for (int id = 0; id < joyCount; ++id) read[id] = TryJoystick(static_cast<unsigned>(id), retry, &readings[id]);
@@ -230,15 +335,19 @@ int cInputState::PollKeyConfig(int players, int retry, const cKeyConfig& config)
 
     ClearDir();
     int buttons = 0;
-    for (int i = 0; i < entryCount; ++i) {
+    for (int i = 0; i < kKeyConfigEntries; ++i) {
         const KeyEntry& e = config.m_Entries[i];
+        // Device 8 is the keyboard, whatever the joystick count.
+        const bool joystickRead =
+            e.m_nDevice >= 0 && e.m_nDevice < kKeyDeviceKeyboard && e.m_nDevice < joyCount && read[e.m_nDevice];
+        const plat::JoyReading* joystick = joystickRead ? &readings[e.m_nDevice] : nullptr;
         bool pressed = false;
-        if (e.m_nDevice == kKeyDeviceKeyboard) {
+        if (EntryStandIn(config, i, joystick) != StandIn::kNone)
+            pressed = plat::KeyDown(kDefaultKeys[i]);
+        else if (joystick)
+            pressed = TestJoyAxis(*joystick, e.m_sCode) || (static_cast<uint16_t>(e.m_sCode) & joystick->buttons) != 0;
+        else
             pressed = plat::KeyDown(e.m_sCode);
-        } else if (e.m_nDevice >= 0 && e.m_nDevice < joyCount && read[e.m_nDevice]) {
-            const plat::JoyReading& r = readings[e.m_nDevice];
-            pressed = TestJoyAxis(r, e.m_sCode) || (static_cast<uint16_t>(e.m_sCode) & r.buttons) != 0;
-        }
         if (!pressed) continue;
         if (i < 4)
             AddDirection(*this, i);

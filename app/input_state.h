@@ -50,8 +50,11 @@ static_assert(sizeof(cKeyConfig) == kKeyConfigBytes, "the block is the file's 10
 
 // Reads the file's 108 bytes (little-endian) into the block; 1 read. 0,
 // the block as it was, when the file cannot be opened, and also (with one
-// report line naming it) when it is a folder, shorter than the block or
-// holds values no key can have.
+// report line naming it) when it is a folder, shorter than the block,
+// holds values no key can have, or gives a key that may have to stand in
+// for another entry (below) to an entry of its own. A block read through
+// its entries whose default keys stand in at the start is named in one
+// report line that says which and why.
 int LoadKeyConfig(const char* path, cKeyConfig& block);
 // Every entry on the keyboard: arrows, then Z X C V A S D F; 12 entries,
 // one joystick, no mapping.
@@ -92,7 +95,11 @@ public:
     int Poll(unsigned joyId, int steps, int retry, const cKeyConfig& config = g_KeyConfig);
     // The poll through the block's entries; 0 at once when the block does
     // not ask for it, else 1. The block holds one player's entries: with
-    // `players` of at least 1 this state is filled from them.
+    // `players` of at least 1 this state is filled from them. Where nothing
+    // attached can press an entry (a button past the block's count, a key
+    // code no key sends, a joystick not read this time or without that
+    // button or stick), the entry's default key stands in, so no direction
+    // or button is ever out of reach.
     int PollKeyConfig(int players, int retry, const cKeyConfig& config = g_KeyConfig);
     // True when the code names a stick position the reading is at.
     static bool TestJoyAxis(const plat::JoyReading& reading, int code);

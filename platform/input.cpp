@@ -48,6 +48,19 @@ void SetSide(int sideVk, int genericVk, int otherSideVk, bool down) {
     SetKeyDown(genericVk, down || SideDown(otherSideVk));
 }
 
+// The modifier keys: the scan code of each side, its own code, the code
+// both sides share and the other side's code.
+struct ModifierSide {
+    SDL_Scancode scancode;
+    int side, generic, other;
+};
+constexpr ModifierSide kModifierSides[] = {
+    {SDL_SCANCODE_LSHIFT, kVkLShift, kVkShift, kVkRShift}, {SDL_SCANCODE_RSHIFT, kVkRShift, kVkShift, kVkLShift},
+    {SDL_SCANCODE_LCTRL, kVkLControl, kVkControl, kVkRControl},
+    {SDL_SCANCODE_RCTRL, kVkRControl, kVkControl, kVkLControl},
+    {SDL_SCANCODE_LALT, kVkLMenu, kVkMenu, kVkRMenu}, {SDL_SCANCODE_RALT, kVkRMenu, kVkMenu, kVkLMenu},
+};
+
 // ---- joysticks ----
 
 // Written by the window's thread, read by the game thread.
@@ -93,8 +106,9 @@ JoyReading ReadDevice(SDL_Joystick* j) {
     JoyReading r;
     r.x = AxisValue(j, 0, r.x);
     r.y = AxisValue(j, 1, r.y);
-    int buttons = std::min(SDL_JoystickNumButtons(j), 32);
-    for (int b = 0; b < buttons; ++b)
+    r.axes = std::clamp(SDL_JoystickNumAxes(j), 0, 2);
+    r.buttonCount = std::clamp(SDL_JoystickNumButtons(j), 0, 32);
+    for (int b = 0; b < r.buttonCount; ++b)
         if (SDL_JoystickGetButton(j, b)) r.buttons |= 1u << b;
     return r;
 }
@@ -385,6 +399,20 @@ void ClearKeys() {
     for (auto& k : g_tappedThisFrame) k.store(false, std::memory_order_relaxed);
 }
 
+bool KeyCodeSent(int vk) {
+    // Every scan code through the table the key events go through: letters
+    // and digits by key code give the same codes as by their places.
+    static const std::array<bool, 256> sent = [] {
+        std::array<bool, 256> codes{};
+        for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) codes[static_cast<size_t>(VirtualKeyFromScancode(sc))] = true;
+        for (const ModifierSide& m : kModifierSides)
+            codes[static_cast<size_t>(m.side)] = codes[static_cast<size_t>(m.generic)] = true;
+        codes[0] = false;  // no key
+        return codes;
+    }();
+    return vk > 0 && vk < 256 && sent[static_cast<size_t>(vk)];
+}
+
 int VirtualKeyFromSdl(int32_t sdlKeycode, int32_t sdlScancode) {
     if (sdlKeycode >= SDLK_a && sdlKeycode <= SDLK_z) return 'A' + (sdlKeycode - SDLK_a);
     if (sdlKeycode >= SDLK_0 && sdlKeycode <= SDLK_9) return '0' + (sdlKeycode - SDLK_0);
@@ -434,17 +462,12 @@ void HandleSdlEvent(const SDL_Event& event) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
         const bool down = event.type == SDL_KEYDOWN;
-        switch (event.key.keysym.scancode) {
-        case SDL_SCANCODE_LSHIFT: SetSide(kVkLShift, kVkShift, kVkRShift, down); break;
-        case SDL_SCANCODE_RSHIFT: SetSide(kVkRShift, kVkShift, kVkLShift, down); break;
-        case SDL_SCANCODE_LCTRL: SetSide(kVkLControl, kVkControl, kVkRControl, down); break;
-        case SDL_SCANCODE_RCTRL: SetSide(kVkRControl, kVkControl, kVkLControl, down); break;
-        case SDL_SCANCODE_LALT: SetSide(kVkLMenu, kVkMenu, kVkRMenu, down); break;
-        case SDL_SCANCODE_RALT: SetSide(kVkRMenu, kVkMenu, kVkLMenu, down); break;
-        default: {
-            int vk = VirtualKeyFromSdl(event.key.keysym.sym, event.key.keysym.scancode);
-            if (vk) SetKeyDown(vk, down);
-        }
+        const auto side = std::find_if(std::begin(kModifierSides), std::end(kModifierSides),
+                                       [&](const ModifierSide& m) { return m.scancode == event.key.keysym.scancode; });
+        if (side != std::end(kModifierSides)) {
+            SetSide(side->side, side->generic, side->other, down);
+        } else if (int vk = VirtualKeyFromSdl(event.key.keysym.sym, event.key.keysym.scancode)) {
+            SetKeyDown(vk, down);
         }
         break;
     }
@@ -464,8 +487,9 @@ void RefreshJoysticks() {
         for (int i = 0; i < count; ++i) {
             SDL_Joystick* j = OpenDevice(i);
             // A device that cannot be opened still holds its number, so the
-            // ones after it keep theirs; it reads as centred.
-            readings.push_back(j ? ReadDevice(j) : JoyReading{});
+            // ones after it keep theirs; it reads as centred, with nothing
+            // to press.
+            readings.push_back(j ? ReadDevice(j) : JoyReading{.axes = 0, .buttonCount = 0});
         }
     }
     std::lock_guard<std::mutex> lock(g_joyMutex);

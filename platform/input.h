@@ -61,12 +61,18 @@ void SetKeyDown(int vk, bool down);
 // Releases every key; the window's thread calls it when the window loses
 // the focus, since the key-up events then go elsewhere.
 void ClearKeys();
+// True when some key of the keyboard sends the code: one the desktop's key
+// events are turned into. Codes such as 1, 7 or 254 come from no key.
+bool KeyCodeSent(int vk);
 
 // One joystick's position: X and Y in 0..65535 (32767 about the centre),
-// buttons 0..31 as bits.
+// buttons 0..31 as bits; and what the device has: its stick's axes (0, 1
+// for X alone, or 2) and its number of buttons (up to 32).
 struct JoyReading {
     uint32_t x = 32767, y = 32767;
     uint32_t buttons = 0;
+    int axes = 2;
+    int buttonCount = 32;
 };
 // The newest snapshot of joystick `id`; false when no device has that id.
 // Safe from any thread.

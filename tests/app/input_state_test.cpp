@@ -220,18 +220,21 @@ TEST_F(InputTest, MappedPollEntries) {
          {{0, kCentred}, {1, Stick(0, 32767)}}, {}, 1, 4, 0},
         {"keyboard left and right", nullptr, {{0, kCentred}}, {plat::kVkLeft, plat::kVkRight, 'F'}, 3, 5, 0x80},
         {"keys still count with the joystick missing", entry(4, 0, 1), {}, {plat::kVkUp, 'X'}, 4, 2, 2},
-        {"device and codes outside every range",
+        {"device and codes outside every range: the default keys stand in",
          [&](cKeyConfig& c) {
              entry(0, -1, 256)(c);
              entry(1, 9, 512)(c);
              entry(2, kKeyDeviceKeyboard, -1)(c);
              entry(3, kKeyDeviceKeyboard, 300)(c);
          },
-         {{0, Stick(0, 32767)}}, {plat::kVkUp, plat::kVkDown}, 0, 5, 0},
+         {{0, Stick(0, 32767)}}, {plat::kVkUp, plat::kVkDown}, 12, 5, 0},
+        {"keys with nine joysticks read: device 8 is still the keyboard", [](cKeyConfig& c) { c.m_nJoyCount = 9; },
+         {{0, kCentred}, {1, kCentred}, {2, kCentred}, {3, kCentred}, {4, kCentred}, {5, kCentred}, {6, kCentred},
+          {7, kCentred}, {8, kCentred}},
+         {'Z'}, 0, 5, 1},
         {"entry count 99 reads twelve", [](cKeyConfig& c) { c.m_nEntryCount = 99; }, {}, {'F', 'Z'}, 0, 5, 0x81},
-        {"entry count 5 reads one button", [](cKeyConfig& c) { c.m_nEntryCount = 5; }, {}, {'Z', 'X'}, 0, 5, 1},
-        {"entry count -3 reads the directions", [](cKeyConfig& c) { c.m_nEntryCount = -3; }, {},
-         {'Z', plat::kVkDown}, 8, 8, 0},
+        {"entry count -3: the default keys stand in for the buttons", [](cKeyConfig& c) { c.m_nEntryCount = -3; },
+         {}, {'Z', plat::kVkDown}, 8, 8, 1},
         {"joystick count past 16 reads sixteen",
          [&](cKeyConfig& c) {
              c.m_nJoyCount = INT_MAX;
@@ -259,6 +262,100 @@ TEST_F(InputTest, MappedPollEntries) {
         EXPECT_EQ(s.m_nNumpad, c.numpad) << c.name;
         EXPECT_EQ(s.m_sButton, c.buttons) << c.name;
     }
+}
+
+// Where nothing attached can press an entry, its default key stands in, so
+// no key configuration leaves the menus without decide, cancel or a
+// direction; the entry's own key or joystick is not read meanwhile.
+TEST_F(InputTest, DefaultKeysStandInForWhatNothingAttachedPresses) {
+    auto key = [](int i, int code) {
+        return [=](cKeyConfig& c) { c.m_Entries[i] = KeyEntry{kKeyDeviceKeyboard, static_cast<int16_t>(code), 0}; };
+    };
+    auto joy = [](int i, int code) {
+        return [=](cKeyConfig& c) { c.m_Entries[i] = KeyEntry{0, static_cast<int16_t>(code), 0}; };
+    };
+    auto count = [](int n) { return [=](cKeyConfig& c) { c.m_nEntryCount = n; }; };
+    JoyReading twoButtons = Stick(32767, 32767, 0x3);
+    twoButtons.buttonCount = 2;
+    JoyReading noStick = Stick(32767, 32767);
+    noStick.axes = 0;
+    noStick.buttonCount = 8;
+    JoyReading xOnly = noStick;
+    xOnly.axes = 1;
+    JoyReading xOnlyLeft = xOnly;
+    xOnlyLeft.x = 0;
+    struct Case {
+        const char* name;
+        std::function<void(cKeyConfig&)> edit;
+        std::optional<JoyReading> joystick0;  // none: not attached
+        std::vector<int> keys;
+        int dir, buttons;
+    };
+    const Case cases[] = {
+        {"decide on code 1", key(4, 1), std::nullopt, {'Z'}, 0, 1},
+        {"decide on code 7, the code itself", key(4, 7), std::nullopt, {7}, 0, 0},
+        {"decide on code 254", key(4, 254), std::nullopt, {'Z', 'X'}, 0, 3},
+        {"cancel on code 7", key(5, 7), std::nullopt, {'X'}, 0, 2},
+        {"cancel on code 254", key(5, 254), std::nullopt, {'X', 254}, 0, 2},
+        {"a key some key sends is its own", key(4, plat::kVkReturn), std::nullopt, {'Z'}, 0, 0},
+        {"entry count 4", count(4), std::nullopt, {'Z', 'X', 'F'}, 0, 0x83},
+        {"entry count 5, decide on Enter",
+         [&](cKeyConfig& c) {
+             count(5)(c);
+             key(4, plat::kVkReturn)(c);
+         },
+         std::nullopt, {plat::kVkReturn, 'X'}, 0, 3},
+        {"decide on joystick 0, not attached", joy(4, 1), std::nullopt, {'Z'}, 0, 1},
+        {"decide on joystick 0, attached", joy(4, 1), Stick(32767, 32767, 1), {}, 0, 1},
+        {"decide on joystick 0, attached: Z is not decide", joy(4, 1), kCentred, {'Z'}, 0, 0},
+        {"decide on the third button of a joystick of two", joy(4, 4), twoButtons, {'Z'}, 0, 1},
+        {"left on a joystick without a stick", joy(0, kJoyAxisLeft), noStick, {plat::kVkLeft}, kDirLeft, 0},
+        {"left on a stick of X alone", joy(0, kJoyAxisLeft), xOnlyLeft, {}, kDirLeft, 0},
+        {"up on a stick of X alone", joy(2, kJoyAxisUp), xOnly, {plat::kVkUp}, kDirUp, 0},
+        {"every entry on joystick 0, not attached",
+         [&](cKeyConfig& c) {
+             const int codes[] = {kJoyAxisLeft, kJoyAxisRight, kJoyAxisUp, kJoyAxisDown, 1, 2, 4, 8, 16, 32, 64, 128};
+             for (int i = 0; i < kKeyConfigEntries; ++i) joy(i, codes[i])(c);
+         },
+         std::nullopt, {plat::kVkDown, plat::kVkLeft, 'Z', 'X', 'F'}, kDirLeft | kDirDown, 0x83},
+    };
+    for (const Case& c : cases) {
+        pt::ClearJoysticks();
+        if (c.joystick0) pt::SetJoystick(0, *c.joystick0);
+        HoldKeys(c.keys);
+        cKeyConfig config = MappedDefaults();
+        c.edit(config);
+        cInputState s;
+        EXPECT_EQ(s.PollKeyConfig(1, 60, config), 1) << c.name;
+        EXPECT_EQ(s.m_sDir, c.dir) << c.name;
+        EXPECT_EQ(s.m_sButton, c.buttons) << c.name;
+    }
+}
+
+// A joystick plugged in takes its entries over from the default keys once
+// it is read, and gives them back as soon as it is pulled out.
+TEST_F(InputTest, AJoystickPluggedInLaterTakesItsEntriesOver) {
+    cKeyConfig config = MappedDefaults();
+    config.m_Entries[4] = KeyEntry{0, 1, 0};  // decide on joystick 0's first button
+    cInputState s;
+    plat::SetKeyDown('Z', true);
+    s.PollKeyConfig(1, 60, config);
+    EXPECT_EQ(s.m_sButton, 1);
+    pt::SetJoystick(0, Stick(32767, 32767, 1));
+    plat::SetKeyDown('Z', false);
+    int polls = 0;
+    do {
+        s.PollKeyConfig(1, 60, config);
+        ++polls;
+    } while (s.m_sButton != 1 && polls < 200);
+    EXPECT_EQ(polls, 121) << "read again after the pause of a failed read";
+    pt::SetJoystick(0, kCentred);
+    plat::SetKeyDown('Z', true);
+    s.PollKeyConfig(1, 60, config);
+    EXPECT_EQ(s.m_sButton, 0);
+    pt::RemoveJoystick(0);
+    s.PollKeyConfig(1, 60, config);
+    EXPECT_EQ(s.m_sButton, 1);
 }
 
 TEST_F(InputTest, DefaultBlockMappedReadsTheKeysAsThePlainPoll) {
@@ -484,6 +581,7 @@ TEST(KeyConfigFile, ShortLongMissingAndHostileFiles) {
     cKeyConfig defaults{};
     DefaultKeyConfig(defaults);
     const std::string full = BlockBytes(defaults);
+    pt::SetJoystick(0, kCentred);
 
     cKeyConfig written = defaults;
     written.m_Entries[0] = KeyEntry{0, static_cast<int16_t>(kJoyAxisLeft), 0};
@@ -501,6 +599,23 @@ TEST(KeyConfigFile, ShortLongMissingAndHostileFiles) {
     joyNothing.m_Entries[5] = KeyEntry{1, 0, 0};  // no stick position, no button
     cKeyConfig joyUnread = written;
     joyUnread.m_Entries[6] = KeyEntry{2, static_cast<int16_t>(kJoyAxisUp), 0};  // only joysticks 0 and 1 are read
+    // Entries nothing attached presses now: read, their default keys
+    // standing in, and named in one line.
+    cKeyConfig keySeven = written;
+    keySeven.m_Entries[4].m_sCode = 7;
+    cKeyConfig fiveEntries = written;
+    fiveEntries.m_nEntryCount = 5;
+    cKeyConfig joyAbsent = written;
+    joyAbsent.m_Entries[5] = KeyEntry{1, 2, 0};
+    cKeyConfig plainSeven = keySeven;  // the entries of a plain block are never read
+    plainSeven.m_nUseMapping = 0;
+    // A default key that would stand in, and is another entry's key.
+    cKeyConfig cancelOnDecide = written;
+    cancelOnDecide.m_Entries[4].m_sCode = 'X';
+    cancelOnDecide.m_Entries[5].m_sCode = 254;
+    cKeyConfig joyOnCancel = written;
+    joyOnCancel.m_Entries[4] = KeyEntry{0, 1, 0};
+    joyOnCancel.m_Entries[5].m_sCode = 'Z';
 
     // A block read whole with values a key can have is taken as it stands;
     // anything else leaves the block as it was, and says why once.
@@ -509,6 +624,7 @@ TEST(KeyConfigFile, ShortLongMissingAndHostileFiles) {
         std::optional<std::string> file;  // none: no file
         int result;
         const char* why;  // the report line's reason, when one is written
+        const char* standIns = nullptr;  // the line of the default keys standing in
     };
     const Case cases[] = {
         {"missing", std::nullopt, 0, nullptr},
@@ -526,6 +642,17 @@ TEST(KeyConfigFile, ShortLongMissingAndHostileFiles) {
         {"huge counts", std::string(96, '\0') + orvtest::FromHex("FF FF FF 7F 10 00 00 00 01 00 00 00"), 0,
          "values no key can have"},
         {"a mapping flag of 2", full.substr(0, 104) + orvtest::FromHex("02 00 00 00"), 0, "values no key can have"},
+        {"decide on key code 7", BlockBytes(keySeven), 1, nullptr, "decide by Z (no key sends code 7)"},
+        {"five entries", BlockBytes(fiveEntries), 1, nullptr,
+         "cancel by X, button 3 by C, button 4 by V, button 5 by A, button 6 by S, button 7 by D, button 8 by F (the "
+         "file has 5 entries)"},
+        {"cancel on a joystick not attached", BlockBytes(joyAbsent), 1, nullptr,
+         "cancel by X (joystick 1 is not attached; until it is)"},
+        {"decide on key code 7, not read through the entries", BlockBytes(plainSeven), 1, nullptr},
+        {"cancel's default key is decide's", BlockBytes(cancelOnDecide), 0,
+         "X, the default key standing in for cancel, is the file's key of decide"},
+        {"decide on a joystick, its default key cancel's", BlockBytes(joyOnCancel), 0,
+         "Z, the default key standing in for decide, is the file's key of cancel"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -537,11 +664,16 @@ TEST(KeyConfigFile, ShortLongMissingAndHostileFiles) {
         ForgetNamedUserFiles();  // each file in a run of its own
         cKeyConfig block = defaults;
         EXPECT_EQ(LoadKeyConfig("user_data\\KeyConfig.dat", block), c.result);
-        EXPECT_EQ(orvtest::Hex(BlockBytes(block)), orvtest::Hex(BlockBytes(c.result ? written : defaults)));
+        EXPECT_EQ(orvtest::Hex(BlockBytes(block)), orvtest::Hex(c.result ? c.file->substr(0, 108) : full));
         const std::string log = orvtest::ReadHostFile("Report_Game.txt");
-        const std::string line = c.why ? std::string("user file user_data\\KeyConfig.dat was not read (") + c.why +
-                                             "): the default keys are used; the file is left as it is\n"
-                                       : std::string();
+        std::string line;
+        if (c.why)
+            line = std::string("user file user_data\\KeyConfig.dat was not read (") + c.why +
+                   "): the default keys are used; the file is left as it is\n";
+        if (c.standIns)
+            line = std::string("user file user_data\\KeyConfig.dat: the default keys stand in for what nothing "
+                               "attached can press: ") +
+                   c.standIns + "\n";
         EXPECT_EQ(log, line);
         EXPECT_EQ(orvtest::ReadHostFile("user_data/KeyConfig.dat"), c.file.value_or(""));
     }

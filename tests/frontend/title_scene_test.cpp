@@ -9,7 +9,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,7 @@
 #include "frontend/world_map_scene.h"
 #include "gfx/system_bitmaps.h"
 #include "platform/dialogs.h"
+#include "platform/input.h"
 #include "platform/testing.h"
 #include "project/stage_info.h"
 #include "project/system_data.h"
@@ -800,6 +803,119 @@ TEST_F(TitleTest, TheStageSelectListsTheOpenStagesAndKeepsItsRow) {
     Press(again, kDirUp);
     Step(again, 0, kButtonDecide);
     EXPECT_EQ(again.m_nState, cStageSelectScene::kStateMain);
+}
+
+// A key file whose entries nothing attached can press, read as the start
+// reads it, then the title's menu worked with the keys: the cursor goes
+// down and up, decide opens NEW GAME's slot list and cancel closes it. The
+// file is named in one report line either way.
+TEST_F(TitleTest, NoKeyFileLocksTheMenus) {
+    auto key = [](int i, int code) {
+        return [=](cKeyConfig& c) { c.m_Entries[i] = KeyEntry{kKeyDeviceKeyboard, static_cast<int16_t>(code), 0}; };
+    };
+    const int16_t joyCodes[kKeyConfigEntries] = {kJoyAxisLeft, kJoyAxisRight, kJoyAxisUp, kJoyAxisDown, 1, 2, 4, 8,
+                                                 16, 32, 64, 128};
+    plat::JoyReading twoButtons;
+    twoButtons.buttonCount = 2;
+    struct Case {
+        const char* name;
+        std::function<void(cKeyConfig&)> edit;  // on the default entries, read through them
+        std::optional<plat::JoyReading> joystick0;  // none: not attached
+        int up, down, decide, cancel;  // the keys that do it
+        const char* line;  // in the report line about the file
+    };
+    const Case cases[] = {
+        {"decide on code 1", key(4, 1), std::nullopt, plat::kVkUp, plat::kVkDown, 'Z', 'X',
+         "decide by Z (no key sends code 1)"},
+        {"decide on code 7", key(4, 7), std::nullopt, plat::kVkUp, plat::kVkDown, 'Z', 'X',
+         "decide by Z (no key sends code 7)"},
+        {"decide on code 254", key(4, 254), std::nullopt, plat::kVkUp, plat::kVkDown, 'Z', 'X',
+         "decide by Z (no key sends code 254)"},
+        {"cancel on code 1", key(5, 1), std::nullopt, plat::kVkUp, plat::kVkDown, 'Z', 'X',
+         "cancel by X (no key sends code 1)"},
+        {"cancel on code 7, the directions on I and K",
+         [&](cKeyConfig& c) {
+             key(5, 7)(c);
+             key(2, 'I')(c);
+             key(3, 'K')(c);
+         },
+         std::nullopt, 'I', 'K', 'Z', 'X', ": cancel by X (no key sends code 7)\n"},
+        {"cancel on code 254", key(5, 254), std::nullopt, plat::kVkUp, plat::kVkDown, 'Z', 'X',
+         "cancel by X (no key sends code 254)"},
+        {"four entries", [](cKeyConfig& c) { c.m_nEntryCount = 4; }, std::nullopt, plat::kVkUp, plat::kVkDown, 'Z', 'X',
+         ": decide by Z, cancel by X, button 3 by C, button 4 by V, button 5 by A, button 6 by S, button 7 by D, "
+         "button 8 by F (the file has 4 entries)\n"},
+        {"five entries, decide on Enter",
+         [&](cKeyConfig& c) {
+             c.m_nEntryCount = 5;
+             key(4, plat::kVkReturn)(c);
+         },
+         std::nullopt, plat::kVkUp, plat::kVkDown, plat::kVkReturn, 'X', ": cancel by X, button 3 by C,"},
+        {"every entry on joystick 0, not attached",
+         [&](cKeyConfig& c) {
+             for (int i = 0; i < kKeyConfigEntries; ++i) c.m_Entries[i] = KeyEntry{0, joyCodes[i], 0};
+         },
+         std::nullopt, plat::kVkUp, plat::kVkDown, 'Z', 'X',
+         ": left by Left, right by Right, up by Up, down by Down, decide by Z, cancel by X, button 3 by C, button 4 by "
+         "V, button 5 by A, button 6 by S, button 7 by D, button 8 by F (joystick 0 is not attached; until it is)\n"},
+        {"decide on the third button of a joystick of two", [](cKeyConfig& c) { c.m_Entries[4] = KeyEntry{0, 4, 0}; },
+         twoButtons, plat::kVkUp, plat::kVkDown, 'Z', 'X', ": decide by Z (joystick 0 has no such button or stick)\n"},
+        {"cancel on code 7, its X decide's key: not used",
+         [&](cKeyConfig& c) {
+             key(4, 'X')(c);
+             key(5, 7)(c);
+         },
+         std::nullopt, plat::kVkUp, plat::kVkDown, 'Z', 'X',
+         "was not read (X, the default key standing in for cancel, is the file's key of decide)"},
+    };
+    EnableMenu({});
+    std::filesystem::create_directories("user_data");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cKeyConfig file{};
+        DefaultKeyConfig(file);
+        file.m_nUseMapping = 1;
+        c.edit(file);
+        const std::string bytes(reinterpret_cast<const char*>(&file), sizeof file);
+        orvtest::WriteHostFile("user_data/KeyConfig.dat", bytes);
+        plat::testing::ClearJoysticks();
+        if (c.joystick0) plat::testing::SetJoystick(0, *c.joystick0);
+        ASSERT_EQ(InitReportLog("Report_Game.txt"), 1);
+        ForgetNamedUserFiles();  // each file a run of its own
+        if (!LoadKeyConfig("user_data\\KeyConfig.dat", g_KeyConfig)) DefaultKeyConfig(g_KeyConfig);
+
+        cTitleScene scene;
+        auto frame = [&](int held) {
+            plat::ClearKeys();
+            if (held) plat::SetKeyDown(held, true);
+            g_SceneMgr.PollInput(g_InputStates);
+            scene.Frame();
+        };
+        auto press = [&](int vk) {
+            frame(vk);
+            frame(0);
+        };
+        for (int i = 0; i < 4 && scene.m_nState != cTitleScene::kStateMain; ++i) frame(0);
+        ASSERT_EQ(scene.m_nState, cTitleScene::kStateMain);
+        press(c.down);
+        EXPECT_EQ(g_CursorStack.Current().row, 1);
+        press(c.up);
+        EXPECT_EQ(g_CursorStack.Current().row, 0);
+        press(c.decide);
+        EXPECT_EQ(scene.m_nState, cTitleScene::kStateNewGameSlots);
+        press(c.cancel);
+        EXPECT_EQ(scene.m_nState, cTitleScene::kStateMain);
+
+        const std::string log = orvtest::ReadHostFile("Report_Game.txt");
+        size_t lines = 0;
+        for (size_t at = log.find("KeyConfig.dat"); at != std::string::npos; at = log.find("KeyConfig.dat", at + 1))
+            ++lines;
+        EXPECT_EQ(lines, 1u) << log;
+        EXPECT_NE(log.find(c.line), std::string::npos) << log;
+    }
+    plat::ClearKeys();
+    plat::testing::ClearJoysticks();
+    DefaultKeyConfig(g_KeyConfig);
 }
 
 }  // namespace

@@ -3,9 +3,10 @@
 // and usable (else the default keys), then every frame polls through them
 // as the scenes do, with the menu filters and the histories and edge
 // sequences of stage play, while keys and sticks change. A loaded block
-// leaves no direction or button dead: each entry in use is pressed by its
-// own key or joystick. A poll through the file's bytes taken raw, whatever
-// they hold, stays inside the block and gives words of the right width.
+// leaves no direction or button dead, with joysticks attached or not: each
+// is pressed by some key or joystick input. A poll through the file's
+// bytes taken raw, whatever they hold, stays inside the block and gives
+// words of the right width.
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -39,40 +40,54 @@ bool Setup() {
     return true;
 }
 
-// The bit entry i sets: a direction, or button i - 4.
-bool EntryPressed(const cInputState& s, int i) {
+// The bits of every entry the input now held presses, polled as the
+// scene manager polls.
+int EntriesPressed(const cKeyConfig& block) {
     static const int kDirs[4] = {kDirLeft, kDirRight, kDirUp, kDirDown};
-    return i < 4 ? (s.m_sDir & kDirs[i]) != 0 : (s.m_sButton & (1 << (i - 4))) != 0;
+    cInputState s;
+    if (block.m_nUseMapping)
+        Check(s.PollKeyConfig(1, 60, block) == 1);
+    else
+        Check(s.Poll(0, 3, 60, block) == 1);
+    int entries = 0;
+    for (int i = 0; i < kKeyConfigEntries; ++i)
+        if (i < 4 ? (s.m_sDir & kDirs[i]) != 0 : (s.m_sButton & (1 << (i - 4))) != 0) entries |= 1 << i;
+    return entries;
 }
 
-// Each entry of a loaded block, pressed alone by its key or its joystick,
-// when the poll goes through the entries.
-void CheckEveryEntryPresses(cKeyConfig block) {
-    block.m_nUseMapping = 1;
-    for (int i = 0; i < block.m_nEntryCount; ++i) {
-        const KeyEntry& e = block.m_Entries[i];
+// A loaded block locks nothing: with no joystick attached, and with every
+// joystick it can name attached, each direction and button is pressed by
+// some key or joystick input alone.
+void CheckNothingLocked(const cKeyConfig& block) {
+    constexpr int kAll = (1 << kKeyConfigEntries) - 1;
+    for (bool joysticks : {false, true}) {
         plat::ClearKeys();
-        CentreJoysticks();
-        if (e.m_nDevice == kKeyDeviceKeyboard) {
-            // The desktop's keys have the codes 1 to 254.
-            Check(e.m_sCode >= 1 && e.m_sCode <= 254);
-            plat::SetKeyDown(e.m_sCode, true);
-        } else {
-            plat::JoyReading r;
-            switch (e.m_sCode) {
-            case kJoyAxisLeft: r.x = 0; break;
-            case kJoyAxisRight: r.x = 65535; break;
-            case kJoyAxisUp: r.y = 0; break;
-            case kJoyAxisDown: r.y = 65535; break;
-            default: r.buttons = static_cast<uint16_t>(e.m_sCode); break;
-            }
-            plat::testing::SetJoystick(static_cast<unsigned>(e.m_nDevice), r);
+        plat::testing::ClearJoysticks();
+        if (joysticks) CentreJoysticks();
+        int reached = EntriesPressed(block);
+        Check(reached == 0);
+        for (int vk = 1; vk < 256 && reached != kAll; ++vk) {
+            if (!plat::KeyCodeSent(vk)) continue;
+            plat::SetKeyDown(vk, true);
+            reached |= EntriesPressed(block);
+            plat::SetKeyDown(vk, false);
         }
-        cInputState s;
-        Check(s.PollKeyConfig(1, 60, block) == 1);
-        Check(EntryPressed(s, i));
+        for (unsigned id = 0; joysticks && id < kKeyDeviceKeyboard && reached != kAll; ++id) {
+            for (int input = 0; input < 36; ++input) {
+                plat::JoyReading r;
+                if (input < 32) r.buttons = 1u << input;
+                if (input == 32) r.x = 0;
+                if (input == 33) r.x = 65535;
+                if (input == 34) r.y = 0;
+                if (input == 35) r.y = 65535;
+                plat::testing::SetJoystick(id, r);
+                reached |= EntriesPressed(block);
+            }
+            plat::testing::SetJoystick(id, plat::JoyReading{});
+        }
+        Check(reached == kAll);
     }
-    plat::ClearKeys();
+    plat::testing::ClearJoysticks();
 }
 
 // Frames as the scenes and stage play read them, keys and sticks changing.
@@ -122,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (loaded) {
         Check(size >= sizeof expected);
         std::memcpy(expected, data, sizeof expected);
-        CheckEveryEntryPresses(block);
+        CheckNothingLocked(block);
     }
     Check(std::memcmp(expected, got, sizeof got) == 0);
     PlayFrames(data, size);

@@ -112,6 +112,28 @@ TEST(SdlKeys, TranslationToVirtualKeys) {
         EXPECT_EQ(plat::VirtualKeyFromSdl(c.sym, c.scancode), c.vk) << SDL_GetScancodeName(c.scancode);
 }
 
+// The codes a key file may name are exactly those some key event sets:
+// every scan code, with a key code of no letter or digit and with a
+// letter's.
+TEST(SdlKeys, TheCodesSomeKeySendsAreThoseItsEventsSet) {
+    std::vector<bool> set(256);
+    for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
+        const auto scancode = static_cast<SDL_Scancode>(sc);
+        for (SDL_Keycode sym : {static_cast<SDL_Keycode>(SDL_SCANCODE_TO_KEYCODE(scancode)), SDL_Keycode{SDLK_q}}) {
+            plat::ClearKeys();
+            plat::HandleSdlEvent(KeyEvent(true, sym, scancode));
+            for (int vk = 0; vk < 256; ++vk)
+                if (plat::KeyDown(vk)) set[static_cast<size_t>(vk)] = true;
+        }
+    }
+    plat::ClearKeys();
+    for (int vk = 0; vk < 256; ++vk) EXPECT_EQ(plat::KeyCodeSent(vk), set[static_cast<size_t>(vk)]) << vk;
+    for (int vk : {1, 7, 254, 0, 255, -1, 256, 0x10000 + 'Z'}) EXPECT_FALSE(plat::KeyCodeSent(vk)) << vk;
+    for (int vk : {int{'Z'}, int{'X'}, int{'0'}, plat::kVkLeft, plat::kVkReturn, plat::kVkShift, plat::kVkLShift,
+                   plat::kVkRMenu, 0xE2})
+        EXPECT_TRUE(plat::KeyCodeSent(vk)) << vk;
+}
+
 TEST(SdlKeys, EventsSetTheTableAndFocusLossReleases) {
     plat::ClearKeys();
     plat::HandleSdlEvent(KeyEvent(true, SDLK_x, SDL_SCANCODE_X));
@@ -186,6 +208,8 @@ TEST(Joystick, SdlDevicePlugReadAndUnplug) {
     EXPECT_EQ(r.x, 0u);
     EXPECT_EQ(r.y, 65535u);
     EXPECT_EQ(r.buttons, (1u << 0) | (1u << 9));
+    EXPECT_EQ(r.axes, 2);
+    EXPECT_EQ(r.buttonCount, 12);
 
     SDL_JoystickDetachVirtual(index);
     pump();
