@@ -171,6 +171,15 @@ int OpenStageFile(const char* name, int numbered, cStageInfo* settings, cCharaDe
         if (refusal == StageRefusal::kClose) PostMainWindowClose();
         return 0;
     }
+    // A map of no size, or larger than any the editor makes, is damage:
+    // refused here, so the stage before stays in play.
+    if (const std::string why = g_Stage.Unplayable(); !why.empty()) {
+        g_Stage = std::move(previous);
+        ReportDataFileBroken(path.c_str(), ("the stage cannot be played: " + why).c_str());
+        ErrorPrintf("ステージファイル %s が破損しています！", path.c_str());
+        if (refusal == StageRefusal::kClose) PostMainWindowClose();
+        return 0;
+    }
 
     if (settings) settings->MakeSettingsCopyOf(g_Stage);
     if (hero) *hero = g_Stage.m_vChara.At(g_Stage.FindHero());

@@ -52,6 +52,13 @@ void SaveStage(const char* name, bool withHero, const char* path) {
     ASSERT_EQ(s.SaveFile(path), 1);
 }
 
+void SaveStageOfSize(const char* path, int width, int height) {
+    cStageInfo s = MakeStage("寸法", true);
+    s.m_nWidth = width;
+    s.m_nHeight = height;
+    ASSERT_EQ(s.SaveFile(path), 1);
+}
+
 std::vector<plat::Message> g_handled;
 void Record(const plat::Message& m) { g_handled.push_back(m); }
 
@@ -150,6 +157,9 @@ TEST_F(StageFileTest, RefusedFilesKeepThePreviousStage) {
     SaveStage("途中", true, "cut.stg4");
     std::string cut = orvtest::ReadHostFile("cut.stg4");
     orvtest::WriteHostFile("cut.stg4", cut.substr(0, cut.size() / 2) + I32(kStageTrailer));
+    SaveStageOfSize("flat.stg4", 30, 0);
+    SaveStageOfSize("negative.stg4", -1, 20);
+    SaveStageOfSize("wide.stg4", 2147483647, 20);
 
     struct Case {
         const char* path;
@@ -160,6 +170,9 @@ TEST_F(StageFileTest, RefusedFilesKeepThePreviousStage) {
         {"nohero.stg4", "主人公が配置されていないのでプレイできません！", true},
         {"cut.stg4", "ステージファイル cut.stg4 の読み込みに失敗しました！", false},
         {"missing.stg4", "ステージファイル missing.stg4 の読み込みに失敗しました！", false},
+        {"flat.stg4", "ステージファイル flat.stg4 が破損しています！", true},
+        {"negative.stg4", "ステージファイル negative.stg4 が破損しています！", true},
+        {"wide.stg4", "ステージファイル wide.stg4 が破損しています！", true},
     };
     // Where the game cannot go on without the stage, a damaged or heroless
     // one closes the program; one the person chose leaves the game as it is.
