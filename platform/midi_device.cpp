@@ -9,6 +9,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/audio_sdl.h"
 #include "platform/byte_order.h"
 #include "platform/run_mode.h"
 #include "platform/testing.h"
@@ -88,7 +89,12 @@ MidiStream::Synth* LoadSynth(const std::string& path) {
     }();
     (void)quiet;
     auto* s = new MidiStream::Synth;
-    s->settings = new_fluid_settings();
+    {
+        // The settings ask SDL for its audio devices, which must not meet
+        // the mixer starting SDL's audio on another thread.
+        const std::unique_lock<std::mutex> system = HoldAudioSystem();
+        s->settings = new_fluid_settings();
+    }
     if (s->settings) {
         fluid_settings_setnum(s->settings, "synth.sample-rate", kMixRate);
         fluid_settings_setnum(s->settings, "synth.gain", kSynthGain);

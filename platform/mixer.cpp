@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/audio_sdl.h"
 #include "platform/byte_order.h"
 #include "platform/clock.h"
 #include "platform/mixer_testing.h"
@@ -46,6 +47,8 @@ std::atomic<bool> g_selfMixing{false};
 
 std::thread g_sink;
 std::mutex g_sinkLock;
+// SDL's audio system as it starts and stops (audio_sdl.h).
+std::mutex g_audioSystemLock;
 std::condition_variable g_sinkWake;
 bool g_sinkStop = false;
 
@@ -138,6 +141,7 @@ void QuietAlsaErrors() {
 // to whatever the device takes. "" on success, else why not.
 std::string OpenDevice() {
     QuietAlsaErrors();
+    const std::unique_lock<std::mutex> system = HoldAudioSystem();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return SDL_GetError();
     SDL_AudioSpec want{};
     want.freq = kMixRate;
@@ -166,6 +170,7 @@ void CloseOutput() {
         g_device = 0;
     }
     if (g_audioStarted) {
+        const std::unique_lock<std::mutex> system = HoldAudioSystem();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         g_audioStarted = false;
     }
@@ -222,6 +227,8 @@ VoiceId Add(Voice v) {
 }
 
 }  // namespace
+
+std::unique_lock<std::mutex> HoldAudioSystem() { return std::unique_lock<std::mutex>(g_audioSystemLock); }
 
 MixerState OpenMixer(const PcmFormat& requested) {
     CloseMixer();

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/mixer.h"
+#include "platform/run_mode.h"
 #include "platform/testing.h"
 #include "platform/threads.h"
 #include "support/test_support.h"
@@ -244,6 +246,50 @@ TEST(MidiDeviceSound, AStreamMixedWhileTheWorkerLoadsSoundsWithItsSynthesizer) {
     device.join();
     EXPECT_GT(energy, 1.0) << asked << " questions meanwhile";
     EXPECT_TRUE(s.Audible());
+}
+
+// On the desktop the worker makes the synthesizer's settings, which ask SDL
+// for its audio devices, while the start-up opens the sound device and SDL's
+// audio with it: the two take turns (tools/tsan.sh finds them meeting). The
+// device opens and closes again and again meanwhile, so the worker's look
+// falls in among them.
+TEST(MidiDeviceSound, TheWorkerLoadsWhileTheSoundDeviceOpensAndCloses) {
+    orvtest::ScopedRunMode desktop(nullptr, "dummy");
+    orvtest::ScopedEnv audio("SDL_AUDIODRIVER", "dummy");
+    ASSERT_FALSE(plat::Headless());
+    plat::SetMidiSoundFont("");
+    std::atomic<int> rounds{0};
+    std::atomic<bool> sounded{false};
+    bool font = false;
+    double energy = 0;
+    // The worker starts once the device has opened twice; a stream's first
+    // mix waits for its synthesizer.
+    std::thread game([&] {
+        while (rounds < 2) std::this_thread::yield();
+        font = plat::PrepareMidiSynth();
+        plat::MidiStream s;
+        if (s.Open(0) == plat::kMidiOk) {
+            s.SetTimeDivision(480);
+            Buffer b;
+            b.Event(0, 0x0000C0).Event(0, kNoteOn);  // piano
+            s.Out(&b);
+            s.Restart();
+            energy = Pull(s, 4410);
+            s.Close();
+        }
+        sounded = true;
+    });
+    // SDL keeps what it made for the thread that opens the device until
+    // that thread ends, so this one does, as the player's main thread.
+    while (!sounded) {
+        plat::OpenMixer(plat::PcmFormat{1, 22050, 8});
+        plat::CloseMixer();
+        ++rounds;
+    }
+    game.join();
+    ASSERT_TRUE(font) << "the sound font " << plat::MidiSoundFont() << " is missing";
+    EXPECT_GT(energy, 1.0);
+    plat::SetMidiSoundFont("");
 }
 
 // A note sounds through the General MIDI font; released by a pause, it
