@@ -1,15 +1,18 @@
 // Arbitrary bytes as "user_data\KeyConfig.dat", used as the player uses
-// the keys: the start takes the file's first 108 bytes when they are there
-// and usable (else the default keys), then every frame polls through them
-// as the scenes do, with the menu filters and the histories and edge
-// sequences of stage play, while keys and sticks change. A loaded block
-// leaves no direction or button dead: each entry in use is pressed by its
-// own key or joystick. A poll through the file's bytes taken raw, whatever
-// they hold, stays inside the block and gives words of the right width.
+// the keys, on the player's threads: the start takes the file's first 108
+// bytes on the window's thread when they are there and usable (else the
+// default keys), then every frame of the game thread (this one) polls
+// through them as the scenes do, with the menu filters and the histories and
+// edge sequences of stage play, while keys and sticks change on the window's
+// thread as the desktop's events change them. A loaded block leaves no
+// direction or button dead: each entry in use is pressed by its own key or
+// joystick. A poll through the file's bytes taken raw, whatever they hold,
+// stays inside the block and gives words of the right width.
 #include <cstdint>
 #include <cstring>
 #include <iterator>
 
+#include "../support/play_drive.h"
 #include "app/input_state.h"
 #include "frontend/scene_mgr.h"
 #include "fuzz_support.h"
@@ -33,9 +36,16 @@ void CentreJoysticks() {
     for (unsigned id = 0; id < kMaxMappedJoysticks; ++id) plat::testing::SetJoystick(id, plat::JoyReading{});
 }
 
+// What the player's window thread does: the start's read, and the keys and
+// sticks as the desktop reports them.
+void OnWindowThread(const std::function<void()>& work) { playdrive::WindowThread::Run(work); }
+
 bool Setup() {
     orvfuzz::EnterScratchFolder();
     orvfuzz::UseMemoryFiles();
+    orvfuzz::ClosePosted();  // the main window
+    static playdrive::WindowThread* window = new playdrive::WindowThread();
+    (void)window;
     return true;
 }
 
@@ -51,13 +61,17 @@ void CheckEveryEntryPresses(cKeyConfig block) {
     block.m_nUseMapping = 1;
     for (int i = 0; i < block.m_nEntryCount; ++i) {
         const KeyEntry& e = block.m_Entries[i];
-        plat::ClearKeys();
-        CentreJoysticks();
         if (e.m_nDevice == kKeyDeviceKeyboard) {
             // The desktop's keys have the codes 1 to 254.
             Check(e.m_sCode >= 1 && e.m_sCode <= 254);
-            plat::SetKeyDown(e.m_sCode, true);
-        } else {
+        }
+        OnWindowThread([&e] {
+            plat::ClearKeys();
+            CentreJoysticks();
+            if (e.m_nDevice == kKeyDeviceKeyboard) {
+                plat::SetKeyDown(e.m_sCode, true);
+                return;
+            }
             plat::JoyReading r;
             switch (e.m_sCode) {
             case kJoyAxisLeft: r.x = 0; break;
@@ -67,12 +81,12 @@ void CheckEveryEntryPresses(cKeyConfig block) {
             default: r.buttons = static_cast<uint16_t>(e.m_sCode); break;
             }
             plat::testing::SetJoystick(static_cast<unsigned>(e.m_nDevice), r);
-        }
+        });
         cInputState s;
         Check(s.PollKeyConfig(1, 60, block) == 1);
         Check(EntryPressed(s, i));
     }
-    plat::ClearKeys();
+    OnWindowThread(plat::ClearKeys);
 }
 
 // Frames as the scenes and stage play read them, keys and sticks changing.
@@ -83,9 +97,11 @@ void PlayFrames(const uint8_t* data, size_t size) {
     static const int kKeys[] = {plat::kVkLeft, plat::kVkUp, 'Z', 'X', 'C', 'V', 'A', 'F', plat::kVkF1, plat::kVkSpace};
     for (int f = 0; f < kFrames; ++f) {
         const uint8_t b = size ? data[(static_cast<size_t>(f) * 13) % size] : 0;
-        for (size_t k = 0; k < std::size(kKeys); ++k) plat::SetKeyDown(kKeys[k], ((b + f) >> (k % 8)) & 1);
-        plat::testing::SetJoystick(0, plat::JoyReading{b * 257u, (255u - b) * 257u, b * 0x01010101u});
-        plat::testing::SetJoystick(2, plat::JoyReading{65535, 0, 0x80000100u | b});
+        OnWindowThread([b, f] {
+            for (size_t k = 0; k < std::size(kKeys); ++k) plat::SetKeyDown(kKeys[k], ((b + f) >> (k % 8)) & 1);
+            plat::testing::SetJoystick(0, plat::JoyReading{b * 257u, (255u - b) * 257u, b * 0x01010101u});
+            plat::testing::SetJoystick(2, plat::JoyReading{65535, 0, 0x80000100u | b});
+        });
         g_SceneMgr.PollInput(g_InputStates);
         CheckWords(s);
         s.ApplyDirRepeat();
@@ -99,7 +115,7 @@ void PlayFrames(const uint8_t* data, size_t size) {
         Check(code == 0 || (code >= 2 && code <= 11));
         Check((s.GetHistory(f & 1, f * 3) & ~0xFF) == 0);
     }
-    plat::ClearKeys();
+    OnWindowThread(plat::ClearKeys);
 }
 
 }  // namespace
@@ -112,7 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DefaultKeyConfig(defaults);
     cKeyConfig& block = g_KeyConfig;
     block = defaults;
-    const int loaded = LoadKeyConfig("user_data\\KeyConfig.dat", block);
+    int loaded = 0;
+    OnWindowThread([&] { loaded = LoadKeyConfig("user_data\\KeyConfig.dat", block); });
 
     // Little-endian fields: the block's bytes are the file's, or the
     // defaults' (the fuzzing hosts are little-endian).
