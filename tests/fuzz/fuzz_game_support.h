@@ -82,10 +82,7 @@ inline bool StartBundledGame() {
 // thread plays the game thread's part. Work that the player does on its
 // window thread (start-up's reading of the user's files) goes through
 // WindowThread::Run.
-inline void ServeWindowOnItsThread() {
-    static playdrive::WindowThread* thread = new playdrive::WindowThread({}, MainWndProc);
-    (void)thread;
-}
+inline void ServeWindowOnItsThread() { playdrive::ServeWindowUntilExit({}, MainWndProc); }
 
 // The first challenge stage, loaded and set up once on this thread as the
 // stage select starts it, and held at its clear: the stage scene that a

@@ -44,8 +44,7 @@ bool Setup() {
     orvfuzz::EnterScratchFolder();
     orvfuzz::UseMemoryFiles();
     orvfuzz::ClosePosted();  // the main window
-    static playdrive::WindowThread* window = new playdrive::WindowThread();
-    (void)window;
+    playdrive::ServeWindowUntilExit();
     return true;
 }
 

@@ -281,6 +281,14 @@ private:
     std::atomic<bool> m_stop = false;
 };
 
+// A window thread for the rest of the process, started by the first call
+// (later calls change nothing). It is ended at the program's exit before the
+// message queues it waits on are gone, which a thread left running would
+// read after they were freed.
+inline void ServeWindowUntilExit(std::string replay = {}, plat::WindowProc serve = nullptr) {
+    static WindowThread thread(std::move(replay), serve);
+}
+
 // The places a drive reached.
 struct Reached {
     bool worldMap = false, mapMenu = false, stageSelect = false;
