@@ -111,9 +111,10 @@ inline cGameScene& ClearedStage() {
 // rankings held now, as the stage end enters a clear's values: each value's
 // place in its table, the name by the options' entry mode (asked in the name
 // dialog of the window's thread), the tables saved, and the ranking window
-// on the ranking thread, turned once with V and closed with Z. The budget's
+// on the ranking thread, drawn, then `looked` at (turned with V and drawn
+// again) before it is closed with Z, or closed with Z at once. The budget's
 // close (UseFrameBudget) ends the window whatever the keys did.
-inline void RegisterClear(const int (&values)[kRankTypes]) {
+inline void RegisterClear(const int (&values)[kRankTypes], bool looked = true) {
     cGameScene& scene = ClearedStage();
     g_SceneMgr.SetPlayMode(kModeChallenge);
     g_SceneMgr.m_nTitleCmd = kTitleStageSelect;
@@ -129,12 +130,17 @@ inline void RegisterClear(const int (&values)[kRankTypes]) {
         scene.m_vRankPos[t] = place;
         if (place != -1) scene.m_bRankIn = 1;
     }
-    // The window's frames counted from its first.
+    // The window's frames counted from its first, which is drawn before any
+    // key; a button pressed on the frame after another's would read as still
+    // held.
     plat::testing::ClearInputScript();
-    plat::testing::ScriptInput(1, 'V', true);
-    plat::testing::ScriptInput(2, 'V', false);
-    plat::testing::ScriptInput(3, 'Z', true);
-    plat::testing::ScriptInput(4, 'Z', false);
+    const int close = looked ? 3 : 1;
+    if (looked) {
+        plat::testing::ScriptInput(1, 'V', true);
+        plat::testing::ScriptInput(2, 'V', false);
+    }
+    plat::testing::ScriptInput(close, 'Z', true);
+    plat::testing::ScriptInput(close + 1, 'Z', false);
     g_pGameScene = &scene;
     scene.RegisterRanking();
     g_pGameScene = nullptr;

@@ -92,7 +92,7 @@ void WorkRow(const cOptionScene& scene, int row) {
     Check(g_SceneMgr.m_nScene == kSceneTitle);
 }
 
-// Frames of a ranking window: it closes with Z on its fourth.
+// Frames of a ranking window: it closes with Z on its third.
 constexpr int kFrameBudget = 30;
 
 bool Prepare() {

@@ -15,6 +15,7 @@
 // loaded saves, loads back and saves to the same bytes. No file ever asks
 // the player to close.
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,7 @@ using orvfuzz::FileBytes;
 using orvfuzz::Tap;
 
 constexpr int kStages = 2;
-// Frames of a ranking window: it closes with Z on its fourth.
+// Frames of a ranking window: it closes with Z on its third.
 constexpr int kFrameBudget = 30;
 
 // The ranking file of challenge stage n (from 1), as the stage select
@@ -102,13 +103,16 @@ void BrowseRankings() {
     Check(g_SceneMgr.m_nScene == kSceneStageSelect);
 }
 
-// Clears of the first stage, each entering one value in every table where
-// it takes a place and showing the tables with its places marked.
+// Clears of the first stage that enter every one of these values in every
+// table where it takes a place, each ranking window drawn with its places
+// marked; the last one's is turned before it is closed.
 void ClearWithValues() {
     static const int kValues[] = {INT32_MIN, -1, 0, 500, INT32_MAX};
-    for (int value : kValues) {
-        const int values[kRankTypes] = {value, value, value, value, value};
-        orvfuzz::RegisterClear(values);
+    constexpr int kClears = static_cast<int>(std::size(kValues));
+    for (int c = 0; c < kClears; ++c) {
+        int values[kRankTypes];
+        for (int t = 0; t < kRankTypes; ++t) values[t] = kValues[(c + t) % kClears];
+        orvfuzz::RegisterClear(values, c == kClears - 1);
         CheckShape(g_RankingDb);
     }
     // Back to the stage select's play.
