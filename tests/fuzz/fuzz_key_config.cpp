@@ -1,16 +1,19 @@
 // Arbitrary bytes as "user_data\KeyConfig.dat", used as the player uses
-// the keys: the start takes the file's first 108 bytes when they are there
-// and usable (else the default keys), then every frame polls through them
-// as the scenes do, with the menu filters and the histories and edge
-// sequences of stage play, while keys and sticks change. A loaded block
-// leaves no direction or button dead, with joysticks attached or not: each
-// is pressed by some key or joystick input. A poll through the file's
-// bytes taken raw, whatever they hold, stays inside the block and gives
-// words of the right width.
+// the keys, on the player's threads: the start takes the file's first 108
+// bytes on the window's thread when they are there and usable (else the
+// default keys), then every frame of the game thread (this one) polls
+// through them as the scenes do, with the menu filters and the histories and
+// edge sequences of stage play, while keys and sticks change on the window's
+// thread as the desktop's events change them. A loaded block leaves no
+// direction or button dead, with joysticks attached or not: each is pressed
+// by some key or joystick input. A poll through the file's bytes taken raw,
+// whatever they hold, stays inside the block and gives words of the right
+// width.
 #include <cstdint>
 #include <cstring>
 #include <iterator>
 
+#include "../support/play_drive.h"
 #include "app/input_state.h"
 #include "frontend/scene_mgr.h"
 #include "fuzz_support.h"
@@ -34,9 +37,15 @@ void CentreJoysticks() {
     for (unsigned id = 0; id < kMaxMappedJoysticks; ++id) plat::testing::SetJoystick(id, plat::JoyReading{});
 }
 
+// What the player's window thread does: the start's read, and the keys and
+// sticks as the desktop reports them.
+void OnWindowThread(const std::function<void()>& work) { playdrive::WindowThread::Run(work); }
+
 bool Setup() {
     orvfuzz::EnterScratchFolder();
     orvfuzz::UseMemoryFiles();
+    orvfuzz::ClosePosted();  // the main window
+    playdrive::ServeWindowUntilExit();
     return true;
 }
 
@@ -57,7 +66,8 @@ int EntriesPressed(const cKeyConfig& block) {
 
 // A loaded block locks nothing: with no joystick attached, and with every
 // joystick it can name attached, each direction and button is pressed by
-// some key or joystick input alone.
+// some key or joystick input alone. This asks what each input could press,
+// not how play goes, so it sets them on this thread, quickly.
 void CheckNothingLocked(const cKeyConfig& block) {
     constexpr int kAll = (1 << kKeyConfigEntries) - 1;
     for (bool joysticks : {false, true}) {
@@ -98,9 +108,11 @@ void PlayFrames(const uint8_t* data, size_t size) {
     static const int kKeys[] = {plat::kVkLeft, plat::kVkUp, 'Z', 'X', 'C', 'V', 'A', 'F', plat::kVkF1, plat::kVkSpace};
     for (int f = 0; f < kFrames; ++f) {
         const uint8_t b = size ? data[(static_cast<size_t>(f) * 13) % size] : 0;
-        for (size_t k = 0; k < std::size(kKeys); ++k) plat::SetKeyDown(kKeys[k], ((b + f) >> (k % 8)) & 1);
-        plat::testing::SetJoystick(0, plat::JoyReading{b * 257u, (255u - b) * 257u, b * 0x01010101u});
-        plat::testing::SetJoystick(2, plat::JoyReading{65535, 0, 0x80000100u | b});
+        OnWindowThread([b, f] {
+            for (size_t k = 0; k < std::size(kKeys); ++k) plat::SetKeyDown(kKeys[k], ((b + f) >> (k % 8)) & 1);
+            plat::testing::SetJoystick(0, plat::JoyReading{b * 257u, (255u - b) * 257u, b * 0x01010101u});
+            plat::testing::SetJoystick(2, plat::JoyReading{65535, 0, 0x80000100u | b});
+        });
         g_SceneMgr.PollInput(g_InputStates);
         CheckWords(s);
         s.ApplyDirRepeat();
@@ -114,7 +126,7 @@ void PlayFrames(const uint8_t* data, size_t size) {
         Check(code == 0 || (code >= 2 && code <= 11));
         Check((s.GetHistory(f & 1, f * 3) & ~0xFF) == 0);
     }
-    plat::ClearKeys();
+    OnWindowThread(plat::ClearKeys);
 }
 
 }  // namespace
@@ -127,7 +139,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DefaultKeyConfig(defaults);
     cKeyConfig& block = g_KeyConfig;
     block = defaults;
-    const int loaded = LoadKeyConfig("user_data\\KeyConfig.dat", block);
+    int loaded = 0;
+    OnWindowThread([&] { loaded = LoadKeyConfig("user_data\\KeyConfig.dat", block); });
 
     // Little-endian fields: the block's bytes are the file's, or the
     // defaults' (the fuzzing hosts are little-endian).

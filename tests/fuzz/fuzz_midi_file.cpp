@@ -1,9 +1,11 @@
-// Arbitrary bytes as a standard MIDI file: a refused file leaves no image;
-// an image read back is itself (the merged format-0 file is a file this
-// reader takes as it is), and the stream player's conversion cuts all of it
-// into buffers that hold only whole events, ending once, at its end. The
-// reader alone is used, so no stream or callback thread is opened for each
-// input.
+// Arbitrary bytes as a standard MIDI file, read on the window's thread (this
+// one) as a music request is served: a refused file leaves no image; an
+// image read back is itself (the merged format-0 file is a file this reader
+// takes as it is), and the stream player's conversion cuts all of it into
+// buffers that hold only whole events, ending once, at its end: the first
+// buffer as the song starts, here, the rest on a thread of its own, as the
+// stream's callback thread refills them. The reader and the conversion
+// alone are used, so no stream is opened for each input.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -38,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     header.bufferLength = kMidiBufferSize;
     uint32_t at = kSmfImageHeader;
     bool ended = false;
-    while (at < end) {
+    const auto fillNext = [&] {
         Check(!ended);
         uint32_t oversized = 0;
         const uint32_t taken = FillMidiBuffer(image, at, header, &oversized);
@@ -56,7 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         Check((plat::LoadLe32(store.data() + last + 8) & plat::kMidiEventCallback) != 0);
         at += taken;
-    }
+    };
+    if (at < end) fillNext();
+    orvfuzz::OnThreadOfItsOwn([&] {
+        while (at < end) fillNext();
+    });
     Check(ended);
     return 0;
 }

@@ -1,11 +1,15 @@
 // Arbitrary bytes as "user_data\Option.dat", read as the bundled game's
-// start reads it, then used as the player uses the options: the options
-// screen shows them, a row is changed up and down past its ends, put back,
-// changed and kept (or the name asked), and the screen is left, which
-// applies the music switch and saves them; a ranking entry is made under
-// the name and shown. Options that load are inside the ranges the screen
+// start reads it, on the window's thread before the game runs, then used as
+// the player uses the options, on the game thread (this one) with the main
+// window's requests served on the window's thread: the options screen shows
+// them, a row is changed up and down past its ends, put back, changed and
+// kept (or the name asked in the name dialog of the window's thread), and
+// the screen is left, which applies the music switch and saves them; then a
+// clear is entered in the rankings by the options' entry mode, under their
+// name or the one the name dialog gives, and shown in the ranking window on
+// the ranking thread. Options that load are inside the ranges the screen
 // offers, their name one the name dialog could have typed, and what the
-// screen saves loads back as it left them; the entry is made under that
+// screen saves loads back as it left them; the entry is made under the
 // name; a file that does not load leaves the options exactly as they were.
 // No file ever asks the player to close.
 #include <cstdint>
@@ -88,10 +92,23 @@ void WorkRow(const cOptionScene& scene, int row) {
     Check(g_SceneMgr.m_nScene == kSceneTitle);
 }
 
+// Frames of a ranking window: it closes with Z on its third.
+constexpr int kFrameBudget = 30;
+
 bool Prepare() {
     if (!orvfuzz::StartBundledGame()) return false;
     g_StripCR = 1;
+    orvfuzz::ServeWindowOnItsThread();
+    orvfuzz::UseFrameBudget(kFrameBudget);
+    orvfuzz::ClearedStage();
     return true;
+}
+
+// As the start reads the file, on the window's thread.
+int LoadAtStart(cOption& option, const char* path) {
+    int loaded = 0;
+    playdrive::WindowThread::Run([&] { loaded = LoadOption(option, path); });
+    return loaded;
 }
 
 }  // namespace
@@ -99,6 +116,7 @@ bool Prepare() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = Prepare();
     Check(ready);
+    orvfuzz::ReleaseKeys();
     const char* path = g_PathTable[kPathOption];
     orvfuzz::ServeInput(path, data, size);
     orvfuzz::ClosePosted();
@@ -109,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     option.m_nTone = 5;  // not the defaults, so a half-read file would show
     option.m_strName = "before";
     const cOption before = option;
-    const int loaded = LoadOption(option, path);
+    const int loaded = LoadAtStart(option, path);
     Check(!orvfuzz::ClosePosted());
     if (loaded != 1) {
         Check(Same(option, before));
@@ -126,16 +144,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(!orvfuzz::ClosePosted());
     Check(InRange(option));
     cOption saved;
-    Check(LoadOption(saved, path) == 1);
+    Check(LoadAtStart(saved, path) == 1);
     Check(Same(saved, option));
 
-    // A clear's ranking entry under the options' name, shown.
-    cRankingDb db;
-    db.m_vTables[0].Insert(option.m_strName, 100);
-    Check(SaveRanking(db, kModeSingle, "data\\stg4\\o.", 0, 0, 0) == 1);
-    Check(LoadRanking(db, kModeSingle, "data\\stg4\\o.", 0, 0, 0) == 1);
-    Check(db.m_vTables[0].m_vEntries[0].m_strName == option.m_strName);
-    db.DrawTable(&g_BackBufferSD, 0, 0, 0, 0);
+    // A clear's ranking entry by the options' entry mode, on a stage without
+    // rankings yet, shown; under the options' name unless the mode asks for
+    // one.
+    g_RankingDb.Reset();
+    g_PlayData.m_strName = "pla";
+    const int values[kRankTypes] = {100, 100, 100, 100, 100};
+    orvfuzz::RegisterClear(values);
     Check(!orvfuzz::ClosePosted());
+    // Entry with F3 or Z that asks for the name (modes 0 and 2) takes the
+    // dialog's, kept as the play's name.
+    const bool asked = option.m_nRankEntry == 0 || option.m_nRankEntry == 2;
+    const std::string& name = asked ? g_PlayData.m_strName : option.m_strName;
+    Check(g_RankingDb.m_vTables[0].m_vEntries[0].m_strName == name);
+    cRankingDb db;
+    Check(LoadRanking(db, kModeChallenge, g_PlayData.m_strStage, 0, 0, 0) == 1);
+    Check(db.m_vTables[0].m_vEntries[0].m_bUsed == 1 && db.m_vTables[0].m_vEntries[0].m_strName == name);
     return 0;
 }

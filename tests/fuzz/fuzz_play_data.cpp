@@ -48,8 +48,7 @@ bool Prepare() {
 
 // The window's thread of the drives, started once for the whole run.
 void StartWindowThread() {
-    static playdrive::WindowThread* thread = new playdrive::WindowThread();
-    (void)thread;
+    playdrive::ServeWindowUntilExit();
 }
 
 void CheckWhole(cPlayData& play) {

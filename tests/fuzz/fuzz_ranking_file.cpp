@@ -1,15 +1,21 @@
 // Arbitrary bytes as the ranking files of the bundled game's challenge
-// stages, used as the player uses them: loaded as a stage start loads
-// them; then, when they load, in the stage select, whose ranking window is
-// shown and turned through every ranking type with V while the cursor
-// moves from stage to stage (each move loads them again), and at a clear,
-// whose values take their places, are saved and are shown with their place
-// marked. Whatever a file holds, the rankings are five tables of twenty
-// places (the file's, or empty ones when it cannot be used, which is then
-// never saved over), every value in its range as it loads and as it is
-// saved; what loaded saves, loads back and saves to the same bytes. No file
-// ever asks the player to close.
+// stages, used as the player uses them, on the player's threads: this
+// thread is the game thread, and the main window's requests (the name
+// dialog, sounds, music) are served on a window thread of their own. The
+// files are loaded as a stage start loads them; then, when they load, in the
+// stage select, whose ranking window is shown and turned through every
+// ranking type with V while the cursor moves from stage to stage (each move
+// loads them again); and at clears, loaded or not, whose values take their
+// places, are saved and are shown with their place marked in the ranking
+// window on the ranking thread, turned with V and closed with Z (or by the
+// window's close at the end of a frame budget, so no run can hang).
+// Whatever a file holds, the rankings are five tables of twenty places (the
+// file's, or empty ones when it cannot be used, which is then never saved
+// over), every value in its range as it loads and as it is saved; what
+// loaded saves, loads back and saves to the same bytes. No file ever asks
+// the player to close.
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -28,6 +34,8 @@ using orvfuzz::FileBytes;
 using orvfuzz::Tap;
 
 constexpr int kStages = 2;
+// Frames of a ranking window: it closes with Z on its third.
+constexpr int kFrameBudget = 30;
 
 // The ranking file of challenge stage n (from 1), as the stage select
 // names it.
@@ -61,6 +69,9 @@ void CheckInRange(const cRankingDb& db) {
 
 bool Prepare() {
     if (!orvfuzz::StartBundledGame()) return false;
+    orvfuzz::ServeWindowOnItsThread();
+    orvfuzz::UseFrameBudget(kFrameBudget);
+    orvfuzz::ClearedStage();
     g_SceneMgr.SetPlayMode(kModeChallenge);
     g_PlayData.Reset(g_SystemData.Get(kSysStageCount));
     g_PlayData.m_nOpenStages = kStages;
@@ -92,24 +103,20 @@ void BrowseRankings() {
     Check(g_SceneMgr.m_nScene == kSceneStageSelect);
 }
 
-// A clear of the first stage: its values enter the tables where they take
-// a place, and each table is shown (`shown`) with the last one's place
-// marked.
-void ClearWithValues(cRankingDb& db, const std::string& stage, bool shown) {
+// Clears of the first stage that enter every one of these values in every
+// table where it takes a place, each ranking window drawn with its places
+// marked; the last one's is turned before it is closed.
+void ClearWithValues() {
     static const int kValues[] = {INT32_MIN, -1, 0, 500, INT32_MAX};
-    for (int t = 0; t < kRankTypes; ++t) {
-        cRankTable& table = db.m_vTables[static_cast<size_t>(t)];
-        int place = -1;
-        for (int value : kValues) {
-            place = table.FindInsertPos(value);
-            Check(place >= -1 && place < kRankPlaces);
-            table.Insert("abc", value);
-        }
-        if (shown) db.DrawTable(&g_BackBufferSD, 64, 48, t, place);
+    constexpr int kClears = static_cast<int>(std::size(kValues));
+    for (int c = 0; c < kClears; ++c) {
+        int values[kRankTypes];
+        for (int t = 0; t < kRankTypes; ++t) values[t] = kValues[(c + t) % kClears];
+        orvfuzz::RegisterClear(values, c == kClears - 1);
+        CheckShape(g_RankingDb);
     }
-    CheckShape(db);
-    // What is saved is what the tables hold once it is written.
-    if (SaveRanking(db, kModeChallenge, stage, 0, 0, 0)) CheckInRange(db);
+    // Back to the stage select's play.
+    g_PlayData.m_nOpenStages = kStages;
 }
 
 }  // namespace
@@ -133,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const cRankTable& t : db.m_vTables)
             for (const cRankEntry& e : t.m_vEntries) Check(!e.m_bUsed);
         // A clear does not save over the file it could not use.
-        ClearWithValues(db, play.m_strStage, false);
+        ClearWithValues();
         Check(FileBytes(first.c_str()) == std::string(reinterpret_cast<const char*>(data), size));
         Check(!orvfuzz::ClosePosted());
         return 0;
@@ -149,7 +156,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(SaveRanking(again, kModeSingle, "y.", 0, 0, 0) == 1);
     Check(FileBytes("user_data\\free\\x.rkg") == FileBytes("user_data\\free\\y.rkg"));
 
-    ClearWithValues(db, play.m_strStage, true);
+    // What is saved is what the tables hold once it is written.
+    ClearWithValues();
+    CheckInRange(db);
     Check(!orvfuzz::ClosePosted());
     Check(LoadRanking(again, kModeChallenge, play.m_strStage, 0, 0, 0) == 1);
     CheckShape(again);

@@ -55,8 +55,7 @@ bool Prepare() {
     if (!orvfuzz::StartBundledGame()) return false;
     g_bEditorLaunch = 0;
     orvfuzz::UseFrameBudget(kFrameBudget);
-    static playdrive::WindowThread* window = new playdrive::WindowThread(kReplay);
-    (void)window;
+    playdrive::ServeWindowUntilExit(kReplay);
     MarkLiveState();
     return true;
 }

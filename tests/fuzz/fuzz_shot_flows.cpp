@@ -1,17 +1,22 @@
 // Arbitrary bytes as a data file holding a counted list of flows, the way a
-// chara definition holds them; a flying chara of a small stage runs them
-// beside the hero for some frames, each drawn. Whatever shots, swords and
-// summons the flows make, in every formation and movement kind, play and
-// drawing end without touching anything outside what they made, every shot
-// in play stands in exactly one faction list, and every link a chara keeps
-// names a shot still in play.
+// chara definition holds them, read on the loader thread as a stage file's
+// charas are; a flying chara of a small stage runs them beside the hero on
+// the game thread (this one) for some frames, with keys pressed, and is
+// drawn. The frames of the waits the flows start count too, and at the last
+// one the window closes, as a person might close it, which ends any wait.
+// Whatever shots, swords and summons the flows make, in every formation and
+// movement kind, play and drawing end without touching anything outside
+// what they made, every shot in play stands in exactly one faction list,
+// and every link a chara keeps names a shot still in play.
 #include <cstdint>
 #include <set>
 
 #include "fuzz_support.h"
 #include "fuzz_stage_support.h"
+#include "app/requests.h"
 #include "core/record_file.h"
 #include "core/shell_link.h"
+#include "core/timing.h"
 #include "project/flow.h"
 #include "project/stage_info.h"
 #include "stage/game_scene.h"
@@ -21,6 +26,7 @@ namespace {
 
 using orvfuzz::Check;
 
+// Frames of play and of the waits together.
 constexpr int kPlayFrames = 20;
 
 bool Prepare() {
@@ -28,8 +34,16 @@ bool Prepare() {
     orvfuzz::UseMemoryFiles();
     g_StripCR = 1;
     g_bEditorLaunch = 0;
+    // The window has the focus: waits run their frames.
+    g_bActive = 1;
+    orvfuzz::UseFrameBudget(kPlayFrames);
     return true;
 }
+
+struct ResetAfterRun {
+    ~ResetAfterRun() { orvfuzz::ReleaseKeys(); }
+    orvfuzz::ResetStageAfterRun stage;
+};
 
 bool LoadFlows(const char* name, cVector<cFlow>& flows) {
     DataFile* file = OpenDataFile(name);
@@ -97,22 +111,26 @@ void CheckShots(const cGameScene& scene) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = Prepare();
     (void)ready;
-    const orvfuzz::ResetStageAfterRun reset;
+    const ResetAfterRun reset;
     orvfuzz::ServeInput("in.dat", data, size);
     cVector<cFlow> flows;
-    if (!LoadFlows("in.dat", flows)) return 0;
+    if (!orvfuzz::ReadOnLoaderThread([&] { return LoadFlows("in.dat", flows); })) return 0;
     BuildStage(flows);
     g_StageSettings = g_Stage;
     g_HeroDef = g_Stage.m_vChara.At(0);
+    // The clock the stage seeds from, and the time limit's counter, start
+    // alike in every run, and the keys follow from its bytes: a run is
+    // repeated exactly.
+    plat::testing::UseVirtualTime(1000);
+    CountEvery(0, 60);
+    orvfuzz::KeyChooser keys(data, size);
+    orvfuzz::ScriptKeys(keys, kPlayFrames);
     cGameScene scene;
     g_pGameScene = &scene;
     scene.SetStage(0, 1);
     if (!scene.m_bStageReady) return 0;
     scene.m_nState = cGameScene::kStatePlay;
-    for (int i = 0; i < kPlayFrames && scene.m_nState == cGameScene::kStatePlay && !g_Heroes.empty(); ++i) {
-        scene.StatePlay();
-        CheckShots(scene);
-    }
+    orvfuzz::PlayWithinBudget(scene, INT64_MAX, [&scene] { CheckShots(scene); });
     scene.Draw(0, 1, 0, 1);
     return 0;
 }

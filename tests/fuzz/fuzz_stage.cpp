@@ -1,11 +1,12 @@
 // Arbitrary bytes as a stage file, read into the live stage as the loader
-// reads it. Whatever the read leaves, broken file or not, is a stage play
-// can use: palettes of at least two entries, five extra settings, at least
-// one sub-step. A stage that loads must save, load back and save to the
-// same bytes, and a copy must save the same as its source.
+// reads it, on the loader thread. Whatever the read leaves, broken file or
+// not, is a stage play can use: palettes of at least two entries, five extra
+// settings, at least one sub-step. A stage that loads must save, load back
+// and save to the same bytes, and a copy must save the same as its source.
 #include <cstdint>
 #include <string>
 
+#include "fuzz_stage_support.h"
 #include "fuzz_support.h"
 #include "core/shell_link.h"
 #include "project/stage_info.h"
@@ -52,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)ready;
     const ResetAfterRun reset;
     orvfuzz::ServeInput("in.stg4", data, size);
-    bool loaded = g_Stage.LoadFile("in.stg4") == 1;
+    const bool loaded = orvfuzz::ReadOnLoaderThread([] { return g_Stage.LoadFile("in.stg4") == 1; });
     CheckPlayable(g_Stage);
     if (!loaded) return 0;
 

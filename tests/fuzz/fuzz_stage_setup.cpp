@@ -1,5 +1,6 @@
 // Arbitrary bytes as a stage file, played as STAGE FILE plays one with the
-// sample game's databases and settings: a stage that loads and has a hero
+// sample game's databases and settings, read on the loader thread and
+// played on the game thread (this one): a stage that loads and has a hero
 // is set up, drawn and played with keys (walking, jumping, every button)
 // frame by frame, its deaths and retries, messages and pictures that hold
 // the game and wait for the decide key among them, until the stage ends or
@@ -95,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)ready;
     const ResetPlayAfterRun reset;
     orvfuzz::ServeInput("in.stg4", data, size);
-    if (g_Stage.LoadFile("in.stg4") != 1) return 0;
+    if (!orvfuzz::ReadOnLoaderThread([] { return g_Stage.LoadFile("in.stg4") == 1; })) return 0;
     const int hero = g_Stage.FindHero();
     if (hero < 0 || g_Stage.MapCells() > kMaxFuzzCells) return 0;
     g_StageSettings.MakeSettingsCopyOf(g_Stage);

@@ -1,13 +1,15 @@
 // What the fuzz targets that play a stage share: the size of the grids
 // they play, the program-wide stage containers emptied after every run, so
-// no run leaves anything to the next, and play on the game thread with keys
-// and a frame limit: the keys of a run chosen from its bytes, and a close at
-// the last frame of the budget that ends any wait, as a person might close
-// the window.
+// no run leaves anything to the next, a stage file's read on the loader
+// thread, as the player reads every stage file, and play on the game thread
+// with keys and a frame limit: the keys of a run chosen from its bytes, and
+// a close at the last frame of the budget that ends any wait, as a person
+// might close the window.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "app/input_state.h"
@@ -42,6 +44,23 @@ struct ResetStageAfterRun {
     }
 };
 
+// Runs `read` on the loader thread, where the player reads every stage file
+// (with the charas' flows in it) while the asking thread waits; its result.
+inline bool ReadOnLoaderThread(const std::function<bool()>& read) {
+    struct Job {
+        const std::function<bool()>* read;
+        bool result = false;
+    } job{&read};
+    const plat::ThreadProc proc = [](void* arg) -> unsigned {
+        auto* j = static_cast<Job*>(arg);
+        j->result = (*j->read)();
+        return 0;
+    };
+    if (thLoad.Start(proc, &job) != 1) std::abort();
+    thLoad.Wait();
+    return job.result;
+}
+
 // The window the input script's key messages go to.
 inline plat::WindowHandle& BudgetWindow() {
     static plat::WindowHandle window = plat::kNoWindow;
@@ -49,16 +68,18 @@ inline plat::WindowHandle& BudgetWindow() {
 }
 
 // Its close, at the end of the budget, does what the main window's close
-// does to a stage, from whichever thread polled the frame (the game's, or
-// the wait's).
+// does to a stage, from whichever thread polled the frame (the game's, a
+// wait's, or the ranking window's): the stage quits and a modal loop ends.
 inline void CloseAtBudget() {
     plat::Message m;
     bool close = false;
     while (plat::PeekWindowMessage(BudgetWindow(), m)) close = close || m.id == plat::kWmClose;
     if (!close) return;
     RequestStageQuit();
-    if (thPause.Running() && plat::CurrentThreadId() == thPause.ThreadId())
-        plat::PostThreadMessage(plat::CurrentThreadId(), plat::kWmQuit);
+    const plat::ThreadId self = plat::CurrentThreadId();
+    if (self == 0) return;
+    if ((thPause.Running() && self == thPause.ThreadId()) || (thRanking.Running() && self == thRanking.ThreadId()))
+        plat::PostThreadMessage(self, plat::kWmQuit);
 }
 
 // From now on the key messages go to a window of their own, and the input
@@ -131,8 +152,8 @@ inline void ReleaseKeys() {
 // close, the play state left (the stage ended), or `work` charas and shots
 // moved sub-step by sub-step: crowds as heavy as the benchmark stage's are
 // the benchmarks' own, and the fuzzer keeps its pace by playing fewer
-// frames of them.
-inline void PlayWithinBudget(cGameScene& scene, int64_t work) {
+// frames of them. `afterFrame` looks at the scene after each frame.
+inline void PlayWithinBudget(cGameScene& scene, int64_t work, const std::function<void()>& afterFrame = {}) {
     int64_t done = 0;
     for (;;) {
         if (scene.m_nState == cGameScene::kStatePause || scene.m_nState == cGameScene::kStateStart)
@@ -146,6 +167,7 @@ inline void PlayWithinBudget(cGameScene& scene, int64_t work) {
         // would only ask the window to close again, as it does for a person.
         if (scene.m_bQuit) return;
         scene.StatePlay();
+        if (afterFrame) afterFrame();
     }
 }
 

@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 
 #include "core/record_file.h"
 #include "core/shell_link.h"
@@ -23,6 +25,10 @@ namespace orvfuzz {
 inline void Check(bool condition) {
     if (!condition) std::abort();
 }
+
+// Runs `work` on a thread of its own and waits for it: where the player's
+// sound device mixes, or a MIDI stream's callback thread refills it.
+inline void OnThreadOfItsOwn(const std::function<void()>& work) { std::thread(work).join(); }
 
 // Every file read and written from the first call on is in memory
 // (readers of a path not held still look on the disk: the scratch folder).

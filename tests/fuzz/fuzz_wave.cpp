@@ -1,7 +1,9 @@
-// Arbitrary bytes as a wave file: the reader, then a sound slot made of it,
-// played and heard through the null sink. What loads is PCM and no larger
-// than the file; a slot is made exactly when the file loads in a format the
-// mixer plays, and its mix stays within full scale.
+// Arbitrary bytes as a wave file: the reader, then a sound slot made of it
+// on the window's thread (this one), as the start makes them, played there
+// as the window's thread plays a sound asked for, and heard through the null
+// sink, mixed on a thread of its own as the sound device mixes. What loads
+// is PCM and no larger than the file; a slot is made exactly when the file
+// loads in a format the mixer plays, and its mix stays within full scale.
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -62,7 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DS_PlaySound(&slot, 0);
     DS_PlaySound(&slot, 0);
     std::vector<float> mix(static_cast<size_t>(plat::kMixPeriod) * 4);
-    Check(plat::testing::PullMix(mix.data(), plat::kMixPeriod * 2));
+    bool mixed = false;
+    orvfuzz::OnThreadOfItsOwn([&] { mixed = plat::testing::PullMix(mix.data(), plat::kMixPeriod * 2); });
+    Check(mixed);
     for (float v : mix) Check(std::isfinite(v) && v >= -1.0f && v <= 1.0f);
     DS_ReleaseSoundSlot(&slot);
     return 0;

@@ -211,11 +211,16 @@ inline bool SetUpProject() {
 // dialogs cancelled), and takes the stage music by its record as the
 // player's window does. Close requests stay in the window's queue for the
 // caller. Given a replay's path, it answers the replay's open dialog as the
-// player's window does when that file is chosen: it loads it.
+// player's window does when that file is chosen: it loads it. Given a
+// window procedure, every request goes to that procedure instead (the
+// program's own, with its dialogs answered from the script). Run does a
+// piece of work on this thread, as start-up does on the player's window
+// thread before the game thread runs.
 class WindowThread {
 public:
-    explicit WindowThread(std::string replay = {}) {
+    explicit WindowThread(std::string replay = {}, plat::WindowProc serve = nullptr) {
         s_replay = std::move(replay);
+        s_serve = serve;
         m_thread = std::thread([this] {
             plat::SetWindowProc(g_hMainWnd, Proc);
             m_owned = true;
@@ -236,8 +241,21 @@ public:
     WindowThread(const WindowThread&) = delete;
     WindowThread& operator=(const WindowThread&) = delete;
 
+    // Runs `work` on the window's thread; returns when it is done.
+    static void Run(const std::function<void()>& work) {
+        plat::SendWindowMessage(g_hMainWnd, kWmRun, 0, reinterpret_cast<intptr_t>(&work));
+    }
+
 private:
-    static intptr_t Proc(plat::WindowHandle, uint32_t id, uintptr_t wParam, intptr_t lParam) {
+    // Beyond every request number of the program.
+    static constexpr uint32_t kWmRun = plat::kWmUser + 0x3F0;
+
+    static intptr_t Proc(plat::WindowHandle window, uint32_t id, uintptr_t wParam, intptr_t lParam) {
+        if (id == kWmRun) {
+            (*reinterpret_cast<const std::function<void()>*>(lParam))();
+            return 0;
+        }
+        if (s_serve) return s_serve(window, id, wParam, lParam);
         switch (id) {
         case WM_REQ_NAME: g_bNameEntryDone = 1; break;
         case WM_REQ_LOADREPLAY:
@@ -261,10 +279,19 @@ private:
         return 0;
     }
     inline static std::string s_replay;
+    inline static plat::WindowProc s_serve = nullptr;
     std::thread m_thread;
     std::atomic<bool> m_owned = false;
     std::atomic<bool> m_stop = false;
 };
+
+// A window thread for the rest of the process, started by the first call
+// (later calls change nothing). It is ended at the program's exit before the
+// message queues it waits on are gone, which a thread left running would
+// read after they were freed.
+inline void ServeWindowUntilExit(std::string replay = {}, plat::WindowProc serve = nullptr) {
+    static WindowThread thread(std::move(replay), serve);
+}
 
 // The places a drive reached, and the hero as the stage's first frames of
 // play left it: alive, and shown.
