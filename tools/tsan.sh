@@ -37,11 +37,11 @@ if grep -q "unexpected memory mapping\|FATAL: ThreadSanitizer" <<<"$probe"; then
   fi
 fi
 
-# The fuzz targets' replays, the include check and the set-up script's test
-# start no threads of ours.
+# The include check and the set-up script's test start no threads of ours;
+# the fuzz targets' replays do, as the player's threads read and use files.
 status=0
 "${run[@]}" ctest --test-dir "$build" -j "${ORV_TSAN_JOBS:-$(nproc)}" --output-on-failure \
-  -E '^(fuzz_|include_floors$|setup_script$)' ${1:+-R "$1"} || status=1
+  -E '^(include_floors|setup_script)$' ${1:+-R "$1"} || status=1
 
 # One line a distinct report: for a race the first frame of our own code in
 # each of the two accesses, in a fixed order; for other reports their
