@@ -513,7 +513,7 @@ bool SdlBox(std::string_view text, std::string_view caption, uint32_t type, int*
     return true;
 }
 
-// True when the desktop has shown boxes could not be shown this run, with
+// True when the desktop could not show its boxes this run, with
 // why; the first failure writes that once to the report and the terminal.
 bool DesktopCannotShow(std::string* cause, const std::string* sdlError) {
     std::lock_guard<std::mutex> lock(g_desktopMutex);
