@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +29,16 @@ std::atomic<bool> s_loadStopped{false};
 // The file reported bad indexes while it was read, each asking the main
 // window to close: a close that stops the load may be the file's own doing.
 std::atomic<bool> s_loadDamaged{false};
+
+// True the first time this run that the stage file at path is refused for
+// a map that cannot be played. Such a file reads whole, which would have it
+// named again at each choice, so the report names it here, once.
+bool FirstUnplayableMeeting(const std::string& path) {
+    static std::mutex lock;
+    static std::set<std::string> met;
+    std::lock_guard<std::mutex> hold(lock);
+    return met.insert(path).second;
+}
 
 // The first and the last int32 of the file at path, and the byte the last
 // starts at; false when the file cannot be opened or holds less than one.
@@ -175,7 +187,8 @@ int OpenStageFile(const char* name, int numbered, cStageInfo* settings, cCharaDe
     // refused here, so the stage before stays in play.
     if (const std::string why = g_Stage.Unplayable(); !why.empty()) {
         g_Stage = std::move(previous);
-        ReportDataFileBroken(path.c_str(), ("the stage cannot be played: " + why).c_str());
+        if (FirstUnplayableMeeting(path))
+            WriteReport("data file %s is a stage that cannot be played: %s", path.c_str(), why.c_str());
         ErrorPrintf("ステージファイル %s が破損しています！", path.c_str());
         if (refusal == StageRefusal::kClose) PostMainWindowClose();
         return 0;
