@@ -1,6 +1,7 @@
 #include "app/input_state.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -96,32 +97,6 @@ const char* const kDefaultKeyNames[kKeyConfigEntries] = {
 // to its count.
 int EntriesInBlock(const cKeyConfig& c) { return std::clamp(c.m_nEntryCount, 4, kKeyConfigEntries); }
 
-// True when the joystick, as it is now, has the stick position the code
-// names or one of the buttons it masks.
-bool JoyCanPress(const plat::JoyReading& r, int code) {
-    int axesNeeded = 0;
-    if (code == kJoyAxisLeft || code == kJoyAxisRight) axesNeeded = 1;
-    if (code == kJoyAxisUp || code == kJoyAxisDown) axesNeeded = 2;
-    if (axesNeeded && r.axes >= axesNeeded) return true;
-    const int buttons = std::clamp(r.buttonCount, 0, 32);
-    const uint32_t present = buttons == 32 ? 0xFFFFFFFFu : (1u << buttons) - 1;
-    return (static_cast<uint16_t>(code) & present) != 0;
-}
-
-// Why entry i's own key or joystick cannot press it now, so its default key
-// stands in: a direction or button nothing attached could press would lock
-// the menus. `joystick` is this time's reading of the entry's joystick,
-// null when it was not read.
-enum class StandIn { kNone, kNotInBlock, kKeyNotSent, kJoystickAbsent, kJoystickLacks };
-
-StandIn EntryStandIn(const cKeyConfig& c, int i, const plat::JoyReading* joystick) {
-    if (i >= EntriesInBlock(c)) return StandIn::kNotInBlock;
-    const KeyEntry& e = c.m_Entries[i];
-    if (e.m_nDevice == kKeyDeviceKeyboard) return plat::KeyCodeSent(e.m_sCode) ? StandIn::kNone : StandIn::kKeyNotSent;
-    if (!joystick) return StandIn::kJoystickAbsent;
-    return JoyCanPress(*joystick, e.m_sCode) ? StandIn::kNone : StandIn::kJoystickLacks;
-}
-
 // What another tool can have written: a mapping flag of 0 or 1, four to
 // twelve entries, at most the joysticks the poll reads, and each entry in
 // use a key code, or a stick position or buttons of a joystick the poll
@@ -142,30 +117,138 @@ bool KeyConfigUsable(const cKeyConfig& c) {
     return true;
 }
 
-// The default key that may stand in for an entry (one nothing presses
-// now, or one on a joystick, which may be unplugged) must not be a key the
-// block gives to another entry: that key would press both, and the menus
-// take decide before cancel. The reason when one is; empty when none.
-std::string StandInTaken(const cKeyConfig& c) {
+// True when the joystick, as it is now, has the stick position the code
+// names or one of the buttons it masks.
+bool JoyCanPress(const plat::JoyReading& r, int code) {
+    int axesNeeded = 0;
+    if (code == kJoyAxisLeft || code == kJoyAxisRight) axesNeeded = 1;
+    if (code == kJoyAxisUp || code == kJoyAxisDown) axesNeeded = 2;
+    if (axesNeeded && r.axes >= axesNeeded) return true;
+    const int buttons = std::clamp(r.buttonCount, 0, 32);
+    const uint32_t present = buttons == 32 ? 0xFFFFFFFFu : (1u << buttons) - 1;
+    return (static_cast<uint16_t>(code) & present) != 0;
+}
+
+// Keys the player answers itself: Escape quits or asks to, Space pauses a
+// stage, F1 and F2 save a replay, F3 enters a clear in the rankings. An
+// entry on one of them could not be pressed without that happening too.
+bool IsPlayerKey(int vk) {
+    return vk == plat::kVkEscape || vk == plat::kVkSpace || vk == plat::kVkF1 || vk == plat::kVkF2 ||
+           vk == plat::kVkF3;
+}
+
+std::string KeyName(int vk) {
+    if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) return std::string(1, static_cast<char>(vk));
+    if (vk >= plat::kVkF1 && vk <= plat::kVkF12) return "F" + std::to_string(vk - plat::kVkF1 + 1);
+    switch (vk) {
+    case plat::kVkLeft: return "Left";
+    case plat::kVkRight: return "Right";
+    case plat::kVkUp: return "Up";
+    case plat::kVkDown: return "Down";
+    case plat::kVkEscape: return "Escape";
+    case plat::kVkSpace: return "Space";
+    case plat::kVkReturn: return "Enter";
+    case plat::kVkShift: return "Shift";
+    case plat::kVkControl: return "Ctrl";
+    case plat::kVkMenu: return "Alt";
+    case plat::kVkLShift: return "left Shift";
+    case plat::kVkRShift: return "right Shift";
+    case plat::kVkLControl: return "left Ctrl";
+    case plat::kVkRControl: return "right Ctrl";
+    case plat::kVkLMenu: return "left Alt";
+    case plat::kVkRMenu: return "right Alt";
+    default: return "key code " + std::to_string(vk);
+    }
+}
+
+// Why entry i's own key or joystick cannot press it, so its default key
+// stands in: a direction or button that nothing attached could press, or
+// only together with another entry or with what the player itself does on
+// that key, would lock the menus or play.
+enum class StandIn { kNone, kNotInBlock, kKeyNotSent, kPlayerKey, kKeyShared, kJoystickAbsent, kJoystickLacks };
+
+// The readings of joysticks 0..7 this time, null where one was not read;
+// a null table counts every joystick entry as pressed by its joystick.
+using JoyReadings = const plat::JoyReading* const*;
+
+StandIn EntryStandIn(const cKeyConfig& c, int i, JoyReadings joysticks) {
     const int entries = EntriesInBlock(c);
-    for (int i = 0; i < kKeyConfigEntries; ++i) {
-        const KeyEntry& e = c.m_Entries[i];
-        if (i < entries && e.m_nDevice == kKeyDeviceKeyboard && plat::KeyCodeSent(e.m_sCode)) continue;
+    if (i >= entries) return StandIn::kNotInBlock;
+    const KeyEntry& e = c.m_Entries[i];
+    if (e.m_nDevice == kKeyDeviceKeyboard) {
+        if (!plat::KeyCodeSent(e.m_sCode)) return StandIn::kKeyNotSent;
+        if (IsPlayerKey(e.m_sCode)) return StandIn::kPlayerKey;
         for (int j = 0; j < entries; ++j) {
-            const KeyEntry& owner = c.m_Entries[j];
-            const bool taken = owner.m_nDevice == kKeyDeviceKeyboard && owner.m_sCode == kDefaultKeys[i];
-            if (taken && plat::KeyCodeSent(owner.m_sCode))
-                return std::string(kDefaultKeyNames[i]) + ", the default key standing in for " + kEntryNames[i] +
-                       ", is the file's key of " + kEntryNames[j];
+            const KeyEntry& other = c.m_Entries[j];
+            if (j != i && other.m_nDevice == kKeyDeviceKeyboard && plat::KeyCodesShareAKey(other.m_sCode, e.m_sCode))
+                return StandIn::kKeyShared;
         }
+        return StandIn::kNone;
+    }
+    if (!joysticks) return StandIn::kNone;
+    const bool known = e.m_nDevice >= 0 && e.m_nDevice < kKeyDeviceKeyboard;
+    const plat::JoyReading* joystick = known ? joysticks[e.m_nDevice] : nullptr;
+    if (!joystick) return StandIn::kJoystickAbsent;
+    return JoyCanPress(*joystick, e.m_sCode) ? StandIn::kNone : StandIn::kJoystickLacks;
+}
+
+// What stands in for what: each entry's reason; and where the default key
+// standing in for one is another entry's own key (that key would press
+// both, and the menus take decide before cancel), the first such pair:
+// then the default keys stand for every entry.
+struct StandIns {
+    StandIn why[kKeyConfigEntries] = {};
+    int taken = -1;  // the entry whose default key is taken
+    int owner = -1;  // the entry that has that key
+};
+
+StandIns FindStandIns(const cKeyConfig& c, JoyReadings joysticks) {
+    StandIns s;
+    for (int i = 0; i < kKeyConfigEntries; ++i) s.why[i] = EntryStandIn(c, i, joysticks);
+    for (int i = 0; i < kKeyConfigEntries && s.taken < 0; ++i) {
+        if (s.why[i] == StandIn::kNone) continue;
+        for (int j = 0; j < EntriesInBlock(c); ++j) {
+            const KeyEntry& owner = c.m_Entries[j];
+            if (s.why[j] == StandIn::kNone && owner.m_nDevice == kKeyDeviceKeyboard &&
+                plat::KeyCodesShareAKey(owner.m_sCode, kDefaultKeys[i])) {
+                s.taken = i;
+                s.owner = j;
+                break;
+            }
+        }
+    }
+    return s;
+}
+
+// The same stand-ins give the same number; 0 when nothing stands in.
+int64_t StandInsKey(const StandIns& s) {
+    int64_t key = s.taken >= 0 ? 1 : 0;
+    for (const StandIn why : s.why) key = key << 3 | static_cast<int64_t>(why);
+    return key;
+}
+
+std::string StandInReason(const cKeyConfig& c, const StandIns& s, int i) {
+    const KeyEntry& e = c.m_Entries[i];
+    switch (s.why[i]) {
+    case StandIn::kNone: break;
+    case StandIn::kNotInBlock: return "the file has " + std::to_string(c.m_nEntryCount) + " entries";
+    case StandIn::kKeyNotSent: return "no key sends code " + std::to_string(e.m_sCode);
+    case StandIn::kPlayerKey: return "the player keeps " + KeyName(e.m_sCode) + " for itself";
+    case StandIn::kKeyShared: return KeyName(e.m_sCode) + " presses another entry too";
+    case StandIn::kJoystickAbsent: return "joystick " + std::to_string(e.m_nDevice) + " is not attached; until it is";
+    case StandIn::kJoystickLacks: return "joystick " + std::to_string(e.m_nDevice) + " has no such button or stick";
     }
     return {};
 }
 
-// The report line's list of the entries whose default keys stand in when
-// the player starts, those with the same reason together; empty when every
-// entry is pressed by its own key or joystick.
-std::string StandInList(const cKeyConfig& c) {
+// The report line's list of the entries whose default keys stand in, those
+// with the same reason together; empty when every entry is pressed by its
+// own key or joystick.
+std::string StandInList(const cKeyConfig& c, const StandIns& s) {
+    if (s.taken >= 0)
+        return "every entry by its default key, as " + std::string(kDefaultKeyNames[s.taken]) + ", standing in for " +
+               kEntryNames[s.taken] + " (" + StandInReason(c, s, s.taken) + "), is the file's key of " +
+               kEntryNames[s.owner];
     std::string list, entries, reason;
     auto endGroup = [&] {
         if (entries.empty()) return;
@@ -173,22 +256,8 @@ std::string StandInList(const cKeyConfig& c) {
         entries.clear();
     };
     for (int i = 0; i < kKeyConfigEntries; ++i) {
-        const KeyEntry& e = c.m_Entries[i];
-        plat::JoyReading reading;
-        const bool attached = e.m_nDevice >= 0 && e.m_nDevice < kKeyDeviceKeyboard &&
-                              plat::ReadJoystick(static_cast<unsigned>(e.m_nDevice), &reading);
-        std::string why;
-        switch (EntryStandIn(c, i, attached ? &reading : nullptr)) {
-        case StandIn::kNone: continue;
-        case StandIn::kNotInBlock: why = "the file has " + std::to_string(c.m_nEntryCount) + " entries"; break;
-        case StandIn::kKeyNotSent: why = "no key sends code " + std::to_string(e.m_sCode); break;
-        case StandIn::kJoystickAbsent:
-            why = "joystick " + std::to_string(e.m_nDevice) + " is not attached; until it is";
-            break;
-        case StandIn::kJoystickLacks:
-            why = "joystick " + std::to_string(e.m_nDevice) + " has no such button or stick";
-            break;
-        }
+        if (s.why[i] == StandIn::kNone) continue;
+        const std::string why = StandInReason(c, s, i);
         if (why != reason) endGroup();
         reason = why;
         entries += (entries.empty() ? "" : ", ") + std::string(kEntryNames[i]) + " by " + kDefaultKeyNames[i];
@@ -196,6 +265,10 @@ std::string StandInList(const cKeyConfig& c) {
     endGroup();
     return list;
 }
+
+// The stand-ins the report log last told of: those of the start, then each
+// change a poll finds as joysticks come and go.
+std::atomic<int64_t> g_standInsTold{0};
 
 }  // namespace
 
@@ -231,13 +304,25 @@ int LoadKeyConfig(const char* path, cKeyConfig& block) {
         block = read;
         return 1;
     }
-    if (const std::string taken = StandInTaken(read); !taken.empty()) {
+    // A key of the file's that cannot press its entry stands in by its
+    // default key for good: where another entry has that key, the file
+    // could never be played as written.
+    if (const StandIns keys = FindStandIns(read, nullptr); keys.taken >= 0) {
+        const std::string taken = std::string(kDefaultKeyNames[keys.taken]) + ", the default key standing in for " +
+                                  kEntryNames[keys.taken] + ", is the file's key of " + kEntryNames[keys.owner];
         NameUserFileUnused(path, taken.c_str(), instead);
         return 0;
     }
-    if (const std::string list = StandInList(read); !list.empty())
+    // The joysticks are as they are now; the polls tell of each change.
+    plat::JoyReading readings[kKeyDeviceKeyboard];
+    const plat::JoyReading* attached[kKeyDeviceKeyboard] = {};
+    for (int id = 0; id < std::min(read.m_nJoyCount, kKeyDeviceKeyboard); ++id)
+        if (plat::ReadJoystick(static_cast<unsigned>(id), &readings[id])) attached[id] = &readings[id];
+    const StandIns now = FindStandIns(read, attached);
+    if (const std::string list = StandInList(read, now); !list.empty())
         WriteReport("user file %s: the default keys stand in for what nothing attached can press: %s",
                     name.c_str(), list.c_str());
+    g_standInsTold = StandInsKey(now);
     block = read;
     return 1;
 }
@@ -261,16 +346,20 @@ void cInputState::DefaultJoyButtons() {
 }
 
 bool cInputState::TryJoystick(unsigned id, int retry, plat::JoyReading* reading) {
-    if (m_nJoyPresent == 1 || m_nJoyRetry < 1) {
+    return TryJoystick(id, retry, reading, m_nJoyPresent, m_nJoyRetry);
+}
+
+bool cInputState::TryJoystick(unsigned id, int retry, plat::JoyReading* reading, int32_t& present, int32_t& countdown) {
+    if (present == 1 || countdown < 1) {
         if (plat::ReadJoystick(id, reading)) {
-            m_nJoyPresent = 1;
+            present = 1;
             return true;
         }
-        m_nJoyPresent = 0;
-        m_nJoyRetry = RetryPause(retry);
+        present = 0;
+        countdown = RetryPause(retry);
         return false;
     }
-    --m_nJoyRetry;
+    --countdown;
     return false;
 }
 
@@ -327,27 +416,44 @@ int cInputState::PollKeyConfig(int players, int retry, const cKeyConfig& config)
     if (!config.m_nUseMapping) return 0;
     // Counts beyond what the block can hold are cut to it, so a damaged
     // file cannot make the poll read past the entries or the readings.
+    // Each joystick pauses its own reads after a failed one, so one the
+    // file names and nobody plugged in leaves the others to play.
     const int joyCount = std::clamp(config.m_nJoyCount, 0, kMaxMappedJoysticks);
     plat::JoyReading readings[kMaxMappedJoysticks];
-    bool read[kMaxMappedJoysticks] = {};
-    for (int id = 0; id < joyCount; ++id) read[id] = TryJoystick(static_cast<unsigned>(id), retry, &readings[id]);
+    const plat::JoyReading* attached[kKeyDeviceKeyboard] = {};
+    for (int id = 0; id < joyCount; ++id) {
+        const bool read = TryJoystick(static_cast<unsigned>(id), retry, &readings[id], m_nMappedJoyPresent[id],
+                                      m_nMappedJoyRetry[id]);
+        if (read && id < kKeyDeviceKeyboard) attached[id] = &readings[id];
+    }
     if (players < 1) return 1;
+
+    // What stands in follows what is attached now, and the report log hears
+    // of each change once.
+    const StandIns standIns = FindStandIns(config, attached);
+    const int64_t key = StandInsKey(standIns);
+    if (g_standInsTold.exchange(key) != key) {
+        const std::string list = StandInList(config, standIns);
+        if (list.empty())
+            WriteReport("key configuration: every entry is pressed as the file says again");
+        else
+            WriteReport("key configuration: the default keys now stand in for what nothing attached can press: %s",
+                        list.c_str());
+    }
 
     ClearDir();
     int buttons = 0;
     for (int i = 0; i < kKeyConfigEntries; ++i) {
         const KeyEntry& e = config.m_Entries[i];
-        // Device 8 is the keyboard, whatever the joystick count.
-        const bool joystickRead =
-            e.m_nDevice >= 0 && e.m_nDevice < kKeyDeviceKeyboard && e.m_nDevice < joyCount && read[e.m_nDevice];
-        const plat::JoyReading* joystick = joystickRead ? &readings[e.m_nDevice] : nullptr;
         bool pressed = false;
-        if (EntryStandIn(config, i, joystick) != StandIn::kNone)
+        if (standIns.taken >= 0 || standIns.why[i] != StandIn::kNone)
             pressed = plat::KeyDown(kDefaultKeys[i]);
-        else if (joystick)
-            pressed = TestJoyAxis(*joystick, e.m_sCode) || (static_cast<uint16_t>(e.m_sCode) & joystick->buttons) != 0;
-        else
+        else if (e.m_nDevice == kKeyDeviceKeyboard)
             pressed = plat::KeyDown(e.m_sCode);
+        else if (const plat::JoyReading* joystick = e.m_nDevice >= 0 && e.m_nDevice < kKeyDeviceKeyboard
+                                                         ? attached[e.m_nDevice]
+                                                         : nullptr)
+            pressed = TestJoyAxis(*joystick, e.m_sCode) || (static_cast<uint16_t>(e.m_sCode) & joystick->buttons) != 0;
         if (!pressed) continue;
         if (i < 4)
             AddDirection(*this, i);

@@ -51,10 +51,10 @@ static_assert(sizeof(cKeyConfig) == kKeyConfigBytes, "the block is the file's 10
 // Reads the file's 108 bytes (little-endian) into the block; 1 read. 0,
 // the block as it was, when the file cannot be opened, and also (with one
 // report line naming it) when it is a folder, shorter than the block,
-// holds values no key can have, or gives a key that may have to stand in
-// for another entry (below) to an entry of its own. A block read through
-// its entries whose default keys stand in at the start is named in one
-// report line that says which and why.
+// holds values no key can have, or gives a key that has to stand in for
+// another entry (below) to an entry of its own. A block read through its
+// entries whose default keys stand in at the start is named in one report
+// line that says which and why. The file is never written.
 int LoadKeyConfig(const char* path, cKeyConfig& block);
 // Every entry on the keyboard: arrows, then Z X C V A S D F; 12 entries,
 // one joystick, no mapping.
@@ -95,11 +95,15 @@ public:
     int Poll(unsigned joyId, int steps, int retry, const cKeyConfig& config = g_KeyConfig);
     // The poll through the block's entries; 0 at once when the block does
     // not ask for it, else 1. The block holds one player's entries: with
-    // `players` of at least 1 this state is filled from them. Where nothing
-    // attached can press an entry (a button past the block's count, a key
-    // code no key sends, a joystick not read this time or without that
+    // `players` of at least 1 this state is filled from them. Where an
+    // entry cannot be pressed alone by its own key or joystick (a button
+    // past the block's count, a key code no key sends, a key the player
+    // answers itself (Escape, Space, F1, F2, F3), a key the block gives to
+    // another entry too, a joystick not read this time or without that
     // button or stick), the entry's default key stands in, so no direction
-    // or button is ever out of reach.
+    // or button is ever out of reach; where that default key is another
+    // entry's own, the default keys stand for every entry until what is
+    // attached changes. Each change of what stands in is one report line.
     int PollKeyConfig(int players, int retry, const cKeyConfig& config = g_KeyConfig);
     // True when the code names a stick position the reading is at.
     static bool TestJoyAxis(const plat::JoyReading& reading, int code);
@@ -143,11 +147,15 @@ public:
     int16_t m_sJoyButton[kJoyButtons] = {};
     int32_t m_nJoyPresent = 0;
     int32_t m_nJoyRetry = 0;
+    // The mapped poll's present flag and countdown of each joystick.
+    int32_t m_nMappedJoyPresent[kMaxMappedJoysticks] = {};
+    int32_t m_nMappedJoyRetry[kMaxMappedJoysticks] = {};
 
 private:
-    // The shared present flag and countdown: true when the joystick was
-    // read this time.
+    // The plain poll's present flag and countdown: true when the joystick
+    // was read this time.
     bool TryJoystick(unsigned id, int retry, plat::JoyReading* reading);
+    bool TryJoystick(unsigned id, int retry, plat::JoyReading* reading, int32_t& present, int32_t& countdown);
 };
 
 PROGRAM_OBJECT_DECLARE(g_InputStates, cVector<cInputState>);

@@ -413,6 +413,13 @@ bool KeyCodeSent(int vk) {
     return vk > 0 && vk < 256 && sent[static_cast<size_t>(vk)];
 }
 
+bool KeyCodesShareAKey(int a, int b) {
+    if (a == b) return KeyCodeSent(a);
+    for (const ModifierSide& m : kModifierSides)
+        if ((a == m.side && b == m.generic) || (a == m.generic && b == m.side)) return true;
+    return false;
+}
+
 int VirtualKeyFromSdl(int32_t sdlKeycode, int32_t sdlScancode) {
     if (sdlKeycode >= SDLK_a && sdlKeycode <= SDLK_z) return 'A' + (sdlKeycode - SDLK_a);
     if (sdlKeycode >= SDLK_0 && sdlKeycode <= SDLK_9) return '0' + (sdlKeycode - SDLK_0);

@@ -64,6 +64,9 @@ void ClearKeys();
 // True when some key of the keyboard sends the code: one the desktop's key
 // events are turned into. Codes such as 1, 7 or 254 come from no key.
 bool KeyCodeSent(int vk);
+// True when one key sends both codes: the same code some key sends, or a
+// modifier's code of either side with that of its own side.
+bool KeyCodesShareAKey(int a, int b);
 
 // One joystick's position: X and Y in 0..65535 (32767 about the centre),
 // buttons 0..31 as bits; and what the device has: its stick's axes (0, 1

@@ -49,6 +49,23 @@ cKeyConfig MappedDefaults() {
     return c;
 }
 
+// Buttons on two joysticks, and the keys C, V, S and D each moved one
+// entry along, onto buttons 5 to 8.
+cKeyConfig TwoJoysticksAndMovedKeys() {
+    cKeyConfig c = MappedDefaults();
+    const int16_t stick[4] = {kJoyAxisLeft, kJoyAxisRight, kJoyAxisUp, kJoyAxisDown};
+    for (int i = 0; i < 4; ++i) c.m_Entries[i] = KeyEntry{0, stick[i], 0};
+    c.m_Entries[4] = KeyEntry{0, 1, 0};  // decide, cancel: joystick 0's first two buttons
+    c.m_Entries[5] = KeyEntry{0, 2, 0};
+    c.m_Entries[6] = KeyEntry{1, 1, 0};  // buttons 3 and 4 on joystick 1
+    c.m_Entries[7] = KeyEntry{1, 2, 0};
+    const int16_t moved[4] = {'C', 'V', 'S', 'D'};  // buttons 5 to 8, each one entry along
+    for (int i = 0; i < 4; ++i) c.m_Entries[8 + i] = KeyEntry{kKeyDeviceKeyboard, moved[i], 0};
+    c.m_nJoyCount = 2;
+    return c;
+}
+
+
 // ---- menu filters ----
 
 TEST(InputRepeat, HeldDirectionsPassOnTheirFramesOnly) {
@@ -332,6 +349,74 @@ TEST_F(InputTest, DefaultKeysStandInForWhatNothingAttachedPresses) {
     }
 }
 
+// A key that cannot press its entry alone (one the file gives to two
+// entries, or one the player answers itself) leaves the entry to its
+// default key; the key itself presses none of them.
+TEST_F(InputTest, KeysOfTwoEntriesOrThePlayersOwnLeaveTheirEntriesToTheDefaultKeys) {
+    auto key = [](int i, int code) {
+        return [=](cKeyConfig& c) { c.m_Entries[i] = KeyEntry{kKeyDeviceKeyboard, static_cast<int16_t>(code), 0}; };
+    };
+    auto keys = [&](std::vector<std::pair<int, int>> entries) {
+        return [=](cKeyConfig& c) {
+            for (const auto& [i, code] : entries) key(i, code)(c);
+        };
+    };
+    struct Probe {
+        std::vector<int> keys;
+        int dir, buttons;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(cKeyConfig&)> edit;
+        std::vector<Probe> probes;
+    };
+    const Case cases[] = {
+        {"decide and cancel on Q",
+         keys({{4, 'Q'}, {5, 'Q'}}),
+         {{{'Q'}, 0, 0}, {{'Z'}, 0, 1}, {{'X'}, 0, 2}, {{plat::kVkUp}, kDirUp, 0}}},
+        {"decide and cancel on X: X is cancel alone",
+         keys({{4, 'X'}, {5, 'X'}}),
+         {{{'X'}, 0, 2}, {{'Z'}, 0, 1}}},
+        {"up and down on one key",
+         keys({{2, 'I'}, {3, 'I'}}),
+         {{{'I'}, 0, 0}, {{plat::kVkUp}, kDirUp, 0}, {{plat::kVkDown}, kDirDown, 0}}},
+        {"down and decide on K",
+         keys({{3, 'K'}, {4, 'K'}}),
+         {{{'K'}, 0, 0}, {{plat::kVkDown}, kDirDown, 0}, {{'Z'}, 0, 1}}},
+        {"every entry on Q",
+         [&](cKeyConfig& c) {
+             for (int i = 0; i < kKeyConfigEntries; ++i) key(i, 'Q')(c);
+         },
+         {{{'Q'}, 0, 0}, {{plat::kVkLeft, 'Z', 'F'}, kDirLeft, 0x81}, {{plat::kVkRight, 'X'}, kDirRight, 2}}},
+        {"decide on Shift, cancel on left Shift",
+         keys({{4, plat::kVkShift}, {5, plat::kVkLShift}}),
+         {{{plat::kVkShift, plat::kVkLShift}, 0, 0}, {{'Z'}, 0, 1}, {{'X'}, 0, 2}}},
+        {"decide on left Shift, cancel on right Shift: two keys",
+         keys({{4, plat::kVkLShift}, {5, plat::kVkRShift}}),
+         {{{plat::kVkLShift}, 0, 1}, {{plat::kVkRShift}, 0, 2}, {{'Z', 'X'}, 0, 0}}},
+        {"down on Escape", key(3, plat::kVkEscape), {{{plat::kVkEscape}, 0, 0}, {{plat::kVkDown}, kDirDown, 0}}},
+        {"decide on Escape", key(4, plat::kVkEscape), {{{plat::kVkEscape}, 0, 0}, {{'Z'}, 0, 1}}},
+        {"cancel on Escape", key(5, plat::kVkEscape), {{{plat::kVkEscape}, 0, 0}, {{'X'}, 0, 2}}},
+        {"right on Space", key(1, plat::kVkSpace), {{{plat::kVkSpace}, 0, 0}, {{plat::kVkRight}, kDirRight, 0}}},
+        {"fire on F1, jump on F2, button 3 on F3",
+         keys({{4, plat::kVkF1}, {5, plat::kVkF2}, {6, plat::kVkF3}}),
+         {{{plat::kVkF1, plat::kVkF2, plat::kVkF3}, 0, 0}, {{'Z', 'X', 'C'}, 0, 7}}},
+        {"F4 is the file's own", key(4, plat::kVkF4), {{{plat::kVkF4}, 0, 1}, {{'Z'}, 0, 0}}},
+    };
+    for (const Case& c : cases) {
+        cKeyConfig config = MappedDefaults();
+        c.edit(config);
+        for (const Probe& p : c.probes) {
+            SCOPED_TRACE(std::string(c.name) + ", keys " + ::testing::PrintToString(p.keys));
+            HoldKeys(p.keys);
+            cInputState s;
+            EXPECT_EQ(s.PollKeyConfig(1, 60, config), 1);
+            EXPECT_EQ(s.m_sDir, p.dir);
+            EXPECT_EQ(s.m_sButton, p.buttons);
+        }
+    }
+}
+
 // A joystick plugged in takes its entries over from the default keys once
 // it is read, and gives them back as soon as it is pulled out.
 TEST_F(InputTest, AJoystickPluggedInLaterTakesItsEntriesOver) {
@@ -390,21 +475,24 @@ TEST_F(InputTest, EachPollRunsOnlyForItsKindOfBlock) {
     EXPECT_EQ(s.m_sDir, 0);
 }
 
-TEST_F(InputTest, OneFailingJoystickPausesTheReadsOfAll) {
+// A joystick the file names and nobody plugged in pauses its own reads
+// only: the others play on at every poll.
+TEST_F(InputTest, AFailingJoystickPausesOnlyItsOwnReads) {
     cKeyConfig config = MappedDefaults();
     config.m_nJoyCount = 2;
     config.m_Entries[0] = KeyEntry{0, static_cast<int16_t>(kJoyAxisLeft), 0};
+    config.m_Entries[1] = KeyEntry{1, static_cast<int16_t>(kJoyAxisRight), 0};
     pt::SetJoystick(0, Stick(0, 32767));  // joystick 1 is missing
     cInputState s;
     s.PollKeyConfig(1, 60, config);
-    EXPECT_EQ(s.m_sDir, kDirLeft);  // joystick 0 was read before 1 failed
-    // The countdown is shared and counts down once per joystick: 60 polls.
-    for (int i = 2; i <= 61; ++i) {
+    EXPECT_EQ(s.m_sDir, kDirLeft);
+    pt::SetJoystick(1, Stick(65535, 32767));
+    for (int i = 2; i <= 121; ++i) {
         s.PollKeyConfig(1, 60, config);
-        ASSERT_EQ(s.m_sDir, 0) << "poll " << i;
+        ASSERT_EQ(s.m_sDir, kDirLeft) << "poll " << i;
     }
     s.PollKeyConfig(1, 60, config);
-    EXPECT_EQ(s.m_sDir, kDirLeft);
+    EXPECT_EQ(s.m_sDir, kDirLeft | kDirRight);
 }
 
 // ---- histories and sequences ----
@@ -616,6 +704,14 @@ TEST(KeyConfigFile, ShortLongMissingAndHostileFiles) {
     cKeyConfig joyOnCancel = written;
     joyOnCancel.m_Entries[4] = KeyEntry{0, 1, 0};
     joyOnCancel.m_Entries[5].m_sCode = 'Z';
+    // Keys that cannot press their entries alone.
+    cKeyConfig twoOnQ = written;
+    twoOnQ.m_Entries[4].m_sCode = twoOnQ.m_Entries[5].m_sCode = 'Q';
+    cKeyConfig cancelOnEscape = written;
+    cancelOnEscape.m_Entries[5].m_sCode = plat::kVkEscape;
+    cKeyConfig fourUpOnZ = written;  // decide past the count, on Z too
+    fourUpOnZ.m_nEntryCount = 4;
+    fourUpOnZ.m_Entries[2].m_sCode = 'Z';
 
     // A block read whole with values a key can have is taken as it stands;
     // anything else leaves the block as it was, and says why once.
@@ -651,8 +747,18 @@ TEST(KeyConfigFile, ShortLongMissingAndHostileFiles) {
         {"decide on key code 7, not read through the entries", BlockBytes(plainSeven), 1, nullptr},
         {"cancel's default key is decide's", BlockBytes(cancelOnDecide), 0,
          "X, the default key standing in for cancel, is the file's key of decide"},
-        {"decide on a joystick, its default key cancel's", BlockBytes(joyOnCancel), 0,
-         "Z, the default key standing in for decide, is the file's key of cancel"},
+        {"decide on a joystick, its default key cancel's: pressed as written while attached", BlockBytes(joyOnCancel),
+         1, nullptr},
+        {"decide and cancel on Q", BlockBytes(twoOnQ), 1, nullptr,
+         "decide by Z, cancel by X (Q presses another entry too)"},
+        {"cancel on Escape", BlockBytes(cancelOnEscape), 1, nullptr,
+         "cancel by X (the player keeps Escape for itself)"},
+        {"four entries, up on Z and the uncounted decide too", BlockBytes(fourUpOnZ), 0,
+         "Z, the default key standing in for decide, is the file's key of up"},
+        {"two joysticks, one absent, keys moved along: kept as written", BlockBytes(TwoJoysticksAndMovedKeys()), 1,
+         nullptr,
+         "every entry by its default key, as C, standing in for button 3 (joystick 1 is not attached; until it is), "
+         "is the file's key of button 5"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -702,6 +808,76 @@ TEST(KeyConfigFile, ShortLongMissingAndHostileFiles) {
     EXPECT_EQ(s.PollKeyConfig(1, 60, block), 1);  // joystick 0 code 0 everywhere: nothing
     EXPECT_EQ(s.m_sDir, 0);
     pt::ClearJoysticks();
+}
+
+// A file with buttons on two joysticks and keyboard entries that hold the
+// default keys of some of them. With its joysticks attached it is pressed
+// as it says; while one is absent, a default key standing in for one of
+// its entries would be another entry's key, so the default keys stand for
+// every entry until it is back. The report log hears of each change once.
+TEST_F(InputTest, WhatStandsInFollowsTheJoysticksAttachedAtEachPoll) {
+    orvtest::ScopedTempFolder folder;
+    ASSERT_TRUE(plat::MakeFolder("user_data"));
+    ASSERT_EQ(InitReportLog("Report_Game.txt"), 1);
+    const std::string bytes = BlockBytes(TwoJoysticksAndMovedKeys());
+    orvtest::WriteHostFile("user_data/KeyConfig.dat", bytes);
+    pt::SetJoystick(0, kCentred);
+    pt::SetJoystick(1, kCentred);
+    cKeyConfig config{};
+    ASSERT_EQ(LoadKeyConfig("user_data\\KeyConfig.dat", config), 1);
+    EXPECT_EQ(orvtest::Hex(BlockBytes(config)), orvtest::Hex(bytes));
+    cInputState s;
+    auto poll = [&](std::vector<int> keys, JoyReading j0, JoyReading j1) {
+        HoldKeys(keys);
+        pt::SetJoystick(0, j0);
+        pt::SetJoystick(1, j1);
+        s.PollKeyConfig(1, 60, config);
+    };
+    // Attached: as the file says, joystick 1's first button is button 3,
+    // C is button 5, and Z and X are nothing.
+    poll({'C', 'Z', 'X'}, Stick(0, 32767, 2), Stick(32767, 32767, 1));
+    EXPECT_EQ(s.m_sDir, kDirLeft);
+    EXPECT_EQ(s.m_sButton, 0x16);
+    EXPECT_EQ(orvtest::ReadHostFile("Report_Game.txt"), "");
+
+    // Joystick 1 pulled out: C would stand in for button 3 and is button
+    // 5's key, so every entry is its default key, joystick 0's too.
+    pt::RemoveJoystick(1);
+    HoldKeys({'C', 'Z', plat::kVkDown});
+    pt::SetJoystick(0, Stick(0, 32767, 2));
+    s.PollKeyConfig(1, 60, config);
+    EXPECT_EQ(s.m_sDir, kDirDown);
+    EXPECT_EQ(s.m_sButton, 0x05);
+    const std::string fallback =
+        "key configuration: the default keys now stand in for what nothing attached can press: every entry by its "
+        "default key, as C, standing in for button 3 (joystick 1 is not attached; until it is), is the file's key "
+        "of button 5\n";
+    EXPECT_EQ(orvtest::ReadHostFile("Report_Game.txt"), fallback);
+    for (int i = 0; i < 150; ++i) s.PollKeyConfig(1, 60, config);
+    EXPECT_EQ(orvtest::ReadHostFile("Report_Game.txt"), fallback) << "told once";
+
+    // Plugged in again: read at its next try, as the file says once more.
+    HoldKeys({});
+    pt::SetJoystick(0, Stick(32767, 32767, 2));
+    pt::SetJoystick(1, Stick(32767, 32767, 2));
+    int polls = 0;
+    do {
+        s.PollKeyConfig(1, 60, config);
+        ++polls;
+    } while (s.m_sButton != 0x0A && polls < 200);
+    EXPECT_LE(polls, 121);
+    EXPECT_EQ(s.m_sButton, 0x0A) << "cancel by joystick 0's second button, button 4 by joystick 1's";
+    const std::string back = fallback + "key configuration: every entry is pressed as the file says again\n";
+    EXPECT_EQ(orvtest::ReadHostFile("Report_Game.txt"), back);
+
+    // Both gone: the default keys again, told again as more stands in.
+    pt::ClearJoysticks();
+    HoldKeys({'Z', 'X', 'V', plat::kVkRight});
+    s.PollKeyConfig(1, 60, config);
+    EXPECT_EQ(s.m_sDir, kDirRight);
+    EXPECT_EQ(s.m_sButton, 0x0B);
+    EXPECT_EQ(orvtest::ReadHostFile("Report_Game.txt"), back + fallback);
+    EXPECT_EQ(orvtest::ReadHostFile("user_data/KeyConfig.dat"), bytes);
 }
 
 }  // namespace

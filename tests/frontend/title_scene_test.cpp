@@ -805,7 +805,7 @@ TEST_F(TitleTest, TheStageSelectListsTheOpenStagesAndKeepsItsRow) {
     EXPECT_EQ(again.m_nState, cStageSelectScene::kStateMain);
 }
 
-// A key file whose entries nothing attached can press, read as the start
+// A key file whose entries nothing attached can press alone, read as the start
 // reads it, then the title's menu worked with the keys: the cursor goes
 // down and up, decide opens NEW GAME's slot list and cancel closes it. The
 // file is named in one report line either way.
@@ -860,6 +860,49 @@ TEST_F(TitleTest, NoKeyFileLocksTheMenus) {
          "V, button 5 by A, button 6 by S, button 7 by D, button 8 by F (joystick 0 is not attached; until it is)\n"},
         {"decide on the third button of a joystick of two", [](cKeyConfig& c) { c.m_Entries[4] = KeyEntry{0, 4, 0}; },
          twoButtons, plat::kVkUp, plat::kVkDown, 'Z', 'X', ": decide by Z (joystick 0 has no such button or stick)\n"},
+        {"decide and cancel on Q",
+         [&](cKeyConfig& c) {
+             key(4, 'Q')(c);
+             key(5, 'Q')(c);
+         },
+         std::nullopt, plat::kVkUp, plat::kVkDown, 'Z', 'X',
+         ": decide by Z, cancel by X (Q presses another entry too)\n"},
+        {"up and down on I",
+         [&](cKeyConfig& c) {
+             key(2, 'I')(c);
+             key(3, 'I')(c);
+         },
+         std::nullopt, plat::kVkUp, plat::kVkDown, 'Z', 'X',
+         ": up by Up, down by Down (I presses another entry too)\n"},
+        {"down and decide on K",
+         [&](cKeyConfig& c) {
+             key(3, 'K')(c);
+             key(4, 'K')(c);
+         },
+         std::nullopt, plat::kVkUp, plat::kVkDown, 'Z', 'X',
+         ": down by Down, decide by Z (K presses another entry too)\n"},
+        {"every entry on Q",
+         [&](cKeyConfig& c) {
+             for (int i = 0; i < kKeyConfigEntries; ++i) key(i, 'Q')(c);
+         },
+         std::nullopt, plat::kVkUp, plat::kVkDown, 'Z', 'X',
+         ": left by Left, right by Right, up by Up, down by Down, decide by Z, cancel by X, button 3 by C, button 4 by "
+         "V, button 5 by A, button 6 by S, button 7 by D, button 8 by F (Q presses another entry too)\n"},
+        {"down, decide and cancel on Escape",
+         [&](cKeyConfig& c) {
+             for (int i : {3, 4, 5}) key(i, plat::kVkEscape)(c);
+         },
+         std::nullopt, plat::kVkUp, plat::kVkDown, 'Z', 'X',
+         ": down by Down, decide by Z, cancel by X (the player keeps Escape for itself)\n"},
+        {"right on Space", key(1, plat::kVkSpace), std::nullopt, plat::kVkUp, plat::kVkDown, 'Z', 'X',
+         ": right by Right (the player keeps Space for itself)\n"},
+        {"fire and jump on F1",
+         [&](cKeyConfig& c) {
+             key(4, plat::kVkF1)(c);
+             key(5, plat::kVkF1)(c);
+         },
+         std::nullopt, plat::kVkUp, plat::kVkDown, 'Z', 'X',
+         ": decide by Z, cancel by X (the player keeps F1 for itself)\n"},
         {"cancel on code 7, its X decide's key: not used",
          [&](cKeyConfig& c) {
              key(4, 'X')(c);
@@ -915,6 +958,103 @@ TEST_F(TitleTest, NoKeyFileLocksTheMenus) {
     }
     plat::ClearKeys();
     plat::testing::ClearJoysticks();
+    DefaultKeyConfig(g_KeyConfig);
+}
+
+// A key file with buttons on two joysticks and the keys C, V, S and D
+// moved along one entry, read as the start reads it: with both joysticks
+// attached the title's menu is worked by them as the file says; without
+// them the default keys work it, and the report log tells of each change.
+TEST_F(TitleTest, AKeyFileOfTwoJoysticksWorksTheMenusWithThemAndWithout) {
+    cKeyConfig file{};
+    DefaultKeyConfig(file);
+    file.m_nUseMapping = 1;
+    file.m_nJoyCount = 2;
+    const int16_t stick[4] = {kJoyAxisLeft, kJoyAxisRight, kJoyAxisUp, kJoyAxisDown};
+    for (int i = 0; i < 4; ++i) file.m_Entries[i] = KeyEntry{0, stick[i], 0};
+    file.m_Entries[4] = KeyEntry{0, 1, 0};
+    file.m_Entries[5] = KeyEntry{1, 1, 0};
+    file.m_Entries[6] = KeyEntry{1, 2, 0};
+    file.m_Entries[7] = KeyEntry{0, 2, 0};
+    const int16_t moved[4] = {'C', 'V', 'S', 'D'};
+    for (int i = 0; i < 4; ++i) file.m_Entries[8 + i] = KeyEntry{kKeyDeviceKeyboard, moved[i], 0};
+    const std::string bytes(reinterpret_cast<const char*>(&file), sizeof file);
+    EnableMenu({});
+    std::filesystem::create_directories("user_data");
+    orvtest::WriteHostFile("user_data/KeyConfig.dat", bytes);
+    plat::testing::SetJoystick(0, plat::JoyReading{});
+    plat::testing::SetJoystick(1, plat::JoyReading{});
+    ASSERT_EQ(InitReportLog("Report_Game.txt"), 1);
+    ASSERT_EQ(LoadKeyConfig("user_data\\KeyConfig.dat", g_KeyConfig), 1);
+    g_InputStates.At(0) = cInputState();
+
+    // An input is a key, or a joystick's stick or buttons.
+    struct Input {
+        int vk = 0;
+        unsigned joystick = 0;
+        plat::JoyReading reading;
+    };
+    const auto key = [](int vk) { return Input{vk, 0, plat::JoyReading{}}; };
+    const auto stickY = [](unsigned y) {
+        plat::JoyReading r;
+        r.y = y;
+        return Input{0, 0, r};
+    };
+    const auto button = [](unsigned joystick, uint32_t buttons) {
+        plat::JoyReading r;
+        r.buttons = buttons;
+        return Input{0, joystick, r};
+    };
+    cTitleScene scene;
+    bool attached = true;
+    auto frame = [&](const Input* in) {
+        plat::ClearKeys();
+        if (attached) {
+            plat::testing::SetJoystick(0, plat::JoyReading{});
+            plat::testing::SetJoystick(1, plat::JoyReading{});
+        }
+        if (in && in->vk) plat::SetKeyDown(in->vk, true);
+        if (in && !in->vk) plat::testing::SetJoystick(in->joystick, in->reading);
+        g_SceneMgr.PollInput(g_InputStates);
+        scene.Frame();
+    };
+    auto press = [&](const Input& in) {
+        frame(&in);
+        frame(nullptr);
+    };
+    auto workTheMenu = [&](const Input& up, const Input& down, const Input& decide, const Input& cancel) {
+        press(down);
+        EXPECT_EQ(g_CursorStack.Current().row, 1);
+        press(up);
+        EXPECT_EQ(g_CursorStack.Current().row, 0);
+        press(decide);
+        EXPECT_EQ(scene.m_nState, cTitleScene::kStateNewGameSlots);
+        press(cancel);
+        EXPECT_EQ(scene.m_nState, cTitleScene::kStateMain);
+    };
+    for (int i = 0; i < 4 && scene.m_nState != cTitleScene::kStateMain; ++i) frame(nullptr);
+    ASSERT_EQ(scene.m_nState, cTitleScene::kStateMain);
+    {
+        SCOPED_TRACE("both joysticks attached");
+        workTheMenu(stickY(0), stickY(65535), button(0, 1), button(1, 1));
+        // Z and X are nothing of the file's; C is its button 5.
+        press(key('Z'));
+        EXPECT_EQ(scene.m_nState, cTitleScene::kStateMain);
+        EXPECT_EQ(orvtest::ReadHostFile("Report_Game.txt"), "");
+    }
+    {
+        SCOPED_TRACE("without them");
+        attached = false;
+        plat::testing::ClearJoysticks();
+        workTheMenu(key(plat::kVkUp), key(plat::kVkDown), key('Z'), key('X'));
+        const std::string log = orvtest::ReadHostFile("Report_Game.txt");
+        EXPECT_EQ(log,
+                  "key configuration: the default keys now stand in for what nothing attached can press: every entry "
+                  "by its default key, as C, standing in for button 3 (joystick 1 is not attached; until it is), is "
+                  "the file's key of button 5\n");
+    }
+    EXPECT_EQ(orvtest::ReadHostFile("user_data/KeyConfig.dat"), bytes);
+    plat::ClearKeys();
     DefaultKeyConfig(g_KeyConfig);
 }
 

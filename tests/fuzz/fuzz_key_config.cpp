@@ -66,8 +66,9 @@ int EntriesPressed(const cKeyConfig& block) {
 
 // A loaded block locks nothing: with no joystick attached, and with every
 // joystick it can name attached, each direction and button is pressed by
-// some key or joystick input alone. This asks what each input could press,
-// not how play goes, so it sets them on this thread, quickly.
+// some joystick input, or by some key that presses nothing else and that
+// the player does not answer itself. This asks what each input could
+// press, not how play goes, so it sets them on this thread, quickly.
 void CheckNothingLocked(const cKeyConfig& block) {
     constexpr int kAll = (1 << kKeyConfigEntries) - 1;
     for (bool joysticks : {false, true}) {
@@ -77,9 +78,12 @@ void CheckNothingLocked(const cKeyConfig& block) {
         int reached = EntriesPressed(block);
         Check(reached == 0);
         for (int vk = 1; vk < 256 && reached != kAll; ++vk) {
-            if (!plat::KeyCodeSent(vk)) continue;
+            const bool playersOwn =
+                vk == plat::kVkEscape || vk == plat::kVkSpace || (vk >= plat::kVkF1 && vk <= plat::kVkF3);
+            if (!plat::KeyCodeSent(vk) || playersOwn) continue;
             plat::SetKeyDown(vk, true);
-            reached |= EntriesPressed(block);
+            const int pressed = EntriesPressed(block);
+            if ((pressed & (pressed - 1)) == 0) reached |= pressed;
             plat::SetKeyDown(vk, false);
         }
         for (unsigned id = 0; joysticks && id < kKeyDeviceKeyboard && reached != kAll; ++id) {

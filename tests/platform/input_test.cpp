@@ -114,20 +114,33 @@ TEST(SdlKeys, TranslationToVirtualKeys) {
 
 // The codes a key file may name are exactly those some key event sets:
 // every scan code, with a key code of no letter or digit and with a
-// letter's.
+// letter's; and two codes share a key exactly when one event sets both.
 TEST(SdlKeys, TheCodesSomeKeySendsAreThoseItsEventsSet) {
     std::vector<bool> set(256);
+    std::vector<std::vector<bool>> together(256, std::vector<bool>(256));
     for (int sc = 0; sc < SDL_NUM_SCANCODES; ++sc) {
         const auto scancode = static_cast<SDL_Scancode>(sc);
         for (SDL_Keycode sym : {static_cast<SDL_Keycode>(SDL_SCANCODE_TO_KEYCODE(scancode)), SDL_Keycode{SDLK_q}}) {
             plat::ClearKeys();
             plat::HandleSdlEvent(KeyEvent(true, sym, scancode));
+            std::vector<size_t> down;
             for (int vk = 0; vk < 256; ++vk)
-                if (plat::KeyDown(vk)) set[static_cast<size_t>(vk)] = true;
+                if (plat::KeyDown(vk)) down.push_back(static_cast<size_t>(vk));
+            for (size_t a : down) {
+                set[a] = true;
+                for (size_t b : down) together[a][b] = true;
+            }
         }
     }
     plat::ClearKeys();
     for (int vk = 0; vk < 256; ++vk) EXPECT_EQ(plat::KeyCodeSent(vk), set[static_cast<size_t>(vk)]) << vk;
+    for (int a = 0; a < 256; ++a)
+        for (int b = 0; b < 256; ++b)
+            EXPECT_EQ(plat::KeyCodesShareAKey(a, b), together[static_cast<size_t>(a)][static_cast<size_t>(b)])
+                << a << " and " << b;
+    EXPECT_FALSE(plat::KeyCodesShareAKey(7, 7));
+    EXPECT_FALSE(plat::KeyCodesShareAKey(-1, -1));
+    EXPECT_FALSE(plat::KeyCodesShareAKey(0x10000 + 'Z', 'Z'));
     for (int vk : {1, 7, 254, 0, 255, -1, 256, 0x10000 + 'Z'}) EXPECT_FALSE(plat::KeyCodeSent(vk)) << vk;
     for (int vk : {int{'Z'}, int{'X'}, int{'0'}, plat::kVkLeft, plat::kVkReturn, plat::kVkShift, plat::kVkLShift,
                    plat::kVkRMenu, 0xE2})
@@ -142,15 +155,40 @@ TEST(SdlKeys, EventsSetTheTableAndFocusLossReleases) {
     EXPECT_FALSE(plat::KeyDown('X'));
     EXPECT_TRUE(plat::KeyDown(plat::kVkUp));
 
-    // Both Shifts down, one let go: the generic Shift stays down.
-    plat::HandleSdlEvent(KeyEvent(true, SDLK_LSHIFT, SDL_SCANCODE_LSHIFT));
-    plat::HandleSdlEvent(KeyEvent(true, SDLK_RSHIFT, SDL_SCANCODE_RSHIFT));
-    plat::HandleSdlEvent(KeyEvent(false, SDLK_LSHIFT, SDL_SCANCODE_LSHIFT));
-    EXPECT_TRUE(plat::KeyDown(plat::kVkShift));
-    EXPECT_TRUE(plat::KeyDown(plat::kVkRShift));
-    EXPECT_FALSE(plat::KeyDown(plat::kVkLShift));
-    plat::HandleSdlEvent(KeyEvent(false, SDLK_RSHIFT, SDL_SCANCODE_RSHIFT));
-    EXPECT_FALSE(plat::KeyDown(plat::kVkShift));
+    // Both sides of a modifier down, either let go first: the generic code
+    // stays down until the other is let go too.
+    struct Side {
+        SDL_Keycode sym;
+        SDL_Scancode scancode;
+        int vk;
+    };
+    const struct {
+        int generic;
+        Side sides[2];
+    } modifiers[] = {
+        {plat::kVkShift,
+         {{SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, plat::kVkLShift}, {SDLK_RSHIFT, SDL_SCANCODE_RSHIFT, plat::kVkRShift}}},
+        {plat::kVkControl,
+         {{SDLK_LCTRL, SDL_SCANCODE_LCTRL, plat::kVkLControl}, {SDLK_RCTRL, SDL_SCANCODE_RCTRL, plat::kVkRControl}}},
+        {plat::kVkMenu,
+         {{SDLK_LALT, SDL_SCANCODE_LALT, plat::kVkLMenu}, {SDLK_RALT, SDL_SCANCODE_RALT, plat::kVkRMenu}}},
+    };
+    for (const auto& m : modifiers) {
+        for (int first = 0; first < 2; ++first) {
+            const Side& gone = m.sides[first];
+            const Side& held = m.sides[1 - first];
+            SCOPED_TRACE(gone.vk);
+            plat::HandleSdlEvent(KeyEvent(true, held.sym, held.scancode));
+            plat::HandleSdlEvent(KeyEvent(true, gone.sym, gone.scancode));
+            plat::HandleSdlEvent(KeyEvent(false, gone.sym, gone.scancode));
+            EXPECT_TRUE(plat::KeyDown(m.generic));
+            EXPECT_TRUE(plat::KeyDown(held.vk));
+            EXPECT_FALSE(plat::KeyDown(gone.vk));
+            plat::HandleSdlEvent(KeyEvent(false, held.sym, held.scancode));
+            EXPECT_FALSE(plat::KeyDown(m.generic));
+            EXPECT_FALSE(plat::KeyDown(held.vk));
+        }
+    }
 
     plat::HandleSdlEvent(KeyEvent(true, SDLK_LALT, SDL_SCANCODE_LALT));
     SDL_Event focus{};
