@@ -425,19 +425,25 @@ void RunWindowLoop() {
 // How long a restart waits for the ended copy to let go of the lock.
 constexpr uint32_t kTakeOverWaitMs = 5000;
 
-// The copy that runs holds the instance lock. With another copy running,
-// the user is asked whether to restart; the question's default is no, so a
-// run that nobody answers ends and leaves the other copy alone. The status
-// to end with, or -1 to go on.
-int SingleInstance() {
-    int other = 0;
-    switch (plat::AcquireInstanceLock(kInstanceName, &other)) {
-    case plat::InstanceLock::Acquired: return -1;
-    case plat::InstanceLock::Failed:
-        WriteReport("the instance lock cannot be made in the user's own runtime folder: running unguarded");
-        return -1;
-    case plat::InstanceLock::HeldByOther: break;
+// The run's own log, begun afresh; false, said on standard error, when it
+// cannot be made.
+bool StartOwnLog(const char* reportPath) {
+    if (!InitReportLog(reportPath)) {
+        // Without a log nothing later could say what went wrong.
+        std::fprintf(stderr, "player: cannot create the report log Report_Game.txt in the current folder: %s\n",
+                     std::strerror(errno));
+        return false;
     }
+    WriteReport("App : ver %d", g_DataVersion);
+    return true;
+}
+
+// Another copy holds the instance lock: the user is asked whether to
+// restart; the question's default is no, so a run that nobody answers ends
+// and leaves the other copy alone. Until this copy has the lock its lines
+// go after those of the running copy's log. The status to end with, or -1
+// to go on.
+int AskToRestart(int other, const char* reportPath) {
     const int answer = plat::ShowMessageBox(
         "既に起動しています。\n実行中のプログラムを閉じて再起動しますか？\n\nWould you like to restart the game?",
         "二重起動", plat::kMbYesNo | plat::kMbDefButton2);
@@ -447,7 +453,15 @@ int SingleInstance() {
         return 0;
     }
     const plat::TakeOver takeOver = plat::TakeOverInstanceLock(kInstanceName, kTakeOverWaitMs);
-    if (takeOver == plat::TakeOver::Taken) return -1;
+    if (takeOver == plat::TakeOver::Taken) {
+        // The ended copy has let go: the log is this copy's from here.
+        if (!StartOwnLog(reportPath)) {
+            plat::ReleaseInstanceLock();
+            return 1;
+        }
+        WriteSystemReport();
+        return -1;
+    }
     plat::ShowMessageBox("プログラムの終了に失敗しました。", "二重起動", plat::kMbOk);
     const char* why = takeOver == plat::TakeOver::NotThisProgram
                           ? "it is not this player working in this folder, so it was left alone"
@@ -455,6 +469,44 @@ int SingleInstance() {
     WriteReport("the running copy (process %d) could not be replaced: %s", other, why);
     std::fprintf(stderr, "player: the running copy (process %d) could not be replaced: %s\n", other, why);
     return 1;
+}
+
+// The copy that runs holds the instance lock, taken (or found held) before
+// the log is opened, so that a second start never empties the running
+// copy's log. The status to end with, or -1 to go on.
+int StartRun(const char* reportPath) {
+    int other = 0;
+    const plat::InstanceLock lock = plat::AcquireInstanceLock(kInstanceName, &other);
+    const bool held = lock == plat::InstanceLock::HeldByOther;
+    if (held) {
+        if (!JoinReportLog(reportPath)) {
+            std::fprintf(stderr, "player: cannot write to the report log Report_Game.txt in the current folder: %s\n",
+                         std::strerror(errno));
+            return 1;
+        }
+    } else if (!StartOwnLog(reportPath)) {
+        plat::ReleaseInstanceLock();
+        return 1;
+    }
+    if (lock == plat::InstanceLock::Failed)
+        WriteReport("the instance lock cannot be made in the user's own runtime folder: running unguarded");
+    // A display that is named but does not answer would leave a program
+    // nobody sees holding the lock; only an unseen driver asked for by
+    // name runs so.
+    std::string why;
+    if (!plat::DesktopVideoOpens(&why)) {
+        const std::string text = "the display cannot be opened (" + why +
+                                 "); start it with --headless or ORV_HEADLESS=1 to run without a window";
+        WriteReport("%s", text.c_str());
+        std::fprintf(stderr, "player: %s\n", text.c_str());
+        plat::ReleaseInstanceLock();
+        return 1;
+    }
+    if (!held) {
+        WriteSystemReport();
+        return -1;
+    }
+    return AskToRestart(other, reportPath);
 }
 
 int RunPlayer(int argc, char** argv) {
@@ -475,17 +527,8 @@ int RunPlayer(int argc, char** argv) {
     InitDebugLog(false, "EC_Game.txt");
     char reportPath[kMaxPath] = "Report_Game.txt";
     MakeAbsolutePath(reportPath);
-    if (!InitReportLog(reportPath)) {
-        // Without a log nothing later could say what went wrong.
-        std::fprintf(stderr, "player: cannot create the report log Report_Game.txt in the current folder: %s\n",
-                     std::strerror(errno));
-        return 1;
-    }
-    WriteReport("App : ver %d", g_DataVersion);
-    WriteSystemReport();
-
     g_bEditorLaunch = commandLine.editorLaunch ? 1 : 0;
-    if (const int status = SingleInstance(); status >= 0) return status;
+    if (const int status = StartRun(reportPath); status >= 0) return status;
     if (!g_MainWnd.Create()) {
         ErrorBox("ウインドウが生成出来ません！");
         plat::ReleaseInstanceLock();

@@ -56,9 +56,11 @@ int WriteBoth(const std::string& text) {
 
 }  // namespace
 
-int InitReportLog(const char* path) {
+namespace {
+
+int StartReportLog(const char* path, const char* mode) {
     if (!path) return 0;
-    FILE* f = plat::OpenFile(path, "wb");
+    FILE* f = plat::OpenFile(path, mode);
     if (!f) return 0;
     std::fclose(f);
     {
@@ -70,6 +72,12 @@ int InitReportLog(const char* path) {
     plat::SetBoxReport([](const char* line) { WriteReportText(line); });
     return 1;
 }
+
+}  // namespace
+
+int InitReportLog(const char* path) { return StartReportLog(path, "wb"); }
+
+int JoinReportLog(const char* path) { return StartReportLog(path, "ab"); }
 
 const std::string& ReportLogPath() { return g_reportPath; }
 

@@ -13,6 +13,10 @@
 // the platform layer's lines on message boxes go to it from then on. 1, or
 // 0 when the file cannot be created.
 int InitReportLog(const char* path);
+// As InitReportLog, but the lines already there stay and new ones follow
+// them (the file is made when missing): a copy that finds another running
+// adds to that copy's log instead of emptying it.
+int JoinReportLog(const char* path);
 // The remembered path ("" before InitReportLog).
 const std::string& ReportLogPath();
 

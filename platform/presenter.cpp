@@ -4,10 +4,12 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/bitmap.h"
 #include "platform/clock.h"
@@ -269,6 +271,60 @@ bool WriteLastFramePng(const char* hostPath) {
     int width = 0, height = 0;
     if (!LastPresentedFrame(&argb, &width, &height)) return false;
     return WritePng(hostPath, argb.data(), width, height);
+}
+
+namespace {
+
+bool ShowsNothing(const char* driver) {
+    return !driver || SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0;
+}
+
+// SDL's words on one driver, asked for alone.
+std::string DriverWords(const char* driver) {
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver, SDL_HINT_OVERRIDE);
+    SDL_ClearError();
+    std::string words;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+        // Answering now after all: nothing to say but its name.
+        words = std::string("opens on ") + driver;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    } else {
+        words = SDL_GetError();
+    }
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    return words;
+}
+
+}  // namespace
+
+bool DesktopVideoOpens(std::string* why) {
+    if (Headless() || DesktopUnseen()) return true;
+    SDL_ClearError();
+    std::string words;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const bool shows = !ShowsNothing(driver);
+        const std::string taken = driver ? driver : "";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (shows) return true;
+        words = "SDL fell back to its " + taken + " driver, which shows nothing";
+    } else {
+        words = SDL_GetError();
+    }
+    // Each display named, tried alone, says in SDL's words what failed.
+    std::string tried;
+    for (const auto& [variable, driver] : {std::pair{"DISPLAY", "x11"}, std::pair{"WAYLAND_DISPLAY", "wayland"}}) {
+        const char* value = std::getenv(variable);
+        if (!value || !*value) continue;
+        if (!tried.empty()) tried += "; ";
+        tried += std::string(variable) + "=" + value + ": " + DriverWords(driver);
+    }
+    if (const char* asked = std::getenv("SDL_VIDEODRIVER"); asked && *asked) {
+        if (!tried.empty()) tried += "; ";
+        tried += std::string("SDL_VIDEODRIVER=") + asked + ": " + words;
+    }
+    if (why) *why = tried.empty() ? words : tried;
+    return false;
 }
 
 bool OpenFrameWindow(const char* title, int width, int height, bool fullScreen) {

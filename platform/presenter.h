@@ -5,6 +5,7 @@
 // are only kept, for tests and for files.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/picture.h"
@@ -23,6 +24,12 @@ uint64_t PresentedFrameCount();
 // The newest frame as a PNG file (host path); false before the first frame
 // or on a write error.
 bool WriteLastFramePng(const char* hostPath);
+
+// On the desktop, whether its video opens on a driver that shows something.
+// SDL falls back to a driver that shows nothing when no display answers;
+// only the unseen drivers asked for by name (run_mode.h) may run so. False
+// with why: the displays tried and SDL's words. True headless.
+bool DesktopVideoOpens(std::string* why);
 
 // The frame window, made, pumped and closed on the window's thread. The
 // title is Shift-JIS. Full screen is a desktop-size window showing the

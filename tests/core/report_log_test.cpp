@@ -39,6 +39,19 @@ TEST_F(ReportLogTest, LinesAreAppendedExactlyAsFormatted) {
     EXPECT_EQ(ReadHostFile("Report_Game.txt"), "App : ver 901\n50%d\nrate 50%\nエラー %s\n");
 }
 
+// A copy that finds another running adds to that copy's log.
+TEST_F(ReportLogTest, JoinedLogKeepsItsLinesAndTakesNewOnes) {
+    orvtest::WriteHostFile("Report_Game.txt", "Sound : of the running copy\n");
+    ASSERT_EQ(JoinReportLog("Report_Game.txt"), 1);
+    EXPECT_EQ(WriteReport("another copy is running"), 1);
+    EXPECT_EQ(ReadHostFile("Report_Game.txt"), "Sound : of the running copy\nanother copy is running\n");
+    std::remove("Report_Game.txt");
+    ASSERT_EQ(JoinReportLog("Report_Game.txt"), 1);  // none there: begun
+    EXPECT_EQ(WriteReport("line"), 1);
+    EXPECT_EQ(ReadHostFile("Report_Game.txt"), "line\n");
+    EXPECT_EQ(JoinReportLog("no_such_folder\\Report_Game.txt"), 0);
+}
+
 // Threads write at once (the loader's bad indexes, the window's own lines):
 // every line arrives whole, none over another.
 TEST_F(ReportLogTest, LinesOfThreadsWritingAtOnceStayWhole) {
