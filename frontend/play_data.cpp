@@ -13,6 +13,7 @@
 #include "core/text.h"
 #include "frontend/ranking.h"
 #include "frontend/scene_mgr.h"
+#include "frontend/world_map_scene.h"
 #include "gfx/font.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
@@ -425,12 +426,14 @@ int cPlayData::GetStageScore(const std::string& key) const {
     return 0;
 }
 
-void cPlayData::CalcTotalScore() {
+void cPlayData::CalcTotalScore() { m_nBestTotal = TotalScoreOnMap(); }
+
+int32_t cPlayData::TotalScoreOnMap() const {
     int64_t total = 0;
     for (const cStageClearRecord& record : m_vClear)
         if (g_WorldMap.FindPointByStage(record.m_strPath, record.m_nKeyed, record.m_nKeyA, record.m_nKeyB))
             total += record.m_nScore;
-    m_nBestTotal = SaturateInt(total);
+    return SaturateInt(total);
 }
 
 void cPlayData::StepRankingType(int playMode, int step) {
@@ -598,7 +601,30 @@ int cPlayData::LoadFromSlot(int slot) {
     if (LoadUserFile(loaded, path.c_str(), nullptr, "the slot is not loaded; the file is left as it is") != 1) return 0;
     TakeLoaded(loaded);
     LivesForMode(*this, kModeStory);
+    KeepMapPlaceReachable(path.c_str());
     return 1;
+}
+
+void cPlayData::KeepMapPlaceReachable(const char* path) {
+    const WorldMapReach reach(g_WorldMap, *this);
+    if (!reach.Reaches(m_nMapX, m_nMapY)) {
+        // A place no road leads to would hold the hero there for good: he
+        // goes back to the last stage he entered, or to the start.
+        int x = reach.m_nStartX;
+        int y = reach.m_nStartY;
+        reach.FindStageCell(m_nStageNo, x, y);
+        WriteReport("user file %s: the hero's world-map place (%d, %d) cannot be reached from the map's start with "
+                    "the roads the slot has open: he stands on (%d, %d); the file is left as it is until the next "
+                    "save",
+                    path, m_nMapX, m_nMapY, x, y);
+        m_nMapX = x;
+        m_nMapY = y;
+    }
+    // The cell a stage left without its clear goes back to.
+    if (!reach.Reaches(m_nRetreatX, m_nRetreatY)) {
+        m_nRetreatX = m_nMapX;
+        m_nRetreatY = m_nMapY;
+    }
 }
 
 int cPlayData::LoadChallenge() {

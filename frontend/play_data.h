@@ -79,6 +79,8 @@ public:
     int GetStageScore(const std::string& key) const;
     // m_nBestTotal from the records of stages still on the world map.
     void CalcTotalScore();
+    // That total, the record left as it is.
+    int32_t TotalScoreOnMap() const;
     // An after-clear action of the world map: the story starts another lap,
     // with every stage to be cleared again from the map's start.
     void ResetProgress();
@@ -172,6 +174,10 @@ public:
 
 private:
     void KeepValuesInRange();
+    // A loaded slot's hero on a world-map cell he can walk to from the map's
+    // start with the roads the slot has open; the file at `path` is named
+    // in the report log when he is moved.
+    void KeepMapPlaceReachable(const char* path);
 };
 
 PROGRAM_OBJECT_DECLARE(g_PlayData, cPlayData);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iterator>
 #include <memory>
+#include <vector>
 
 #include "app/input_state.h"
 #include "app/requests.h"
@@ -65,8 +66,10 @@ bool TileBlocks(const cWorldMap& map, int x, int y) {
 
 bool CompareLinkValue(int op, int32_t v, int32_t d) { return CompareByOp(v, d, op); }
 
-bool LinkConditionHolds(const cWorldLink& link) {
-    const cPlayData& play = g_PlayData;
+namespace {
+
+// A link's conditions against `play`, with `bestTotal` as its total score.
+bool LinkHolds(const cWorldLink& link, const cPlayData& play, int32_t bestTotal) {
     if (link.m_nRequiredFlag > 0 &&
         (link.m_nRequiredFlag >= play.m_vProgress.Size() || !play.m_vProgress[static_cast<size_t>(link.m_nRequiredFlag)]))
         return false;
@@ -76,7 +79,31 @@ bool LinkConditionHolds(const cWorldLink& link) {
         if (!CompareLinkValue(link.m_nOperator, play.m_vVar[static_cast<size_t>(n)], link.m_nCompareValue))
             return false;
     }
-    return play.m_nBestTotal >= link.m_nScoreThreshold;
+    return bestTotal >= link.m_nScoreThreshold;
+}
+
+const cWorldLink* ActiveLink(const cWorldPoint& point, const cPlayData& play, int32_t bestTotal) {
+    for (const cWorldLink& link : point.m_vLink)
+        if (LinkHolds(link, play, bestTotal)) return &link;
+    return nullptr;
+}
+
+int LinkCleared(const cWorldLink& link, const cPlayData& play) {
+    const cVector<int32_t>& progress = play.m_vProgress;
+    return link.m_nStageNo >= 0 && link.m_nStageNo < progress.Size() &&
+                   progress[static_cast<size_t>(link.m_nStageNo)] != 0
+               ? 1
+               : 0;
+}
+
+int LinkPassable(const cWorldLink& link, const cPlayData& play) {
+    return link.m_nPass ? 1 : LinkCleared(link, play);
+}
+
+}  // namespace
+
+bool LinkConditionHolds(const cWorldLink& link) {
+    return LinkHolds(link, g_PlayData, g_PlayData.m_nBestTotal);
 }
 
 void ClampToMap(const cWorldMap& map, int& x, int& y) {
@@ -93,6 +120,80 @@ int WorldCellIndex(const cWorldMap& map, int x, int y) {
 
 int CursorCellIndex(const cWorldMap& map, const CURSORDATA& cursor) {
     return WorldCellIndex(map, cursor.column, cursor.row);
+}
+
+WorldMapReach::WorldMapReach(const cWorldMap& map, const cPlayData& play) : m_Map(map) {
+    const int width = std::max(0, map.m_nWidth);
+    const int height = std::max(0, map.m_nHeight);
+    m_vState.assign(static_cast<size_t>(width) * static_cast<size_t>(height), kUnseen);
+    m_vLink.assign(m_vState.size(), nullptr);
+    m_nStartX = map.m_nStartX;
+    m_nStartY = map.m_nStartY;
+    ClampToMap(map, m_nStartX, m_nStartY);
+    if (m_vState.empty()) return;
+    // The links as the map shows them to this record: the first point of a
+    // cell counts, with the total the map reckons on entry.
+    const int32_t best = play.TotalScoreOnMap();
+    std::vector<uint8_t> pointSeen(m_vState.size(), 0);
+    for (const cWorldPoint& point : map.m_vPoint) {
+        if (!OnMap(point.m_nX, point.m_nY)) continue;
+        const size_t i = Index(point.m_nX, point.m_nY);
+        if (pointSeen[i]) continue;
+        pointSeen[i] = 1;
+        const cWorldLink* link = ActiveLink(point, play, best);
+        m_vLink[i] = link;
+        // A stage the hero may not pass is stood on only to be entered.
+        if (link && link->m_nKind == kLinkStage && !LinkPassable(*link, play)) m_vState[i] = kStop;
+    }
+    // A walk from the start: the hero is put there whatever it holds.
+    std::vector<size_t> queue;
+    auto reach = [&](int x, int y, bool start) {
+        const size_t i = Index(x, y);
+        if (m_vState[i] == kReached || m_vState[i] == kReachedStop) return;
+        const cWorldLink* link = m_vLink[i];
+        const bool blocked = link ? link->m_nKind == kLinkWall : TileBlocks(map, x, y);
+        if (blocked && !start) return;
+        m_vState[i] = m_vState[i] == kStop ? kReachedStop : kReached;
+        if (m_vState[i] == kReached) queue.push_back(i);
+    };
+    reach(m_nStartX, m_nStartY, true);
+    for (size_t next = 0; next < queue.size(); ++next) {
+        const int x = static_cast<int>(queue[next] % static_cast<size_t>(width));
+        const int y = static_cast<int>(queue[next] / static_cast<size_t>(width));
+        if (x > 0) reach(x - 1, y, false);
+        if (x + 1 < width) reach(x + 1, y, false);
+        if (y > 0) reach(x, y - 1, false);
+        if (y + 1 < height) reach(x, y + 1, false);
+    }
+}
+
+bool WorldMapReach::OnMap(int x, int y) const {
+    return x >= 0 && y >= 0 && x < m_Map.m_nWidth && y < m_Map.m_nHeight;
+}
+
+size_t WorldMapReach::Index(int x, int y) const {
+    return static_cast<size_t>(y) * static_cast<size_t>(m_Map.m_nWidth) + static_cast<size_t>(x);
+}
+
+bool WorldMapReach::Reaches(int x, int y) const {
+    if (!OnMap(x, y)) return false;
+    const uint8_t state = m_vState[Index(x, y)];
+    return state == kReached || state == kReachedStop;
+}
+
+bool WorldMapReach::StandsFree(int x, int y) const { return OnMap(x, y) && m_vState[Index(x, y)] == kReached; }
+
+bool WorldMapReach::FindStageCell(int stageNo, int& x, int& y) const {
+    if (stageNo <= 0) return false;
+    for (const cWorldPoint& point : m_Map.m_vPoint) {
+        if (!StandsFree(point.m_nX, point.m_nY)) continue;
+        const cWorldLink* link = m_vLink[Index(point.m_nX, point.m_nY)];
+        if (!link || link->m_nKind != kLinkStage || link->m_nStageNo != stageNo) continue;
+        x = point.m_nX;
+        y = point.m_nY;
+        return true;
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -114,25 +215,12 @@ cWorldMapScene::~cWorldMapScene() {
 }
 
 const cWorldLink* cWorldMapScene::FindLink(const cWorldPoint* point) {
-    if (!point) return nullptr;
-    for (const cWorldLink& link : point->m_vLink)
-        if (LinkConditionHolds(link)) return &link;
-    return nullptr;
+    return point ? ActiveLink(*point, g_PlayData, g_PlayData.m_nBestTotal) : nullptr;
 }
 
-int cWorldMapScene::IsLinkCleared(const cWorldLink* link) {
-    if (!link) return 0;
-    const cVector<int32_t>& progress = g_PlayData.m_vProgress;
-    return link->m_nStageNo >= 0 && link->m_nStageNo < progress.Size() &&
-                   progress[static_cast<size_t>(link->m_nStageNo)] != 0
-               ? 1
-               : 0;
-}
+int cWorldMapScene::IsLinkCleared(const cWorldLink* link) { return link ? LinkCleared(*link, g_PlayData) : 0; }
 
-int cWorldMapScene::IsLinkPassable(const cWorldLink* link) {
-    if (!link) return 0;
-    return link->m_nPass ? 1 : IsLinkCleared(link);
-}
+int cWorldMapScene::IsLinkPassable(const cWorldLink* link) { return link ? LinkPassable(*link, g_PlayData) : 0; }
 
 void cWorldMapScene::FindCurrent() {
     const CURSORDATA& c = g_CursorStack.Current();

@@ -6,10 +6,15 @@
 // enter and starts its stage. Cancel opens the world-map menu. Back from
 // play the last slot is saved when auto-save is on.
 #pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
 #include "frontend/menu.h"
 #include "frontend/scene_mgr.h"
 
 class cInputState;
+class cPlayData;
 class cWorldLink;
 class cWorldMap;
 class cWorldPoint;
@@ -33,6 +38,34 @@ int WorldCellIndex(const cWorldMap& map, int x, int y);
 int CursorCellIndex(const cWorldMap& map, const CURSORDATA& cursor);
 // A cell brought inside the map.
 void ClampToMap(const cWorldMap& map, int& x, int& y);
+
+// Where the hero can walk from the map's start with the roads a play record
+// has open: the links as they stand for that record, walls and blocking
+// tiles kept out, and a stage he may not pass yet reached but not walked
+// past. The map must outlive it.
+class WorldMapReach {
+public:
+    WorldMapReach(const cWorldMap& map, const cPlayData& play);
+    // The start cell, brought inside the map.
+    int m_nStartX = 0;
+    int m_nStartY = 0;
+    // The hero can get to the cell.
+    bool Reaches(int x, int y) const;
+    // He can get there and walk on from it.
+    bool StandsFree(int x, int y) const;
+    // The cell of the first point whose link, as the record has it, is the
+    // stage that sets progress flag `stageNo` (above 0), where he can get to
+    // and walk on from; false when there is none.
+    bool FindStageCell(int stageNo, int& x, int& y) const;
+
+private:
+    enum : uint8_t { kUnseen, kStop, kReached, kReachedStop };
+    bool OnMap(int x, int y) const;
+    size_t Index(int x, int y) const;
+    const cWorldMap& m_Map;
+    std::vector<uint8_t> m_vState;         // per cell, x + y * width
+    std::vector<const cWorldLink*> m_vLink;  // the active link of the cell's first point
+};
 
 class cWorldMapScene : public cScene {
 public:

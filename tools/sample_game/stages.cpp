@@ -503,9 +503,10 @@ void BuildWorldMap(cWorldMap& map) {
     for (int y = 4; y <= 9; ++y)
         if (y != 7) map.Cell(12, y) = kRoad;
     for (int x = 7; x <= 12; ++x) map.Cell(x, 4) = kRoad;
-    // The story opens on its first stage, which the hero may not pass before
-    // clearing it: it starts at once.
-    map.m_nStartX = 6;
+    // The story opens on the road beside its first stage, off any point:
+    // stepping on the stage asks to enter it, and a no, or a stage left
+    // without its clear, leaves the hero there with the map's menu at hand.
+    map.m_nStartX = 5;
     map.m_nStartY = 10;
 
     struct PointPlan {
