@@ -23,9 +23,6 @@ PROGRAM_OBJECT_DEFINE(g_RankingDb, cRankingDb);
 
 namespace {
 
-// Files up to this version held fewer tables, and HP and SP ranked the
-// wrong way round.
-constexpr int kOldRankingFiles = 180;
 // The system text of the first ranking type's label; the others follow.
 constexpr int kRankLabelText = 5;
 constexpr int kRankTypesHintText = 25;
@@ -186,7 +183,6 @@ void cRankingDb::Reset() {
 }
 
 bool cRankingDb::Read(DataFile* file) {
-    const int version = g_FileVersion;
     int t = 0;
     const bool ok = cRecord::Read(file) &&
                     ReadNestedRecords(m_vTables, file, kMinTableBytes, [&t] { return DefaultTable(t++); });
@@ -194,9 +190,9 @@ bool cRankingDb::Read(DataFile* file) {
     // every table and place is drawn and offered a value.
     if (m_vTables.Size() > kRankTypes) m_vTables.erase(m_vTables.begin() + kRankTypes, m_vTables.end());
     while (m_vTables.Size() < kRankTypes) m_vTables.push_back(DefaultTable(m_vTables.Size()));
-    for (cRankTable& table : m_vTables) table.m_vEntries.resize(kRankPlaces, cRankEntry());
-    if (version <= kOldRankingFiles) m_vTables[3].m_bHighFirst = m_vTables[4].m_bHighFirst = 1;
+    // In order before surplus places go, so that the best twenty stay.
     KeepValuesInRange();
+    for (cRankTable& table : m_vTables) table.m_vEntries.resize(kRankPlaces, cRankEntry());
     return ok && file->Ok();
 }
 
@@ -208,9 +204,9 @@ bool cRankingDb::Write(DataFile* file) {
 void cRankingDb::KeepValuesInRange() {
     for (int t = 0; t < m_vTables.Size(); ++t) {
         cRankTable& table = m_vTables[static_cast<size_t>(t)];
-        // The program writes no other order; the entries were ranked the
-        // way of their type.
-        if (table.m_bHighFirst != 0 && table.m_bHighFirst != 1) table.m_bHighFirst = DefaultHighFirst(t);
+        // A type ranks one way only (old files had HP and SP the wrong way
+        // round); a table the other way would take new values wrongly.
+        table.m_bHighFirst = DefaultHighFirst(t);
         for (cRankEntry& entry : table.m_vEntries) {
             // Drawn and ranked as used, as the flag was read.
             if (entry.m_bUsed != 0) entry.m_bUsed = 1;
@@ -218,6 +214,15 @@ void cRankingDb::KeepValuesInRange() {
             entry.m_nValue = std::max<int32_t>(entry.m_nValue, 0);
             KeepRankName(entry.m_strName);
         }
+        // Used places best first, then the free ones: a new value finds its
+        // place by walking down from the top. Equal values keep their order,
+        // the earlier entry above.
+        const bool high = table.m_bHighFirst != 0;
+        std::stable_sort(table.m_vEntries.begin(), table.m_vEntries.end(),
+                         [high](const cRankEntry& a, const cRankEntry& b) {
+                             if (a.m_bUsed != b.m_bUsed) return a.m_bUsed > b.m_bUsed;
+                             return a.m_bUsed && (high ? a.m_nValue > b.m_nValue : a.m_nValue < b.m_nValue);
+                         });
     }
 }
 
