@@ -26,6 +26,9 @@ namespace {
 // The system text of the first ranking type's label; the others follow.
 constexpr int kRankLabelText = 5;
 constexpr int kRankTypesHintText = 25;
+// The ranking window's last 16-dot column that a value may take: the one
+// that ends on its frame.
+constexpr int kLastValueColumn = 16;
 // Smallest stored forms: a table is its record of one field and its entry
 // count, an entry its two fields and its name.
 constexpr int kMinTableBytes = 16;
@@ -142,22 +145,25 @@ void cRankTable::Draw(DDSURFACEDATA* surface, int x, int y, int type, int cursor
     else
         Font16.Printf(surface, x, y, "ランキング    %s", RankLabel(type).c_str());
     const bool time = type == kRankTypeTime;
-    const int columns = time ? 8 : CountDigits(m_vEntries.empty() ? 0 : m_vEntries[0].m_nValue);
+    // The values end in one column: for numbers the column of the first
+    // value's last digit, a time's last character in the window's last
+    // column; a number too long for its column ends there too. Nine and
+    // ten digits then stand between the name and the frame.
+    const int digits = CountDigits(m_vEntries.empty() ? 0 : m_vEntries[0].m_nValue);
+    const int lastColumn = time ? kLastValueColumn : std::min(digits + 8, kLastValueColumn);
     for (int i = 0; i < kRankPlaces && i < m_vEntries.Size(); ++i) {
         const cRankEntry& e = m_vEntries[static_cast<size_t>(i)];
         if (!e.m_bUsed) continue;
         const int row = y + 16 * (i + 1);
         Font16.Printf(surface, x + 16, row, "%d", i + 1);
         PrintLetters(surface, x + 64, row, e.m_strName);
-        if (time) {
-            std::string text;
+        std::string text;
+        if (time)
             FormatTime(text, e.m_nValue);
-            Font16.Printf(surface, x + 144, row, "%s", text.c_str());
-        } else {
-            // Right-aligned on the last column of the first value's digits.
-            const int e1 = CountDigits(e.m_nValue) - 1;
-            Font16.Printf(surface, x + (columns - e1 + 8) * 16, row, "%d", e.m_nValue);
-        }
+        else
+            StrFormat(text, "%d", e.m_nValue);
+        const int chars = static_cast<int>(text.size());
+        Font16.Printf(surface, x + (lastColumn + 1 - chars) * 16, row, "%s", text.c_str());
     }
     if (g_SystemData.CountModeFlags(g_SceneMgr.m_nPlayMode) > 1) {
         const std::string& hint = g_SystemData.m_vText.At(kRankTypesHintText);

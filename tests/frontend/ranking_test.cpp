@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -338,6 +339,50 @@ TEST_F(RankingDrawTest, TheWindowRightAlignsValuesOnTheFirstOnesDigitsAndMarksTh
     g_SystemIni.English = 0;
 }
 
+// Numbers of nine and ten digits and times past 99 minutes end on the
+// window's last column, inside its frame, and leave the names whole.
+TEST_F(RankingDrawTest, LongValuesStayInsideTheWindow) {
+    const int x = 100, y = 40;
+    auto inkOutside = [](int row) {
+        for (int px = x + 271; px < x + 360; ++px)
+            for (int py = row; py < row + 16; ++py)
+                if (drawtest::DrawLayer::Is(px, py, kInk)) return true;
+        return false;
+    };
+    struct Case {
+        const char* what;
+        int type;
+        int value;
+        const char* text;
+        int left;  // the text's first column, from x
+    } cases[] = {
+        {"ten digits", 0, INT32_MAX, "2147483647", 112},
+        {"nine digits", 0, 123456789, "123456789", 128},
+        {"eight digits", 0, 12345678, "12345678", 144},
+        {"a time of 100 minutes", kRankTypeTime, 600000, "100:00.00", 128},
+        {"a time of 9999 minutes", kRankTypeTime, 59999999, "9999:59.99", 112},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DDFillSurface(&g_BackBufferSD, kBack);
+        cRankingDb db;
+        db.m_vTables[static_cast<size_t>(c.type)].Insert("www", c.value);
+        db.m_vTables[static_cast<size_t>(c.type)].Insert("ab", 7);
+        db.DrawTable(&g_BackBufferSD, x, y, c.type, -1);
+        const int first = c.type == kRankTypeTime ? y + 32 : y + 16;  // the time ranks 7 first
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(Char(x + 64 + 16 * i, first), 'w') << i;
+        const std::string text = c.text;
+        for (size_t i = 0; i < text.size(); ++i)
+            EXPECT_EQ(Char(x + c.left + 16 * static_cast<int>(i), first), text[i]) << i;
+        EXPECT_FALSE(inkOutside(first));
+        EXPECT_TRUE(drawtest::DrawLayer::Is(x + 271, first + 8, kFrameColour));
+        // A shorter value below ends in the same column.
+        const int other = c.type == kRankTypeTime ? y + 16 : y + 32;
+        EXPECT_EQ(Char(x + (c.type == kRankTypeTime ? 144 : 256), other), '0' + (c.type == kRankTypeTime ? 0 : 7));
+        EXPECT_FALSE(inkOutside(other));
+    }
+}
+
 TEST_F(RankingDrawTest, TheResultPanelShowsTheTypesTheStageTakesPartInAndMarksTheirRows) {
     g_SceneMgr.m_nPlayMode = kModeStory;
     g_Stage.m_vExtra = cVector<int32_t>{1, 0, 1, 0, 0};  // score and time
@@ -514,9 +559,10 @@ TEST_F(RankingDrawTest, WildValuesAreShownAndSavedInTheirRanges) {
         if (c.loads) {
             const cRankEntry& first = db.m_vTables[0].m_vEntries[0];
             EXPECT_EQ(Char(x + 16, y + 16), '1');
-            EXPECT_EQ(Char(x + 64 + 3 * 16, y + 16), -1);  // no fourth character
+            // No fourth character, where only ten digits may start.
             const int digits = CountDigits(first.m_nValue);
-            EXPECT_EQ(Char(x + (digits + 8) * 16, y + 16), '0' + first.m_nValue % 10);
+            EXPECT_EQ(Char(x + 64 + 3 * 16, y + 16), digits == 10 ? '0' + first.m_nValue / 1000000000 : -1);
+            EXPECT_EQ(Char(x + std::min(digits + 8, 16) * 16, y + 16), '0' + first.m_nValue % 10);
         } else {
             EXPECT_EQ(Char(x + 16, y + 16), -1);
         }
