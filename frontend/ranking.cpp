@@ -23,12 +23,12 @@ PROGRAM_OBJECT_DEFINE(g_RankingDb, cRankingDb);
 
 namespace {
 
-// Files up to this version held fewer tables, and HP and SP ranked the
-// wrong way round.
-constexpr int kOldRankingFiles = 180;
 // The system text of the first ranking type's label; the others follow.
 constexpr int kRankLabelText = 5;
 constexpr int kRankTypesHintText = 25;
+// The ranking window's last 16-dot column that a value may take: the one
+// that ends on its frame.
+constexpr int kLastValueColumn = 16;
 // Smallest stored forms: a table is its record of one field and its entry
 // count, an entry its two fields and its name.
 constexpr int kMinTableBytes = 16;
@@ -145,22 +145,25 @@ void cRankTable::Draw(DDSURFACEDATA* surface, int x, int y, int type, int cursor
     else
         Font16.Printf(surface, x, y, "ランキング    %s", RankLabel(type).c_str());
     const bool time = type == kRankTypeTime;
-    const int columns = time ? 8 : CountDigits(m_vEntries.empty() ? 0 : m_vEntries[0].m_nValue);
+    // The values end in one column: for numbers the column of the first
+    // value's last digit, a time's last character in the window's last
+    // column; a number too long for its column ends there too. Nine and
+    // ten digits then stand between the name and the frame.
+    const int digits = CountDigits(m_vEntries.empty() ? 0 : m_vEntries[0].m_nValue);
+    const int lastColumn = time ? kLastValueColumn : std::min(digits + 8, kLastValueColumn);
     for (int i = 0; i < kRankPlaces && i < m_vEntries.Size(); ++i) {
         const cRankEntry& e = m_vEntries[static_cast<size_t>(i)];
         if (!e.m_bUsed) continue;
         const int row = y + 16 * (i + 1);
         Font16.Printf(surface, x + 16, row, "%d", i + 1);
         PrintLetters(surface, x + 64, row, e.m_strName);
-        if (time) {
-            std::string text;
+        std::string text;
+        if (time)
             FormatTime(text, e.m_nValue);
-            Font16.Printf(surface, x + 144, row, "%s", text.c_str());
-        } else {
-            // Right-aligned on the last column of the first value's digits.
-            const int e1 = CountDigits(e.m_nValue) - 1;
-            Font16.Printf(surface, x + (columns - e1 + 8) * 16, row, "%d", e.m_nValue);
-        }
+        else
+            StrFormat(text, "%d", e.m_nValue);
+        const int chars = static_cast<int>(text.size());
+        Font16.Printf(surface, x + (lastColumn + 1 - chars) * 16, row, "%s", text.c_str());
     }
     if (g_SystemData.CountModeFlags(g_SceneMgr.m_nPlayMode) > 1) {
         const std::string& hint = g_SystemData.m_vText.At(kRankTypesHintText);
@@ -186,7 +189,6 @@ void cRankingDb::Reset() {
 }
 
 bool cRankingDb::Read(DataFile* file) {
-    const int version = g_FileVersion;
     int t = 0;
     const bool ok = cRecord::Read(file) &&
                     ReadNestedRecords(m_vTables, file, kMinTableBytes, [&t] { return DefaultTable(t++); });
@@ -194,9 +196,9 @@ bool cRankingDb::Read(DataFile* file) {
     // every table and place is drawn and offered a value.
     if (m_vTables.Size() > kRankTypes) m_vTables.erase(m_vTables.begin() + kRankTypes, m_vTables.end());
     while (m_vTables.Size() < kRankTypes) m_vTables.push_back(DefaultTable(m_vTables.Size()));
-    for (cRankTable& table : m_vTables) table.m_vEntries.resize(kRankPlaces, cRankEntry());
-    if (version <= kOldRankingFiles) m_vTables[3].m_bHighFirst = m_vTables[4].m_bHighFirst = 1;
+    // In order before surplus places go, so that the best twenty stay.
     KeepValuesInRange();
+    for (cRankTable& table : m_vTables) table.m_vEntries.resize(kRankPlaces, cRankEntry());
     return ok && file->Ok();
 }
 
@@ -208,9 +210,9 @@ bool cRankingDb::Write(DataFile* file) {
 void cRankingDb::KeepValuesInRange() {
     for (int t = 0; t < m_vTables.Size(); ++t) {
         cRankTable& table = m_vTables[static_cast<size_t>(t)];
-        // The program writes no other order; the entries were ranked the
-        // way of their type.
-        if (table.m_bHighFirst != 0 && table.m_bHighFirst != 1) table.m_bHighFirst = DefaultHighFirst(t);
+        // A type ranks one way only (old files had HP and SP the wrong way
+        // round); a table the other way would take new values wrongly.
+        table.m_bHighFirst = DefaultHighFirst(t);
         for (cRankEntry& entry : table.m_vEntries) {
             // Drawn and ranked as used, as the flag was read.
             if (entry.m_bUsed != 0) entry.m_bUsed = 1;
@@ -218,6 +220,15 @@ void cRankingDb::KeepValuesInRange() {
             entry.m_nValue = std::max<int32_t>(entry.m_nValue, 0);
             KeepRankName(entry.m_strName);
         }
+        // Used places best first, then the free ones: a new value finds its
+        // place by walking down from the top. Equal values keep their order,
+        // the earlier entry above.
+        const bool high = table.m_bHighFirst != 0;
+        std::stable_sort(table.m_vEntries.begin(), table.m_vEntries.end(),
+                         [high](const cRankEntry& a, const cRankEntry& b) {
+                             if (a.m_bUsed != b.m_bUsed) return a.m_bUsed > b.m_bUsed;
+                             return a.m_bUsed && (high ? a.m_nValue > b.m_nValue : a.m_nValue < b.m_nValue);
+                         });
     }
 }
 

@@ -69,14 +69,15 @@ public:
     // higher.
     cRankingDb();
     void RegisterFields(int version) override;
-    // A read file becomes five tables of twenty places, whatever it held;
-    // a file of version 180 or older ranks HP and SP higher first. Its
-    // values are brought into range as it loads, and again before a write.
+    // A read file becomes five tables of twenty places, whatever it held.
+    // Its values are brought into range and its tables into order as it
+    // loads, and again before a write.
     bool Read(DataFile* file) override;
     bool Write(DataFile* file) override;
     // Every stored value as a play leaves it: a used flag other than 0 is
-    // 1, an order flag other than 0 and 1 is the type's own, a value below
-    // 0 is 0, and a name is cut as the name dialog cuts it.
+    // 1, each table ranks the way of its type, a value below 0 is 0, a name
+    // is cut as the name dialog cuts it, and the used places come first,
+    // best first.
     void KeepValuesInRange();
 
     // Cleared to five fresh tables.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -166,11 +167,11 @@ TEST_F(RankingTest, AFileIsReadAsFiveTablesOfTwentyPlacesWhateverItHeld) {
         {"an old file of three tables", RankingFile(180, {{1, two}, {1, {}}, {0, {}}}), 1, {1, 1, 0, 1, 1}, {70, 60}},
         {"an old file ranks HP and SP higher first",
          RankingFile(180, {{1, two}, {1, {}}, {0, {}}, {0, {}}, {0, {}}}), 1, {1, 1, 0, 1, 1}, {70, 60}},
-        {"a new file keeps its order flags", RankingFile(901, {{0, two}, {0, {}}, {1, {}}, {0, {}}, {0, {}}}), 1,
-         {0, 0, 1, 0, 0}, {70, 60}},
+        {"a new file ranks each type its own way", RankingFile(901, {{0, two}, {0, {}}, {1, {}}, {0, {}}, {0, {}}}),
+         1, {1, 1, 0, 1, 1}, {70, 60}},
         {"a new file of two tables", RankingFile(901, {{1, two}, {1, {}}}), 1, {1, 1, 0, 1, 1}, {70, 60}},
         {"surplus tables and places go", RankingFile(901, std::vector<Table>(7, Table{1, many})), 1,
-         {1, 1, 1, 1, 1}, {100, 99, 98, 97, 96, 95, 94, 93, 92, 91, 90, 89, 88, 87, 86, 85, 84, 83, 82, 81}},
+         {1, 1, 0, 1, 1}, {100, 99, 98, 97, 96, 95, 94, 93, 92, 91, 90, 89, 88, 87, 86, 85, 84, 83, 82, 81}},
         {"no table at all", RankingFile(901, {}), 1, {1, 1, 0, 1, 1}, {}},
         {"a count past the file's end", Bytes().I(901).I(0).I(0).I(1 << 30).str(), 0, {1, 1, 0, 1, 1}, {}},
         {"a negative count", Bytes().I(901).I(0).I(0).I(-1).str(), 0, {1, 1, 0, 1, 1}, {}},
@@ -336,6 +337,50 @@ TEST_F(RankingDrawTest, TheWindowRightAlignsValuesOnTheFirstOnesDigitsAndMarksTh
     db.DrawTable(&g_BackBufferSD, x, y, 0, -1);
     EXPECT_EQ(Char(x, y), 'R');
     g_SystemIni.English = 0;
+}
+
+// Numbers of nine and ten digits and times past 99 minutes end on the
+// window's last column, inside its frame, and leave the names whole.
+TEST_F(RankingDrawTest, LongValuesStayInsideTheWindow) {
+    const int x = 100, y = 40;
+    auto inkOutside = [](int row) {
+        for (int px = x + 271; px < x + 360; ++px)
+            for (int py = row; py < row + 16; ++py)
+                if (drawtest::DrawLayer::Is(px, py, kInk)) return true;
+        return false;
+    };
+    struct Case {
+        const char* what;
+        int type;
+        int value;
+        const char* text;
+        int left;  // the text's first column, from x
+    } cases[] = {
+        {"ten digits", 0, INT32_MAX, "2147483647", 112},
+        {"nine digits", 0, 123456789, "123456789", 128},
+        {"eight digits", 0, 12345678, "12345678", 144},
+        {"a time of 100 minutes", kRankTypeTime, 600000, "100:00.00", 128},
+        {"a time of 9999 minutes", kRankTypeTime, 59999999, "9999:59.99", 112},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DDFillSurface(&g_BackBufferSD, kBack);
+        cRankingDb db;
+        db.m_vTables[static_cast<size_t>(c.type)].Insert("www", c.value);
+        db.m_vTables[static_cast<size_t>(c.type)].Insert("ab", 7);
+        db.DrawTable(&g_BackBufferSD, x, y, c.type, -1);
+        const int first = c.type == kRankTypeTime ? y + 32 : y + 16;  // the time ranks 7 first
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(Char(x + 64 + 16 * i, first), 'w') << i;
+        const std::string text = c.text;
+        for (size_t i = 0; i < text.size(); ++i)
+            EXPECT_EQ(Char(x + c.left + 16 * static_cast<int>(i), first), text[i]) << i;
+        EXPECT_FALSE(inkOutside(first));
+        EXPECT_TRUE(drawtest::DrawLayer::Is(x + 271, first + 8, kFrameColour));
+        // A shorter value below ends in the same column.
+        const int other = c.type == kRankTypeTime ? y + 16 : y + 32;
+        EXPECT_EQ(Char(x + (c.type == kRankTypeTime ? 144 : 256), other), '0' + (c.type == kRankTypeTime ? 0 : 7));
+        EXPECT_FALSE(inkOutside(other));
+    }
 }
 
 TEST_F(RankingDrawTest, TheResultPanelShowsTheTypesTheStageTakesPartInAndMarksTheirRows) {
@@ -514,9 +559,10 @@ TEST_F(RankingDrawTest, WildValuesAreShownAndSavedInTheirRanges) {
         if (c.loads) {
             const cRankEntry& first = db.m_vTables[0].m_vEntries[0];
             EXPECT_EQ(Char(x + 16, y + 16), '1');
-            EXPECT_EQ(Char(x + 64 + 3 * 16, y + 16), -1);  // no fourth character
+            // No fourth character, where only ten digits may start.
             const int digits = CountDigits(first.m_nValue);
-            EXPECT_EQ(Char(x + (digits + 8) * 16, y + 16), '0' + first.m_nValue % 10);
+            EXPECT_EQ(Char(x + 64 + 3 * 16, y + 16), digits == 10 ? '0' + first.m_nValue / 1000000000 : -1);
+            EXPECT_EQ(Char(x + std::min(digits + 8, 16) * 16, y + 16), '0' + first.m_nValue % 10);
         } else {
             EXPECT_EQ(Char(x + 16, y + 16), -1);
         }
@@ -576,4 +622,90 @@ TEST_F(RankingDrawTest, WildValuesAreShownAndSavedInTheirRanges) {
     EXPECT_EQ(first.used, 1);
     EXPECT_EQ(first.value, 0);
     EXPECT_EQ(first.name, "ab");
+}
+
+namespace {
+
+// `first`, then `rest` down to the last place.
+template <typename T>
+std::vector<T> Padded(std::vector<T> first, const T& rest) {
+    first.resize(kRankPlaces, rest);
+    return first;
+}
+
+}  // namespace
+
+// A file whose tables are out of order, as no play leaves them: each table
+// is put in the order of its type as it loads, used places first, and a
+// clear's value then takes the place it earns; the saved file holds that.
+TEST_F(RankingTest, TablesOutOfOrderAreRankedTheWayOfTheirTypeAsTheyLoad) {
+    struct Case {
+        const char* what;
+        int type;                    // the table that holds the entries
+        int storedOrder;             // its order flag in the file
+        std::vector<Entry> stored;   // its places in the file, the rest free
+        int value;                   // the clear's value
+        std::vector<std::string> names;  // the saved table's used places, best first
+        std::vector<int> values;
+    } cases[] = {
+        {"a score table ranked low first", 0, 0, {{1, 100, "a"}, {1, 500, "b"}, {1, 900, "c"}}, 600,
+         {"c", "new", "b", "a"}, {900, 600, 500, 100}},
+        {"the time ranked high first", kRankTypeTime, 1, {{1, 900, "a"}, {1, 500, "b"}, {1, 100, "c"}}, 300,
+         {"c", "new", "b", "a"}, {100, 300, 500, 900}},
+        {"HP ranked low first in a new file", 3, 0, {{1, 5, "a"}, {1, 50, "b"}}, 20, {"b", "new", "a"}, {50, 20, 5}},
+        {"places out of order", 0, 1, {{1, 100, "a"}, {1, 900, "b"}, {1, 500, "c"}}, 600, {"b", "new", "c", "a"},
+         {900, 600, 500, 100}},
+        {"a used place below a free one", 0, 1, {{1, 900, "a"}, {0, 0, ""}, {1, 500, "b"}}, 300, {"a", "b", "new"},
+         {900, 500, 300}},
+        {"a used time below free ones", kRankTypeTime, 0, {{0, 0, ""}, {0, 7, "x"}, {1, 300, "a"}, {1, 100, "b"}},
+         200, {"b", "new", "a"}, {100, 200, 300}},
+        {"used flags of -1 and past 1", 0, 1, {{-1, 100, "a"}, {2, 900, "b"}, {INT32_MIN, 300, "c"}}, 500,
+         {"b", "new", "c", "a"}, {900, 500, 300, 100}},
+        {"equal values keep their order", 0, 1, {{1, 500, "a"}, {1, 500, "b"}, {1, 900, "c"}}, 500,
+         {"c", "a", "b", "new"}, {900, 500, 500, 500}},
+        {"the best of more than twenty places stay", 0, 1,
+         [] {
+             std::vector<Entry> e(kRankPlaces, Entry{1, 10, "low"});
+             e.push_back({1, 999, "top"});  // a twenty-first place
+             return e;
+         }(),
+         11, Padded<std::string>({"top", "new"}, "low"), Padded<int>({999, 11}, 10)},
+        {"a full table keeps out a value it does not beat", 0, 0,
+         std::vector<Entry>(kRankPlaces, Entry{1, 10, "low"}), 5, Padded<std::string>({}, "low"), Padded<int>({}, 10)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Table> tables;
+        for (int flag : {1, 1, 0, 1, 1}) tables.push_back(Table{flag, Free(kRankPlaces)});
+        Table& table = tables[static_cast<size_t>(c.type)];
+        table.highFirst = c.storedOrder;
+        table.entries = c.stored;
+        WriteHostFile("user_data/challenge/s.rkg", RankingFile(901, tables));
+
+        cRankingDb& db = g_RankingDb;
+        ASSERT_EQ(LoadRanking(db, kModeChallenge, "s.", 0, 0, 0), 1);
+        // The clear's value offered to the table, as the stage end does.
+        cRankTable& loaded = db.m_vTables[static_cast<size_t>(c.type)];
+        if (loaded.FindInsertPos(c.value) != -1) loaded.Insert("new", c.value);
+        ASSERT_EQ(SaveRanking(db, kModeChallenge, "s.", 0, 0, 0), 1);
+
+        const std::vector<Table> back = StoredTables(ReadHostFile("user_data/challenge/s.rkg"));
+        ASSERT_EQ(back.size(), size_t{kRankTypes});
+        const Table& saved = back[static_cast<size_t>(c.type)];
+        EXPECT_EQ(saved.highFirst, c.type == kRankTypeTime ? 0 : 1);
+        ASSERT_EQ(saved.entries.size(), size_t{kRankPlaces});
+        std::vector<std::string> names;
+        std::vector<int> values;
+        bool freeSeen = false;
+        for (const Entry& e : saved.entries) {
+            EXPECT_FALSE(e.used && freeSeen) << "a used place below a free one";
+            freeSeen = freeSeen || !e.used;
+            if (!e.used) continue;
+            EXPECT_EQ(e.used, 1);
+            names.push_back(e.name);
+            values.push_back(e.value);
+        }
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(values, c.values);
+    }
 }

@@ -805,6 +805,72 @@ TEST_F(TitleTest, TheStageSelectListsTheOpenStagesAndKeepsItsRow) {
     EXPECT_EQ(again.m_nState, cStageSelectScene::kStateMain);
 }
 
+// The challenge record read again between two visits of one run holds
+// fewer open stages (its file removed or damaged): the row kept from the
+// first visit stays inside the shorter list, so Z starts an open stage.
+TEST_F(TitleTest, TheKeptRowStaysInsideAListThatShrankBetweenVisits) {
+    constexpr int kStages = 12;
+    struct Case {
+        const char* what;
+        int open;     // stages open in the first visit
+        int row;      // the row decided there
+        bool damage;  // the file damaged, else removed
+    } cases[] = {
+        {"one past the list, the file removed", 2, 1, false},
+        {"one past the list, the file damaged", 2, 1, true},
+        {"scrolled far past it, the file removed", kStages, kStages - 1, false},
+        {"scrolled far past it, the file damaged", kStages, kStages - 1, true},
+    };
+    EnableMenu({});
+    g_SystemData.Set(kSysStageCount, kStages);
+    g_SystemData.Set(kSysChallengeAllOpen, 0);
+    for (int n = 1; n <= kStages; ++n) orvtest::SaveStageFile(ChallengeStageName(n) + "_000", "stage");
+    // From the title's STAGE SELECT, which reads the record, to Z on the
+    // row the list comes back with, `down` rows further.
+    auto visit = [](int down) {
+        g_SceneMgr.m_nTitleCmd = kTitleStageSelect;
+        {
+            cTitleScene title;
+            Open(title);
+            Press(title, 0, kButtonDecide);
+            ASSERT_EQ(g_SceneMgr.m_nNextScene, kSceneStageSelect);
+        }
+        cStageSelectScene select;
+        Open(select);
+        for (int i = 0; i < down; ++i) Press(select, kDirDown);
+        const CURSORDATA& cursor = g_CursorStack.Current();
+        EXPECT_LT(cursor.row, select.m_nCount);
+        EXPECT_GE(cursor.row, select.m_nTop);
+        EXPECT_LT(cursor.row, select.m_nTop + select.m_nRows);
+        Step(select, 0, kButtonDecide);
+        EXPECT_EQ(select.m_nState, cStageSelectScene::kStateLeave);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_SceneMgr.m_nSelCursor = g_SceneMgr.m_nSelTop = 0;
+        cPlayData challenge;
+        challenge.Reset(kStages);
+        challenge.m_nOpenStages = c.open;
+        ASSERT_EQ(challenge.SaveFile("user_data\\challenge\\Challenge.dat"), 1);
+        visit(c.row);
+        ASSERT_EQ(g_PlayData.m_nStageNo, c.row + 1);
+        ASSERT_EQ(g_SceneMgr.m_nSelCursor, c.row);
+
+        if (c.damage) {
+            orvtest::WriteHostFile("user_data/challenge/Challenge.dat",
+                                   orvtest::ReadHostFile("user_data/challenge/Challenge.dat").substr(0, 40));
+        } else {
+            std::filesystem::remove("user_data/challenge/Challenge.dat");
+        }
+        visit(0);
+        EXPECT_EQ(g_PlayData.m_nOpenStages, 1);
+        EXPECT_EQ(g_PlayData.m_nStageNo, 1);
+        EXPECT_EQ(g_PlayData.m_strStage, "data\\stg4\\c01.");
+        EXPECT_EQ(g_SceneMgr.m_nSelCursor, 0);
+        EXPECT_EQ(g_SceneMgr.m_nSelTop, 0);
+    }
+}
+
 // A key file whose entries nothing attached can press alone, read as the start
 // reads it, then the title's menu worked with the keys: the cursor goes
 // down and up, decide opens NEW GAME's slot list and cancel closes it. The

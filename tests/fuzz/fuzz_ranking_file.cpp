@@ -52,13 +52,22 @@ void CheckShape(const cRankingDb& db) {
     for (const cRankTable& t : db.m_vTables) Check(t.m_vEntries.Size() == kRankPlaces);
 }
 
-// Every value as a play leaves it: flags 0 or 1, no value below 0, names
-// the name dialog could have typed.
+// Every value as a play leaves it: flags 0 or 1, each table ranked the way
+// of its type (only the time lower first), its used places first and in
+// order, no value below 0, names the name dialog could have typed.
 void CheckInRange(const cRankingDb& db) {
-    for (const cRankTable& t : db.m_vTables) {
-        Check(t.m_bHighFirst == 0 || t.m_bHighFirst == 1);
+    for (int type = 0; type < db.m_vTables.Size(); ++type) {
+        const cRankTable& t = db.m_vTables[static_cast<size_t>(type)];
+        Check(t.m_bHighFirst == (type == kRankTypeTime ? 0 : 1));
+        const cRankEntry* above = nullptr;
         for (const cRankEntry& e : t.m_vEntries) {
             Check(e.m_bUsed == 0 || e.m_bUsed == 1);
+            if (above) {
+                Check(above->m_bUsed >= e.m_bUsed);
+                if (e.m_bUsed)
+                    Check(t.m_bHighFirst ? above->m_nValue >= e.m_nValue : above->m_nValue <= e.m_nValue);
+            }
+            above = &e;
             Check(e.m_nValue >= 0);
             std::string name = e.m_strName;
             KeepRankName(name);
