@@ -300,21 +300,32 @@ void cMainWindow::OnZoom(int n) {
 
 void cMainWindow::OnClose() {
     // A game thread that has ended cannot be asked to go on, so a program
-    // whose frame failed closes without the question.
-    const bool gameRuns = thGame.Running() && !thGame.Ended();
-    if (gameRuns && !g_bStartStageFile && !g_bEditorLaunch && g_bWindowed == 1 && g_SceneMgr.m_nScene != kSceneTitle) {
+    // whose frame failed closes without the question; nor can a game after
+    // a failure it cannot go on from, where "no" would keep a window with
+    // nothing in it.
+    const bool fatal = g_bFatalClose != 0;
+    const bool gameGoesOn = !fatal && thGame.Running() && !thGame.Ended();
+    if (gameGoesOn && !g_bStartStageFile && !g_bEditorLaunch && g_bWindowed == 1 &&
+        g_SceneMgr.m_nScene != kSceneTitle) {
         SuspendAllThreads();
         const int yes = ConfirmQuit(g_SystemIni.English);
         ResumeAllThreads();
         if (!yes) return;
     }
-    if (g_SystemIni.WindowMode != 0 && g_bRunning && !plat::FrameWindowMinimized()) {
+    // A fatal end writes none of the player's files, its window place
+    // among them.
+    if (!fatal && g_SystemIni.WindowMode != 0 && g_bRunning && !plat::FrameWindowMinimized()) {
         int x = m_nX, y = m_nY;
         plat::FrameWindowPosition(&x, &y);
         g_WindowPos.Set(x, y, m_nClientWidth, m_nClientHeight, plat::FrameWindowMaximized() ? 1 : 0);
         SaveUserFile(g_WindowPos, g_PathTable[kPathWindow]);
     }
-    if (thPause.Running() && !thPause.Ended()) {
+    // A wait on the pause thread is ended with the rest rather than left to
+    // hand the close back through a frame the game no longer runs; the
+    // scene's quit flag still keeps the game thread, once the wait is over,
+    // from anything but ending.
+    if (fatal) RequestStageQuit();
+    if (!fatal && thPause.Running() && !thPause.Ended()) {
         WriteDebugLog("WM_CLOSE thPause.m_hThread");
         RequestStageQuit();
         plat::PostThreadMessage(thPause.ThreadId(), plat::kWmQuit);

@@ -392,7 +392,9 @@ unsigned GameLoop(void*) {
             continue;
         }
         if (plat::StopRequested()) return 1;
-        if (!g_bActive) {
+        // After a fatal failure only the close is awaited: a frame more
+        // could save over the player's files what the failure left.
+        if (!g_bActive || g_bFatalClose) {
             plat::SleepMs(1);
             continue;
         }
@@ -567,18 +569,20 @@ int RunPlayer(int argc, char** argv) {
     // thread before anything it uses goes.
     thGame.Exit();
     plat::EndRun();
+    // Whoever started the program learns that a failure ended it.
+    const int status = g_bFatalClose ? 1 : 0;
     if (plat::RunningDetachedThreads() > 0) {
         // A worker that did not stop may be mid-frame: releasing the display
         // and fonts under it, or the program's objects as it ends, would
         // pull them away. The system takes everything back instead.
         plat::ReleaseInstanceLock();
         std::fflush(nullptr);
-        std::_Exit(0);
+        std::_Exit(status);
     }
     GameRelease();
     plat::StopDesktopInput();
     plat::ReleaseInstanceLock();
-    return 0;
+    return status;
 }
 
 }  // namespace

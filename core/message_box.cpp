@@ -30,6 +30,6 @@ int DebugErrorPrintf(const char* format, ...) {
 }
 
 void OutOfMemoryExit() {
-    ErrorBox("メモリが不足しています！");
-    PostMainWindowClose();
+    ReportError("メモリが不足しています！");
+    PostFatalClose();
 }

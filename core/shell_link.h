@@ -13,3 +13,12 @@ extern int g_bEditorLaunch;
 // Posts WM_CLOSE to the main window; the window takes it through its normal
 // close path. Safe from any thread; does nothing before the window exists.
 void PostMainWindowClose();
+
+// Ends the program after a failure it cannot go on from, such as a file the
+// game needs that does not load, once its box has said so: the close asks
+// nothing, the game runs no further frame (so nothing of the player's is
+// saved on the way out) and the program ends with a failure status. Safe
+// from any thread.
+void PostFatalClose();
+// Set by PostFatalClose, for the rest of the run.
+extern std::atomic<int> g_bFatalClose;

@@ -234,7 +234,7 @@ int CmdShowPicture(cChara& chara, cFlowCmd& cmd) {
     if (!reuse && !LoadPictureSurface(at, record.m_strFile, PictureInSystemMemory(percent))) {
         ErrorPrintf("%s 読み込み失敗！", record.m_strFile.c_str());
         WriteReport("%s 読み込み失敗！", record.m_strFile.c_str());
-        PostMainWindowClose();
+        PostFatalClose();
         return 0;
     }
     const auto loaded = Nth(g_PictureSD, at);

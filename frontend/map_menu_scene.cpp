@@ -52,7 +52,7 @@ void cMapMenuScene::Enter() {
     // The world map's music, going on when it loops.
     g_SceneMgr.RequestSceneBgm(kMusicSlot);
     if (!DDCreateGameSurfaces(g_SysBmp, kMenuPictures, static_cast<int>(std::size(kMenuPictures))))
-        PostMainWindowClose();
+        PostFatalClose();
     const cVector<cCmd>& menu = g_SystemData.m_vMapMenu;
     m_nCmdCount = 0;
     for (int i = 0; i < menu.Size() && m_nCmdCount < kMapMenuCmdCount; ++i)

@@ -56,7 +56,7 @@ cOptionScene::~cOptionScene() {
 void cOptionScene::Enter() {
     g_SceneMgr.RequestSceneBgm(kMusicSlot);
     if (!DDCreateGameSurfaces(g_SysBmp, kOptionPictures, static_cast<int>(std::size(kOptionPictures))))
-        PostMainWindowClose();
+        PostFatalClose();
     g_CursorStack.Reset();
     m_vItem.clear();
     const cVector<cCmd>& menu = g_SystemData.m_vOptionMenu;

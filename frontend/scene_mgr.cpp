@@ -284,7 +284,7 @@ int LoadHbtPalette(int n) {
     char name[64];
     std::snprintf(name, sizeof name, "bmp\\hbt\\hbt%02d.dat", n);
     if (!DDLoadBlendTable(g_BlendTable, name)) {
-        ErrorPrintf("%s の読み込みに失敗！", name);
+        ReportError("%s の読み込みに失敗！", name);
         return 0;
     }
     if (!DDLoadPaletteFromFile(g_BasePalette, g_SysBmpDef[kSysBmpPalette].szFile, 0)) {

@@ -67,7 +67,7 @@ cStageSelectScene::~cStageSelectScene() {
 void cStageSelectScene::Enter() {
     g_SceneMgr.RequestSceneBgm(kMusicSlot);
     if (!DDCreateGameSurfaces(g_SysBmp, kSelectPictures, static_cast<int>(std::size(kSelectPictures))))
-        PostMainWindowClose();
+        PostFatalClose();
     g_CursorStack.Reset();
     CURSORDATA& c = g_CursorStack.Current();
     c.row = g_SceneMgr.m_nSelCursor;

@@ -76,7 +76,7 @@ cTitleScene::~cTitleScene() {
 void cTitleScene::Enter() {
     g_SceneMgr.RequestSceneBgm(0);
     if (!DDCreateGameSurfaces(g_SysBmp, kTitlePictures, static_cast<int>(std::size(kTitlePictures))))
-        PostMainWindowClose();
+        PostFatalClose();
     g_CursorStack.Reset();
 
     const cVector<cCmd>& menu = g_SystemData.m_vTitleMenu;

@@ -233,7 +233,7 @@ void cWorldMapScene::Enter() {
     DDSURFACEDEF& back = g_SysBmpDef[kSysBmpWorldBack];
     std::snprintf(back.szFile, sizeof back.szFile, "%s", g_WorldMap.m_strBgPicture.c_str());
     if (!DDCreateGameSurfaces(g_SysBmp, kMapPictures, static_cast<int>(std::size(kMapPictures))))
-        PostMainWindowClose();
+        PostFatalClose();
     g_CursorStack.Reset();
     cPlayData& play = g_PlayData;
     play.CalcTotalScore();

@@ -26,7 +26,7 @@ void CopyName(char* target, const char* text) {
 // error text (when it set one), then the close request.
 bool FatalTexture() {
     if (lpDTCon && !lpDTCon->strErrorText.empty()) ErrorPrintf("%s", lpDTCon->strErrorText.c_str());
-    PostMainWindowClose();
+    PostFatalClose();
     return false;
 }
 
@@ -547,7 +547,7 @@ bool DDCreateGameSurfaces(DDSURFACEDATA* surfaces, const int* indexes, int count
             // the three codes the checker names.
             bool ok = DDCheckSurfaceErr(code) && code == 0;
             if (!ok && !def.bOptional) {
-                ErrorPrintf("%s の読み込みに失敗！", def.szFile);
+                ReportError("%s の読み込みに失敗！", def.szFile);
                 return false;
             }
         } else {

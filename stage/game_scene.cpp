@@ -137,7 +137,7 @@ void cGameScene::Enter() {
     if (g_SceneMgr.m_nPrevScene != kSceneStage) {
         if (!DDCreateGameSurfaces(g_SysBmp, kPlayPictures, static_cast<int>(std::size(kPlayPictures)))) {
             m_bEnterFailed = 1;
-            PostMainWindowClose();
+            PostFatalClose();
             return;
         }
         DDHoldSurfaceMemory(&g_SysBmp[kSysBmpWork]);
@@ -149,7 +149,7 @@ void cGameScene::Enter() {
         UseLife(g_PlayData);
     } else if (!DDCreateGameSurfaces(g_SysBmp, kBackgroundPictures, 8)) {
         m_bEnterFailed = 1;
-        PostMainWindowClose();
+        PostFatalClose();
         return;
     }
     SetStage(g_SceneMgr.m_nPrevScene == kSceneStage ? 1 : 0, 1);
@@ -169,7 +169,8 @@ void cGameScene::Leave() {
     if (g_bStartStageFile || (g_SceneMgr.m_nTitleCmd == kTitleCmdStageFile && g_PlayData.m_bSeries == 0)) {
         g_PlayData.m_bSeries = 0;
         const std::string path = g_Stage.m_strPath;
-        if (!StartStageFile(path.c_str(), 0)) PostMainWindowClose();
+        // The failure's box, then the one close that ends the program.
+        if (!StartStageFile(path.c_str(), 0, StageRefusal::kStay)) PostFatalClose();
     }
     g_SceneMgr.m_nScene = g_SceneMgr.m_nNextScene;
     g_SceneMgr.m_nFrameRate = 60;

@@ -228,7 +228,8 @@ bool BuildMap(const cGameScene& scene) {
     }
     if (!ok) {
         ErrorBox(kSetupOutOfMemory);
-        PostMainWindowClose();
+        WriteReport("%s", kSetupOutOfMemory);
+        PostFatalClose();
         return false;
     }
     cGameScene::MapCellsChanged();
@@ -267,7 +268,7 @@ void cGameScene::SetStage(int bLoadStage, int restartBgm) {
         if (IsReplayPlayback()) {
             // The replay's stage, input and play record, as the attempt began.
             if (!ReloadReplay()) {
-                PostMainWindowClose();
+                PostFatalClose();
                 return;
             }
         } else {
@@ -282,7 +283,7 @@ void cGameScene::SetStage(int bLoadStage, int restartBgm) {
     const int heroIndex = g_Stage.FindHero();
     if (heroIndex < 0) {
         WriteReport("stage %s has no hero", g_Stage.m_strPath.c_str());
-        PostMainWindowClose();
+        PostFatalClose();
         return;
     }
     if (const std::string why = g_Stage.Unplayable(); !why.empty()) {
@@ -293,7 +294,7 @@ void cGameScene::SetStage(int bLoadStage, int restartBgm) {
             ErrorBox(kSetupOutOfMemory);
         else
             ErrorPrintf("ステージファイル %s が破損しています！", g_Stage.m_strPath.c_str());
-        PostMainWindowClose();
+        PostFatalClose();
         return;
     }
 

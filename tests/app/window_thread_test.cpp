@@ -326,4 +326,44 @@ TEST_F(WindowThreadTest, TheCloseAsksFromTheScenesAndFlagsTheGameThreadWrites) {
     EXPECT_EQ(g_hMainWnd, plat::kNoWindow);
 }
 
+// A wait on the pause thread that only a quit ends.
+unsigned WaitForQuit(void*) {
+    while (!plat::StopRequested()) {
+        plat::FreezePoint();
+        plat::Message m;
+        if (plat::PeekThreadMessage(m) && m.id == plat::kWmQuit) return 1;
+        plat::SleepMs(1);
+    }
+    return 1;
+}
+
+// On the world map, a wait begun on the pause thread, then a failure the
+// game cannot go on from.
+unsigned FailDuringAWait(void* arg) {
+    std::atomic<int>& resumed = *static_cast<std::atomic<int>*>(arg);
+    g_SceneMgr.m_nScene = kSceneWorldMap;
+    if (!thPause.Start(WaitForQuit, nullptr)) return 0;
+    PostFatalClose();
+    thPause.Wait();
+    resumed = 1;
+    while (!plat::StopRequested()) {
+        plat::FreezePoint();
+        plat::SleepMs(1);
+    }
+    return 1;
+}
+
+TEST_F(WindowThreadTest, AFatalFailureEndsTheGameWithoutAskingThoughAWaitRuns) {
+    g_bWindowed = 1;
+    plat::testing::ScriptDialogAnswer("msgbox", plat::kIdNo);
+    std::atomic<int> resumed{0};
+    StopGameAtEnd stop;
+    ASSERT_TRUE(thGame.Start(FailDuringAWait, &resumed));
+    ASSERT_TRUE(RunWindowUntil([&] { return g_hMainWnd == plat::kNoWindow; })) << "the close went through";
+    EXPECT_TRUE(plat::testing::DialogTranscript().empty()) << "nothing was asked";
+    EXPECT_TRUE(thPause.WaitEnded(10000)) << "the wait was ended with the rest";
+    EXPECT_TRUE(thGame.WaitEnded(10000));
+    EXPECT_EQ(resumed, 1);
+}
+
 }  // namespace

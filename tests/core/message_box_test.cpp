@@ -10,6 +10,7 @@
 #include "core/shell_link.h"
 #include "platform/messages.h"
 #include "platform/testing.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -51,16 +52,22 @@ TEST_F(MessageBoxTest, DebugBoxesStayHiddenWhileTheDebugLogIsOff) {
     EXPECT_TRUE(plat::testing::DialogTranscript().empty());
 }
 
-TEST_F(MessageBoxTest, OutOfMemoryTellsTheUserThenAsksToClose) {
+TEST_F(MessageBoxTest, OutOfMemoryTellsTheUserThenEndsTheProgram) {
+    orvtest::ScopedTempFolder folder;
+    ASSERT_EQ(InitReportLog("Report_Game.txt"), 1);
     plat::WindowHandle w = plat::CreateMessageWindow();
     g_hMainWnd = w;
+    g_bFatalClose = 0;
     OutOfMemoryExit();
     g_hMainWnd = plat::kNoWindow;
     auto boxes = plat::testing::DialogTranscript();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "メモリが不足しています！");
+    EXPECT_EQ(orvtest::ReadHostFile("Report_Game.txt"), "メモリが不足しています！\n");
     plat::Message m;
     ASSERT_TRUE(plat::PeekWindowMessage(w, m));
     EXPECT_EQ(m.id, plat::kWmClose);
+    EXPECT_EQ(g_bFatalClose, 1) << "the close asks nothing";
+    g_bFatalClose = 0;
     plat::DestroyMessageWindow(w);
 }

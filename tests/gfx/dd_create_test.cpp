@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "core/report_log.h"
 #include "gfx/dd.h"
 #include "gfx_fixture.h"
 #include "platform/picture_testing.h"
 #include "platform/testing.h"
+#include "support/test_support.h"
 
 using gfxtest::Variant;
 
@@ -236,6 +238,7 @@ TEST_P(CreateTest, TableRowsBlankOptionalAndRequired) {
     g_DDConfig.lpGameDefs = m_defs;
     g_DDConfig.nGameSurfaceCount = 4;
     plat::testing::ClearDialogTranscript();
+    ASSERT_EQ(InitReportLog("Report_Game.txt"), 1);
 
     // The optional row fails quietly and the rest are made.
     const int rows[] = {0, 1, 2};
@@ -248,12 +251,17 @@ TEST_P(CreateTest, TableRowsBlankOptionalAndRequired) {
     EXPECT_EQ(m_table[2].nWidth, 24);
     EXPECT_TRUE(plat::testing::DialogTranscript().empty());
 
-    // A required row that fails stops the table with a box.
+    // A required row that fails stops the table with a box, and the report
+    // log names it as the program ends for it.
     const int required[] = {3, 0};
     EXPECT_FALSE(DDCreateGameSurfaces(m_table, required, 2));
     auto boxes = plat::testing::DialogTranscript();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, std::string("gone.bmp の読み込みに失敗！"));
+    const std::string report = orvtest::ReadHostFile("Report_Game.txt");
+    const std::string line = "gone.bmp の読み込みに失敗！\n";
+    EXPECT_TRUE(report.size() >= line.size() && report.compare(report.size() - line.size(), line.size(), line) == 0)
+        << report;
 
     // Creating again releases first: one registration per surface.
     EXPECT_TRUE(DDCreateGameSurfaces(m_table, rows, 3));

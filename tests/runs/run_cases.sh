@@ -17,6 +17,8 @@
 # shell script run in the game folder once the player has ended, which
 # fails the case when it fails (the dialog transcript is in $TRANSCRIPT, the
 # "frame hash" list the run gave in $HASHES, the cases' folder in $CASES).
+# NAME.status holds the exit status the player must end with when it is
+# not 0.
 #
 # Each case runs the player headless in virtual time (ORV_VIRTUAL_TIME), so
 # the same script gives the same pictures on every machine, on a freshly
@@ -78,13 +80,19 @@ for script in "$@"; do
       echo "FAIL $name: its setup failed"; failed=1; rm -rf "$tmp"; continue
     fi
   fi
+  want=0
+  [ -f "${script%.script}.status" ] && want=$(sed 's/#.*//' "${script%.script}.status" | tr -d ' \n')
   dialogs=/dev/null
   [ -f "${script%.script}.dialogs" ] && dialogs=$(cd "$(dirname "$script")" && pwd)/$name.dialogs
   # shellcheck disable=SC2086  # the arguments are words
-  if ! (cd "$tmp/game" && ORV_VIRTUAL_TIME=1 ORV_INSTANCE_DIR="$tmp" ORV_INPUT_SCRIPT="$tmp/script" \
+  (cd "$tmp/game" && ORV_VIRTUAL_TIME=1 ORV_INSTANCE_DIR="$tmp" ORV_INPUT_SCRIPT="$tmp/script" \
         ORV_FRAME_HASHES="$tmp/got" ORV_DIALOG_SCRIPT="$dialogs" ORV_DIALOG_TRANSCRIPT="$tmp/transcript" \
-        "$player" --headless $args > "$tmp/stdout" 2> "$tmp/stderr"); then
-    echo "FAIL $name: the player failed:"; cat "$tmp/stderr"; failed=1; rm -rf "$tmp"; continue
+        "$player" --headless $args > "$tmp/stdout" 2> "$tmp/stderr")
+  status=$?
+  # A sanitizer's report ends the player with a failure status too.
+  if [ "$status" != "$want" ] || { [ "$want" != 0 ] && grep -q 'Sanitizer' "$tmp/stderr"; }; then
+    echo "FAIL $name: the player ended with status $status, not $want:"; cat "$tmp/stderr"
+    failed=1; rm -rf "$tmp"; continue
   fi
   grep '^run: ' "$tmp/stdout"
   if [ -f "${script%.script}.check" ]; then

@@ -19,8 +19,10 @@ protected:
         ASSERT_EQ(InitReportLog("Report_Game.txt"), 1);
         window = plat::CreateMessageWindow();
         g_hMainWnd = window;
+        g_bFatalClose = 0;
     }
     void TearDown() override {
+        g_bFatalClose = 0;
         g_hMainWnd = plat::kNoWindow;
         plat::DestroyMessageWindow(window);
     }
