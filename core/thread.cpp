@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/report_log.h"
+#include "platform/clock.h"
 
 PROGRAM_OBJECT_DEFINE(thGame, cThread);
 PROGRAM_OBJECT_DEFINE(thPause, cThread);
@@ -11,7 +12,10 @@ PROGRAM_OBJECT_DEFINE(thLoad, cThread);
 
 namespace {
 
-constexpr int kExitPolls = 200;
+// A worker asked to stop has this long, in real time, to end: a busy
+// machine can keep one from its next stop check for a good while, and one
+// that ends is not one that did not stop.
+constexpr double kExitWaitSeconds = 2.0;
 // A held thread is normally parked within a frame; one that is busy beyond
 // this still stops at its next freeze point, the gate stays closed.
 constexpr uint32_t kSuspendWaitMs = 1000;
@@ -92,9 +96,10 @@ void cThread::Exit() {
     plat::PostThreadMessage(id, plat::kWmQuit);
     WriteDebugLogLine("Exit B");
     WriteDebugLogLine("Exit C");
-    for (int polls = 0; !plat::WaitThreadEnd(thread, 1);) {
+    const double deadline = plat::RealSeconds() + kExitWaitSeconds;
+    while (!plat::WaitThreadEnd(thread, 1)) {
         plat::PostThreadMessage(id, plat::kWmQuit);
-        if (++polls >= kExitPolls) {
+        if (plat::RealSeconds() >= deadline) {
             // It cannot be killed safely (it may hold a lock or half-write
             // shared data), so it is left to end on its own. It stays held:
             // whoever waits for it still waits for its real end, and nothing

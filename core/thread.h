@@ -28,9 +28,10 @@ public:
     // Closes / opens the thread's freeze gate; true (also with no thread).
     bool Suspend();
     bool Resume();
-    // Asks the thread to end and waits about 200 ms for it. A thread that
-    // does not end is reported and left running, still held: a Wait then
-    // waits for its real end, so its owner never goes on while it runs.
+    // Asks the thread to end and waits up to two seconds of real time for
+    // it. A thread that does not end by then is reported and left running,
+    // still held: a Wait then waits for its real end, so its owner never
+    // goes on while it runs.
     void Exit();
 
     uint32_t ThreadId() const;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 #include "platform/audio_sdl.h"
@@ -43,8 +44,11 @@ struct SynthPool {
 
 enum : int { kFontMissing = -1, kFontUntried = 0, kFontLoaded = 1, kFontLooksRight = 2 };
 
-// Test switch: the worker loads headless too.
+// Test switches: the worker loads headless too; a load waits before it
+// reads the font.
 std::atomic<bool> g_preloadHeadless{false};
+std::atomic<bool> g_holdLoads{false};
+std::atomic<int> g_heldLoads{0};
 
 // Never destroyed: a stream may still give its synthesizer back at exit.
 SynthPool& Pool() {
@@ -81,6 +85,11 @@ bool LooksLikeSoundFont(const std::string& path) {
 // read. Samples are read only when an instrument is first chosen: reading
 // them all would take most of a second and more memory than the game.
 MidiStream::Synth* LoadSynth(const std::string& path) {
+    if (g_holdLoads) {
+        ++g_heldLoads;
+        while (g_holdLoads) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        --g_heldLoads;
+    }
     static const bool quiet = [] {
         // The library would print its complaints to the terminal; the
         // program reports what it must itself.
@@ -131,7 +140,8 @@ MidiStream::Synth* LoadForPool(SynthPool& pool, std::unique_lock<std::mutex>& ho
     return s;
 }
 
-// The worker that has a synthesizer ready before the first song.
+// The worker that has a synthesizer ready before the first song, or
+// before the song that asked for one goes on.
 unsigned PreloadSynth(void*) {
     SynthPool& pool = Pool();
     std::unique_lock<std::mutex> hold(pool.lock);
@@ -139,16 +149,41 @@ unsigned PreloadSynth(void*) {
     return 0;
 }
 
-MidiStream::Synth* TakeSynth() {
+// Starts the worker; the caller holds the pool's lock. False when no
+// thread could be started.
+bool StartLoadWorker(SynthPool& pool) {
+    pool.loading = true;
+    ThreadHandle worker = StartThread(PreloadSynth, nullptr);
+    if (!worker) {
+        pool.loading = false;
+        return false;
+    }
+    DetachThread(worker);
+    return true;
+}
+
+// Mixing runs where a device waits for it: a worker reads the font.
+bool MixesInRealTime() { return !Headless() || g_preloadHeadless; }
+
+// A synthesizer for a stream's first mix. Where mixing runs in real time
+// it never waits for the font: while a worker loads one, `pending` is set
+// and none is given. Headless nothing waits on the mix, and the font is
+// read here. Null: the font cannot be read.
+MidiStream::Synth* TakeSynth(bool& pending) {
+    pending = false;
     SynthPool& pool = Pool();
     std::unique_lock<std::mutex> hold(pool.lock);
-    pool.loadEnded.wait(hold, [&pool] { return !pool.loading; });
+    if (!MixesInRealTime()) pool.loadEnded.wait(hold, [&pool] { return !pool.loading; });
     if (!pool.idle.empty()) {
         MidiStream::Synth* s = pool.idle.back();
         pool.idle.pop_back();
         return s;
     }
     if (pool.fontState == kFontMissing) return nullptr;
+    if (pool.loading || (MixesInRealTime() && StartLoadWorker(pool))) {
+        pending = true;
+        return nullptr;
+    }
     pool.loading = true;
     return LoadForPool(pool, hold);
 }
@@ -203,14 +238,7 @@ bool PrepareMidiSynth() {
             pool.fontState = kFontLooksRight;
             // Headless nothing is mixed: a synthesizer is made only when a
             // stream is pulled. Else one is loaded beside the start-up.
-            if ((!Headless() || g_preloadHeadless) && pool.idle.empty() && !pool.loading) {
-                pool.loading = true;
-                ThreadHandle worker = StartThread(PreloadSynth, nullptr);
-                if (worker)
-                    DetachThread(worker);
-                else
-                    pool.loading = false;
-            }
+            if (MixesInRealTime() && pool.idle.empty() && !pool.loading) StartLoadWorker(pool);
         }
     }
     return pool.fontState != kFontMissing;
@@ -490,11 +518,24 @@ void MidiStream::SendDue() {
 }
 
 void MidiStream::Mix(float* out, int frames) {
-    std::lock_guard<std::mutex> hold(m_lock);
+    std::unique_lock<std::mutex> hold(m_lock);
     if (!m_open || !out) return;
     if (m_wantSynth) {
+        // Outside the stream's lock: the owner's calls need not wait for a
+        // font being read.
+        hold.unlock();
+        bool pending = false;
+        Synth* synth = TakeSynth(pending);
+        hold.lock();
+        if (!m_open || !m_wantSynth) {
+            hold.unlock();
+            GiveBackSynth(synth);
+            return;
+        }
+        // The song waits for its synthesizer, from its first note.
+        if (pending) return;
         m_wantSynth = false;
-        m_synth = TakeSynth();
+        m_synth = synth;
     }
     int done = 0;
     while (done < frames) {
@@ -520,6 +561,10 @@ void MidiStream::Mix(float* out, int frames) {
 namespace testing {
 
 void PreloadMidiSynthHeadless(bool on) { g_preloadHeadless = on; }
+
+void HoldMidiSynthLoads(bool on) { g_holdLoads = on; }
+
+int HeldMidiSynthLoads() { return g_heldLoads; }
 
 }  // namespace testing
 }  // namespace plat

@@ -76,8 +76,10 @@ std::string MidiSoundFont();
 // Looks at the sound font unless that was done already; false when it
 // cannot be read, and every MIDI stream then plays silent (its timing and
 // callbacks go on as ever). On the desktop a worker loads it meanwhile, so
-// that neither the start nor the first song waits for it; headless, where
-// nothing is heard, a stream loads it when it is first mixed.
+// that the start does not wait for it, and the mixing never does: a song
+// mixed before a synthesizer is ready holds still, silent, until one is.
+// Headless, where nothing is heard, a stream loads it when it is first
+// mixed.
 bool PrepareMidiSynth();
 
 class MidiStream final : public MixSource {

@@ -127,6 +127,10 @@ bool StandInWindowShowsCursor();
 // Headless, PrepareMidiSynth loads a synthesizer on its worker while on, as
 // on the desktop, rather than leaving it to the first mix.
 void PreloadMidiSynthHeadless(bool on);
+// While on, a synthesizer's load waits before it reads the font; the
+// loads waiting so.
+void HoldMidiSynthLoads(bool on);
+int HeldMidiSynthLoads();
 
 // Files in memory, so fuzz targets feed the readers without the disk. While
 // on, OpenFile for reading of a path held here reads the bytes held (as they

@@ -624,7 +624,8 @@ int DrawStageChara(cStageChara& chara, int frozen, const cGameObj::ScreenCam& ca
 // Lives and counters
 
 int cGameScene::UseLife(cPlayData& play) {
-    if (g_bStartStageFile) return 1;
+    // A replay's record holds the lives its attempt was played with.
+    if (g_bStartStageFile || IsReplayPlayback()) return 1;
     if (play.m_nLives == kInfiniteLives) return 1;
     if (play.m_nLives <= 0) return 0;
     --play.m_nLives;
@@ -636,7 +637,7 @@ void cGameScene::ResetStageCounters() {
     // The world-map link that leads here sets its variable as the play begins.
     if (!IsReplayPlayback() && play.m_bLinkVar && play.m_nLinkVarNo >= 0 && play.m_nLinkVarNo < play.m_vVar.Size())
         play.m_vVar[static_cast<size_t>(play.m_nLinkVarNo)] = play.m_nLinkVarValue;
-    play.m_nLives = play.m_nStartLives;
+    if (!IsReplayPlayback()) play.m_nLives = play.m_nStartLives;
     play.m_nScore = play.m_nTotalScore = 0;
     play.m_nTotalTime = play.m_nTotalPlayTime = play.m_nTotalHP = play.m_nTotalSP = 0;
     play.m_bStartPos = 0;

@@ -43,22 +43,26 @@ status=0
 "${run[@]}" ctest --test-dir "$build" -j "${ORV_TSAN_JOBS:-$(nproc)}" --output-on-failure \
   -E '^(include_floors|setup_script)$' ${1:+-R "$1"} || status=1
 
-# One line a distinct report: for a race the first frame of our own code in
-# each of the two accesses, in a fixed order; for other reports their
-# summary line.
+# One line a distinct report and process (a log file is one process): for
+# a race the first frame of our own code in each of the two accesses, in a
+# fixed order; for other reports their summary line. Counting the lines
+# then counts the processes that met each.
 shopt -s nullglob
 logs=("$reports"/report.*)
 summary=
-[ ${#logs[@]} -eq 0 ] || summary=$(cat "${logs[@]}" | awk -v root="$root/" '
+[ ${#logs[@]} -eq 0 ] || summary=$(awk -v root="$root/" '
   function flush() {
     if (kind == "") return
     if (kind == "data race" && n >= 2 && (a[1] != "?" || a[2] != "?")) key = (a[1] < a[2]) ? a[1] " <> " a[2] : a[2] " <> " a[1]
     else key = kind ": " sum
-    print key
+    if (!((file, key) in seen)) print key
+    seen[file, key] = 1
     kind = ""
   }
+  FNR == 1 { flush() }
   /^WARNING: ThreadSanitizer: / {
     flush()
+    file = FILENAME
     kind = $0; sub(/^WARNING: ThreadSanitizer: /, "", kind); sub(/ \(pid=.*$/, "", kind)
     n = 0; want = 0; sum = ""; delete a
     next
@@ -83,11 +87,11 @@ summary=
   /^$/ { want = 0; next }
   /^SUMMARY: ThreadSanitizer: / { sum = $0; sub(/^SUMMARY: ThreadSanitizer: /, "", sum); gsub(root, "", sum); flush() }
   END { flush() }
-' | sort | uniq -c | sort -rn)
+' "${logs[@]}" | sort | uniq -c | sort -rn)
 
 if [ -n "$summary" ]; then
   echo
-  echo "ThreadSanitizer: $(wc -l <<<"$summary") distinct reports (count of processes, then where; all in $reports):"
+  echo "ThreadSanitizer: $(wc -l <<<"$summary") distinct reports (how many test processes met each, then where; all in $reports):"
   echo "$summary"
   status=1
 else

@@ -61,9 +61,13 @@ protected:
         }
         return energy;
     }
-    bool MidiPlays() const {
+    // The MIDI player's state once its callback thread has handled what the
+    // mixing gave it: that thread changes the state at a song's end.
+    bool MidiPlays() {
         cMidiStream* p = bgm.MidiPlayers().Player(0);
-        return p && p->State() == cMidiStream::kPlaying;
+        if (!p) return false;
+        EXPECT_TRUE(p->WaitCallbacksHandled(5000));
+        return p->State() == cMidiStream::kPlaying;
     }
 };
 

@@ -112,23 +112,50 @@ TEST_F(ThreadTest, ExitResumesASuspendedThreadAndItQuits) {
     EXPECT_EQ(Log(), "");  // it ended in time, nothing to report
 }
 
-TEST_F(ThreadTest, ThreadIgnoringQuitIsReportedAndLeftAfter200Polls) {
+TEST_F(ThreadTest, ThreadIgnoringQuitIsReportedAndLeftAfterTwoSeconds) {
     Worker w;
     w.ignoreQuit = true;
     {
         cThread t;
         ASSERT_EQ(t.Start(WorkerLoop, &w), 1);
-        uint32_t start = plat::TimeMs();
+        const double start = plat::RealSeconds();
         t.Exit();
-        EXPECT_GE(plat::TimeMs() - start, 200u);
+        EXPECT_GE(plat::RealSeconds() - start, 2.0);
         EXPECT_NE(Log().find("did not stop"), std::string::npos);
         EXPECT_EQ(plat::RunningDetachedThreads(), 1);
         // Still held, so still waited for.
         EXPECT_TRUE(t.Running());
         EXPECT_FALSE(t.Ended());
+        w.release = true;
     }
-    w.release = true;
     while (plat::RunningDetachedThreads() > 0) plat::SleepMs(1);
+}
+
+namespace {
+
+// Takes a while to end once asked, as a worker mid-frame on a busy machine.
+unsigned SlowToQuit(void* arg) {
+    auto* w = static_cast<Worker*>(arg);
+    while (!plat::StopRequested()) plat::SleepMs(1);
+    const double asked = plat::RealSeconds();
+    while (plat::RealSeconds() - asked < 0.5) plat::SleepMs(5);
+    ++w->passes;
+    return 0;
+}
+
+}  // namespace
+
+// However long its polls take, a worker that ends within the limit is
+// waited for and released, not reported.
+TEST_F(ThreadTest, AWorkerSlowToStopIsWaitedForAndNotReported) {
+    Worker w;
+    cThread t;
+    ASSERT_EQ(t.Start(SlowToQuit, &w), 1);
+    t.Exit();
+    EXPECT_EQ(w.passes, 1);
+    EXPECT_FALSE(t.Running());
+    EXPECT_EQ(plat::RunningDetachedThreads(), 0);
+    EXPECT_EQ(Log(), "");
 }
 
 namespace {

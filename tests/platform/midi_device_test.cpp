@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/mixer.h"
 #include "platform/run_mode.h"
 #include "platform/testing.h"
@@ -212,18 +213,33 @@ TEST(MidiDeviceThread, CallbacksReachTheThreadAndNoneAfterClose) {
     EXPECT_EQ(g_heard.load(), 2);
 }
 
-// On the desktop a worker loads the synthesizer beside the start-up; a
-// stream the device mixes before the worker is done waits for it and
-// sounds with that synthesizer, while the window's thread asks about the
-// font. ThreadSanitizer (tools/tsan.sh) checks the synthesizer pool.
-TEST(MidiDeviceSound, AStreamMixedWhileTheWorkerLoadsSoundsWithItsSynthesizer) {
+// Pulls until the stream is heard, for up to a minute of real time (the
+// worker may be slow on a busy machine); the energy of the pull heard.
+double PullUntilHeard(plat::MidiStream& s) {
+    const double start = plat::RealSeconds();
+    double energy = 0;
+    while (energy <= 1.0 && plat::RealSeconds() - start < 60) energy = Pull(s, 4410);
+    return energy;
+}
+
+// On the desktop a worker loads the synthesizer beside the start-up. A
+// stream mixed before the worker is done does not wait for the font: each
+// mix comes back at once, the song held silent at its start, while the
+// window's thread asks about the font; once the synthesizer is ready the
+// song sounds from its first note. ThreadSanitizer (tools/tsan.sh) checks
+// the synthesizer pool.
+TEST(MidiDeviceSound, AStreamMixedWhileTheWorkerLoadsHoldsItsSongWithoutWaiting) {
     plat::SetMidiSoundFont("");
     plat::testing::PreloadMidiSynthHeadless(true);
-    struct PreloadOff {
-        ~PreloadOff() { plat::testing::PreloadMidiSynthHeadless(false); }
-    } preloadOff;
+    plat::testing::HoldMidiSynthLoads(true);
+    struct Restore {
+        ~Restore() {
+            plat::testing::HoldMidiSynthLoads(false);
+            plat::testing::PreloadMidiSynthHeadless(false);
+        }
+    } restore;
     Buffer b;
-    b.Event(0, 0x0000C0).Event(0, kNoteOn);  // piano
+    b.Event(0, 0x0000C0).Event(0, kNoteOn).Event(480, kNoteOff | plat::kMidiEventCallback);  // piano
     plat::MidiStream s;
     ASSERT_EQ(s.Open(0), plat::kMidiOk);
     s.SetTimeDivision(480);
@@ -231,21 +247,68 @@ TEST(MidiDeviceSound, AStreamMixedWhileTheWorkerLoadsSoundsWithItsSynthesizer) {
     s.Restart();
 
     ASSERT_TRUE(plat::PrepareMidiSynth()) << "the sound font " << plat::MidiSoundFont() << " is missing";
+    constexpr int kPulls = 20;  // 2 seconds of sound, past the callback's time
+    std::atomic<int> pulls{0};
+    std::thread device([&] {
+        for (; pulls < kPulls; ++pulls) EXPECT_EQ(Pull(s, 4410), 0.0);
+    });
+    const double start = plat::RealSeconds();
+    while (pulls < kPulls && plat::RealSeconds() - start < 60) {
+        EXPECT_TRUE(s.Audible());
+        EXPECT_TRUE(plat::PrepareMidiSynth());
+    }
+    EXPECT_EQ(pulls.load(), kPulls) << "the mix waited for the font";
+    EXPECT_EQ(s.PositionTicks(), 0u);
+    plat::MidiCallback cb;
+    EXPECT_FALSE(s.TakeCallback(cb));
+    plat::testing::HoldMidiSynthLoads(false);
+    device.join();
+
+    EXPECT_GT(PullUntilHeard(s), 1.0);
+    EXPECT_TRUE(s.Audible());
+    Pull(s, 22050);
+    EXPECT_TRUE(s.TakeCallback(cb));
+}
+
+// Headless the first mix reads the font itself, outside the stream's lock:
+// the owner's calls meanwhile do not wait for it.
+TEST(MidiDeviceSound, TheOwnerDoesNotWaitForTheFontTheFirstMixReads) {
+    plat::SetMidiSoundFont("");
+    plat::testing::HoldMidiSynthLoads(true);
+    struct Restore {
+        ~Restore() { plat::testing::HoldMidiSynthLoads(false); }
+    } restore;
+    Buffer b;
+    b.Event(0, 0x0000C0).Event(0, kNoteOn);  // piano
+    plat::MidiStream s;
+    ASSERT_EQ(s.Open(0), plat::kMidiOk);
+    s.SetTimeDivision(480);
+    s.Out(&b);
+    s.Restart();
+    ASSERT_TRUE(plat::PrepareMidiSynth()) << "the sound font " << plat::MidiSoundFont() << " is missing";
     std::atomic<bool> mixed{false};
     double energy = 0;
     std::thread device([&] {
         energy = Pull(s, 4410);
         mixed = true;
     });
-    int asked = 0;
-    while (!mixed) {
-        EXPECT_TRUE(s.Audible());
-        EXPECT_TRUE(plat::PrepareMidiSynth());
-        ++asked;
-    }
+    const double start = plat::RealSeconds();
+    while (plat::testing::HeldMidiSynthLoads() == 0 && plat::RealSeconds() - start < 60) std::this_thread::yield();
+    EXPECT_EQ(plat::testing::HeldMidiSynthLoads(), 1);
+    std::atomic<int> calls{0};
+    std::thread owner([&] {
+        s.Pause();
+        s.Restart();
+        (void)s.PositionTicks();
+        ++calls;
+    });
+    while (calls == 0 && plat::RealSeconds() - start < 60) std::this_thread::yield();
+    EXPECT_EQ(calls.load(), 1) << "the owner waited for the font";
+    EXPECT_FALSE(mixed);
+    plat::testing::HoldMidiSynthLoads(false);
+    owner.join();
     device.join();
-    EXPECT_GT(energy, 1.0) << asked << " questions meanwhile";
-    EXPECT_TRUE(s.Audible());
+    EXPECT_GT(energy, 1.0);
 }
 
 // On the desktop the worker makes the synthesizer's settings, which ask SDL
@@ -262,8 +325,8 @@ TEST(MidiDeviceSound, TheWorkerLoadsWhileTheSoundDeviceOpensAndCloses) {
     std::atomic<bool> sounded{false};
     bool font = false;
     double energy = 0;
-    // The worker starts once the device has opened twice; a stream's first
-    // mix waits for its synthesizer.
+    // The worker starts once the device has opened twice; a stream's song
+    // waits for its synthesizer.
     std::thread game([&] {
         while (rounds < 2) std::this_thread::yield();
         font = plat::PrepareMidiSynth();
@@ -274,7 +337,7 @@ TEST(MidiDeviceSound, TheWorkerLoadsWhileTheSoundDeviceOpensAndCloses) {
             b.Event(0, 0x0000C0).Event(0, kNoteOn);  // piano
             s.Out(&b);
             s.Restart();
-            energy = Pull(s, 4410);
+            energy = PullUntilHeard(s);
             s.Close();
         }
         sounded = true;

@@ -180,10 +180,11 @@ TEST(FrameWindow, HeadlessOpensNothingButKeepsItsState) {
 }
 
 // The window's thread shows and repaints while another thread presents
-// frames and hides and shows the cursor: each picture shown is one whole
-// frame, and the last frame and cursor state win. The stand-in runs the
-// window's side headless; ThreadSanitizer (tools/tsan.sh) checks the frame
-// and cursor locks.
+// frames and hides and shows the cursor, as the window's thread does too
+// (a dialog's): each picture shown is one whole frame, the last frame and
+// cursor state win, and the count loses no change of either thread. The
+// stand-in runs the window's side headless; ThreadSanitizer (tools/tsan.sh)
+// checks the frame and cursor locks.
 TEST(FrameWindow, TheWindowsThreadShowsWholeFramesWhileAnotherPresents) {
     ScopedEnv headless("ORV_HEADLESS", "1");
     plat::testing::UseStandInWindow(true);
@@ -222,6 +223,10 @@ TEST(FrameWindow, TheWindowsThreadShowsWholeFramesWhileAnotherPresents) {
     while (!drawn) {
         plat::ShowLatestFrame();
         plat::RepaintFrameWindow();
+        // Between two frames, nothing but the cursor lock orders these
+        // against the other thread's changes.
+        plat::ShowCursorCount(false);
+        plat::ShowCursorCount(true);
         std::vector<uint32_t> shown;
         if (!plat::testing::StandInWindowPicture(&shown, nullptr, nullptr)) continue;
         if (std::all_of(shown.begin(), shown.end(), [&](uint32_t p) { return p == shown[0]; }))
@@ -240,7 +245,8 @@ TEST(FrameWindow, TheWindowsThreadShowsWholeFramesWhileAnotherPresents) {
     EXPECT_EQ(height, 48);
     EXPECT_EQ(shown[0], 0xFF000000u | colour(kFrames - 1));
     EXPECT_TRUE(plat::testing::StandInWindowShowsCursor()) << "the last change: shown again";
-    // On the window's thread a change shows at once.
+    // On the window's thread a change shows at once; every change before
+    // it counted.
     EXPECT_EQ(plat::ShowCursorCount(false), -1);
     EXPECT_FALSE(plat::testing::StandInWindowShowsCursor());
     plat::ShowCursorCount(true);

@@ -5,6 +5,7 @@
 #include "frontend/menu.h"
 #include "frontend/play_data.h"
 #include "frontend/program_objects.h"
+#include "frontend/scene_mgr.h"
 #include "platform/messages.h"
 #include "project/system_data.h"
 #include "stage/game_scene.h"
@@ -29,19 +30,25 @@ protected:
     }
 };
 
-TEST_F(SceneTest, UseLifeTakesALifeUnlessInfiniteOrAStartStageFile) {
+// A replay plays with the lives its record holds: it takes none.
+TEST_F(SceneTest, UseLifeTakesALifeUnlessInfiniteAStartStageFileOrAReplay) {
     struct Case {
-        int lives, startStageFile, result, after;
+        int lives, startStageFile, titleCmd, result, after;
     } cases[] = {
-        {3, 0, 1, 2}, {1, 0, 1, 0}, {0, 0, 0, 0}, {-2, 0, 0, -2}, {999999, 0, 1, 999999}, {3, 1, 1, 3},
+        {3, 0, 0, 1, 2},           {1, 0, 0, 1, 0}, {0, 0, 0, 0, 0},
+        {-2, 0, 0, 0, -2},         {999999, 0, 0, 1, 999999},
+        {3, 1, 0, 1, 3},           {3, 0, kTitleCmdReplay, 1, 3},
+        {0, 0, kTitleCmdReplay, 1, 0},
     };
     cGameScene scene;
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lives << " " << c.startStageFile << " " << c.titleCmd);
         g_bStartStageFile = c.startStageFile;
+        g_SceneMgr.m_nTitleCmd = c.titleCmd;
         cPlayData play;
         play.m_nLives = c.lives;
-        EXPECT_EQ(scene.UseLife(play), c.result) << c.lives << " " << c.startStageFile;
-        EXPECT_EQ(play.m_nLives, c.after) << c.lives << " " << c.startStageFile;
+        EXPECT_EQ(scene.UseLife(play), c.result);
+        EXPECT_EQ(play.m_nLives, c.after);
     }
 }
 

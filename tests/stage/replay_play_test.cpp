@@ -141,6 +141,35 @@ TEST_F(ReplayPlayTest, AReplayPlaysItsOwnInputAndSeedAndStartsAgainFromItsFileWh
     EXPECT_EQ(g_InputStates.At(0).m_sDir, kDirRight);
 }
 
+// A replay plays its attempt with the lives the attempt began with, from
+// its first pass as on each after it: a story's third attempt, with no
+// life left beside the one in play, shows 0, not the two a new play of
+// three lives would have.
+TEST_F(ReplayPlayTest, AReplayPlaysWithTheLivesItsAttemptBeganWith) {
+    g_SceneMgr.m_nTitleCmd = 0;
+    g_SceneMgr.m_nPlayMode = kModeStory;
+    g_PlayData.m_nStartLives = 3;
+    g_PlayData.m_nLives = 0;
+    Start(1);
+    Frame(kDirRight, 0);
+    ASSERT_EQ(SaveChosenReplay(0, "attempt.rpl4_901"), 1);
+    ASSERT_EQ(g_PlayDataStart.m_nLives, 0);
+
+    // Chosen on the title and begun as the stage scene begins a play.
+    g_PlayData.m_nLives = 5;
+    g_SceneMgr.m_nTitleCmd = kTitleCmdReplay;
+    g_SceneMgr.m_nPlayMode = kModeReplay;
+    ASSERT_EQ(LoadChosenReplay("attempt.rpl4_901"), 1);
+    scene.ResetStageCounters();
+    scene.UseLife(g_PlayData);
+    Start(0);
+    EXPECT_EQ(g_PlayData.m_nLives, 0);
+    Frame(0, 0);
+    Frame(0, 0);  // past its input: the next pass
+    ASSERT_EQ(scene.m_nState, cGameScene::kStateStart);
+    EXPECT_EQ(g_PlayData.m_nLives, 0);
+}
+
 // A replay's record names the music that played before its attempt: the
 // stage's own on a retry. Played from the title, where no stage music
 // plays, the replay still asks for it.
