@@ -29,14 +29,6 @@ inline void Check(bool condition) {
     if (!condition) std::abort();
 }
 
-// The player's threads (the loader, the waits, the ranking window, the
-// game's) each run on a thread kept from the input before: starting and
-// ending threads for every input would take most of the fuzzer's time.
-inline const bool kPlayerThreadsKept = [] {
-    plat::testing::ReuseThreads(true);
-    return true;
-}();
-
 // A thread kept for the whole run, doing one piece of work at a time while
 // the caller waits.
 class KeptThread {
@@ -120,9 +112,13 @@ inline void RemoveScratchFolder() {
     std::filesystem::remove_all(ScratchFolder(), ec);
 }
 
-// Makes the folder and enters it on the first call; its path.
+// Makes the folder and enters it on the first call; its path. From then
+// on the player's threads (the loader, the waits, the ranking window, the
+// game's) each run on a thread kept from the input before: starting and
+// ending threads for every input would take most of the fuzzer's time.
 inline const std::string& EnterScratchFolder() {
     if (ScratchFolder().empty()) {
+        plat::testing::ReuseThreads(true);
         std::string pattern = (std::filesystem::temp_directory_path() / "orvfuzz-XXXXXX").string();
         if (!mkdtemp(pattern.data()) || chdir(pattern.c_str()) != 0) std::abort();
         ScratchFolder() = pattern;
