@@ -230,7 +230,10 @@ DataFile* OpenDataFileAs(const char* path, bool user) {
         return nullptr;
     }
     auto* file = new DataFile(f, std::move(name));
-    if (user) file->m_catcher = std::make_unique<BadIndexCatcher>();
+    if (user)
+        file->m_catcher = std::make_unique<BadIndexCatcher>();
+    else
+        file->m_logHold = std::make_unique<ReportLogHold>();
     if (std::fseek(f, 0, SEEK_END) == 0) file->m_size = std::max<int64_t>(0, std::ftell(f));
     std::rewind(f);
     int32_t version = 0;

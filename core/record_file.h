@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "core/containers.h"
+#include "core/report_log.h"
 #include "core/record.h"
 #include "platform/paths.h"
 
@@ -136,6 +137,9 @@ private:
     size_t m_bufferEnd = 0;
     int m_writeError = 0;  // errno of the first failed write
     std::unique_ptr<BadIndexCatcher> m_catcher;  // a file of the player's own
+    // A file of the program's own: its bad indexes are each a line of the
+    // report log, which stays open while it is read.
+    std::unique_ptr<ReportLogHold> m_logHold;
 };
 
 // The newest version word taken for a later version's file. The kit numbers

@@ -22,26 +22,45 @@ bool g_debugStarted = false;
 // next one starts, or two would overwrite each other at the same end.
 std::mutex& g_logMutex = *new std::mutex;
 
-// One open-append-close per line: the log is whole on disk after every line
-// even when the program dies. "r+" never creates the file, so a log deleted
-// during the run stays deleted.
-FILE* OpenLogAtEnd() {
+// Holds alive, and the log kept open for them (null until their first
+// line); under g_logMutex.
+int g_holds = 0;
+FILE* g_heldLog = nullptr;
+
+// Unbuffered, so each line is one write: the log is whole on disk after
+// every line even when the program dies. "r+" never creates the file, so a
+// log deleted during the run stays deleted.
+FILE* OpenLog() {
     if (g_reportPath.empty()) return nullptr;
     FILE* f = plat::OpenFile(g_reportPath, "r+b");
-    if (f) std::fseek(f, 0, SEEK_END);
+    if (f) std::setvbuf(f, nullptr, _IONBF, 0);
     return f;
 }
 
+void CloseHeldLog() {
+    if (g_heldLog) std::fclose(g_heldLog);
+    g_heldLog = nullptr;
+}
+
 // The text and its newline reach the file in one write: a program that
-// ends while another thread writes leaves no line without its end.
+// ends while another thread writes leaves no line without its end. One
+// open-append-close per line, unless a hold keeps the log open.
 int AppendLine(std::string line) {
     line += '\n';
     std::lock_guard<std::mutex> lock(g_logMutex);
-    FILE* f = OpenLogAtEnd();
-    if (!f) return 0;
-    std::setvbuf(f, nullptr, _IONBF, 0);
-    const bool whole = std::fwrite(line.data(), 1, line.size(), f) == line.size();
-    std::fclose(f);
+    FILE* f = g_heldLog;
+    if (!f) {
+        f = OpenLog();
+        if (!f) return 0;
+        if (g_holds > 0) g_heldLog = f;
+    }
+    // At the end as it is now, whoever else wrote to it meanwhile.
+    const bool whole = std::fseek(f, 0, SEEK_END) == 0 && std::fwrite(line.data(), 1, line.size(), f) == line.size();
+    if (f != g_heldLog) {
+        std::fclose(f);
+    } else if (!whole) {
+        CloseHeldLog();  // the next line tries afresh
+    }
     return whole ? 1 : 0;
 }
 
@@ -66,6 +85,8 @@ int StartReportLog(const char* path, const char* mode) {
     {
         std::lock_guard<std::mutex> lock(g_logMutex);
         g_reportPath = path;
+        // A hold's lines go to the new log from now on.
+        CloseHeldLog();
     }
     // Why a box came in the player's own drawing, or not at all, belongs
     // here with the rest.
@@ -80,6 +101,16 @@ int InitReportLog(const char* path) { return StartReportLog(path, "wb"); }
 int JoinReportLog(const char* path) { return StartReportLog(path, "ab"); }
 
 const std::string& ReportLogPath() { return g_reportPath; }
+
+ReportLogHold::ReportLogHold() {
+    std::lock_guard<std::mutex> lock(g_logMutex);
+    ++g_holds;
+}
+
+ReportLogHold::~ReportLogHold() {
+    std::lock_guard<std::mutex> lock(g_logMutex);
+    if (--g_holds == 0) CloseHeldLog();
+}
 
 int WriteReportV(const char* format, va_list args) {
     return AppendLine(FormatBounded(std::numeric_limits<size_t>::max(), format, args));

@@ -1,6 +1,7 @@
 // The report log "Report_Game.txt": one line per event from every part of
 // the program, each call one open-append-close so the file is complete on
-// disk after every line. The debug log "EC_Game.txt" has its own switch and
+// disk after every line (one write, the log kept open, while a
+// ReportLogHold lives). The debug log "EC_Game.txt" has its own switch and
 // stays off in this program.
 #pragma once
 #include <cstdarg>
@@ -26,6 +27,18 @@ int WriteReport(const char* format, ...) ORV_PRINTF(1, 2);
 int WriteReportV(const char* format, va_list args);
 // Appends text unchanged as one line.
 int WriteReportText(const char* text);
+
+// While one lives, on any thread, the report log stays open from the first
+// line to the hold's end, each line still reaching the file at once: a
+// damaged file's read may report thousands of bad indexes, and opening and
+// closing the log for each would take most of the read's time.
+class ReportLogHold {
+public:
+    ReportLogHold();
+    ~ReportLogHold();
+    ReportLogHold(const ReportLogHold&) = delete;
+    ReportLogHold& operator=(const ReportLogHold&) = delete;
+};
 
 // Formats into a 1024-byte buffer, writes the line and hands the same text
 // to the debug log.

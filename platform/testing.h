@@ -132,6 +132,13 @@ void PreloadMidiSynthHeadless(bool on);
 void HoldMidiSynthLoads(bool on);
 int HeldMidiSynthLoads();
 
+// While on, a thread started by StartThread runs on a thread kept from an
+// earlier one that has ended, when one is idle, rather than on a new one:
+// for fuzz targets that start the player's threads for every input. It is
+// a thread of its own in all else (id, queue, gate, stop flag, a random
+// generator at seed 1); the kept threads stay parked to the end.
+void ReuseThreads(bool on);
+
 // Files in memory, so fuzz targets feed the readers without the disk. While
 // on, OpenFile for reading of a path held here reads the bytes held (as they
 // were at the open), and so does the input script's reader for its file;

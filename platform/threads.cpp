@@ -7,6 +7,10 @@
 #include <system_error>
 #include <thread>
 #include <unordered_map>
+#include <vector>
+
+#include "platform/random.h"
+#include "platform/testing.h"
 
 namespace plat {
 
@@ -17,6 +21,7 @@ struct ThreadState {
     std::condition_variable changed;  // end, gate, parking and stop, all under mutex
     std::deque<Message> queue;
     bool ended = false;
+    bool pooled = false;  // runs on a reused thread: its end is waited for, not joined
     bool detached = false;  // detached or abandoned: counted while it runs
     bool frozen = false;
     int parked = 0;
@@ -47,7 +52,28 @@ std::atomic<int> g_detachedRunning{0};
 
 thread_local ThreadState* t_self = nullptr;
 
-void Run(std::shared_ptr<ThreadState> self, ThreadProc proc, void* arg) {
+// Threads kept for reuse (plat::testing::ReuseThreads): each runs one
+// started thread after another, parked in between.
+struct Worker {
+    // What it is handed next, under the pool's mutex; proc null while idle.
+    std::shared_ptr<ThreadState> state;
+    ThreadProc proc = nullptr;
+    void* arg = nullptr;
+    std::condition_variable handed;
+};
+
+// Never destroyed, as the registry: its workers stay parked in it at exit.
+struct Pool {
+    std::mutex mutex;
+    bool on = false;
+    std::vector<Worker*> idle;
+};
+Pool& ThreadPool() {
+    static auto* pool = new Pool;
+    return *pool;
+}
+
+void Run(const std::shared_ptr<ThreadState>& self, ThreadProc proc, void* arg, Worker* worker = nullptr) {
     t_self = self.get();
     proc(arg);
     t_self = nullptr;
@@ -55,13 +81,84 @@ void Run(std::shared_ptr<ThreadState> self, ThreadProc proc, void* arg) {
         std::lock_guard<std::mutex> lock(g_registryMutex);
         Registry().erase(self->id);
     }
+    if (worker) {
+        // Idle before the end is known, so a start right after the wait
+        // takes this thread rather than making another.
+        Pool& pool = ThreadPool();
+        std::lock_guard<std::mutex> lock(pool.mutex);
+        pool.idle.push_back(worker);
+    }
     std::lock_guard<std::mutex> lock(self->mutex);
     self->ended = true;
     if (self->detached) --g_detachedRunning;
     self->changed.notify_all();
 }
 
+void WorkerLoop(Worker* worker) {
+    Pool& pool = ThreadPool();
+    // The thread run last is let go as the next is handed over, not after
+    // its end: a fuzz target counts what a run frees against what it made.
+    std::shared_ptr<ThreadState> state;
+    for (;;) {
+        ThreadProc proc = nullptr;
+        void* arg = nullptr;
+        {
+            std::unique_lock<std::mutex> lock(pool.mutex);
+            worker->handed.wait(lock, [worker] { return worker->proc != nullptr; });
+            state = std::move(worker->state);
+            proc = worker->proc;
+            arg = worker->arg;
+            worker->proc = nullptr;
+        }
+        // As on a thread of its own: waits rely on a fresh random sequence.
+        SeedRand(1);
+        Run(state, proc, arg, worker);
+    }
+}
+
+// Hands the started thread to an idle worker, or to a new one; false when
+// no thread can be created.
+bool StartOnWorker(const std::shared_ptr<ThreadState>& state, ThreadProc proc, void* arg) {
+    Pool& pool = ThreadPool();
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    Worker* worker = nullptr;
+    if (!pool.idle.empty()) {
+        worker = pool.idle.back();
+        pool.idle.pop_back();
+    } else {
+        worker = new Worker;
+        try {
+            std::thread(WorkerLoop, worker).detach();
+        } catch (const std::system_error&) {
+            delete worker;
+            return false;
+        }
+    }
+    state->pooled = true;
+    worker->state = state;
+    worker->proc = proc;
+    worker->arg = arg;
+    worker->handed.notify_one();
+    return true;
+}
+
+bool ReusingThreads() {
+    Pool& pool = ThreadPool();
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    return pool.on;
+}
+
 }  // namespace
+
+namespace testing {
+
+void ReuseThreads(bool on) {
+    Pool& pool = ThreadPool();
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    pool.on = on;
+}
+
+}  // namespace testing
 
 ThreadHandle StartThread(ThreadProc proc, void* arg) {
     if (!proc) return nullptr;
@@ -72,10 +169,18 @@ ThreadHandle StartThread(ThreadProc proc, void* arg) {
         if (g_nextId == 0) g_nextId = 1;
         Registry()[state->id] = state;
     }
-    try {
-        std::lock_guard<std::mutex> lock(state->mutex);  // stored before the thread can report its end
-        state->thread = std::thread(Run, state, proc, arg);
-    } catch (const std::system_error&) {
+    bool started = true;
+    if (ReusingThreads()) {
+        started = StartOnWorker(state, proc, arg);
+    } else {
+        try {
+            std::lock_guard<std::mutex> lock(state->mutex);  // stored before the thread can report its end
+            state->thread = std::thread(Run, state, proc, arg, nullptr);
+        } catch (const std::system_error&) {
+            started = false;
+        }
+    }
+    if (!started) {
         std::lock_guard<std::mutex> lock(g_registryMutex);
         Registry().erase(state->id);
         return nullptr;
@@ -103,7 +208,12 @@ void JoinThread(ThreadHandle& thread) {
         DetachThread(thread);  // a thread cannot wait for itself
         return;
     }
-    if (thread->thread.joinable()) thread->thread.join();
+    if (thread->pooled) {
+        std::unique_lock<std::mutex> lock(thread->mutex);
+        thread->changed.wait(lock, [&] { return thread->ended; });
+    } else if (thread->thread.joinable()) {
+        thread->thread.join();
+    }
     thread.reset();
 }
 

@@ -488,6 +488,23 @@ TEST_F(RecordTest, SurplusBlocksAreReportedAndReadOverTheFirst) {
     EXPECT_EQ(lines[0].rfind("err V[5] ( 5 , ", 0), 0u) << lines[0];
     EXPECT_EQ(Closes(), 1u);
 
+    // Thousands of them, the log kept open for the read: every one a line
+    // of its own, in order.
+    orvtest::WriteHostFile("Report_Game.txt", "");
+    constexpr int kSurplus = 3000;
+    std::string many = kBlocks901.substr(2);
+    for (int i = 0; i < kSurplus; ++i) many += " 11 11 11 11";
+    char count[16];
+    std::snprintf(count, sizeof count, "%02X %02X", (5 + kSurplus) & 0xFF, (5 + kSurplus) >> 8);
+    WriteHostFile("many.dat", Bytes("85 03 00 00 " + std::string(count) + many.substr(3) + " " + kRest));
+    SampleRecord m;
+    EXPECT_EQ(m.LoadFile("many.dat"), 1);
+    lines = LogLines();
+    ASSERT_EQ(lines.size(), static_cast<size_t>(kSurplus));
+    for (int i = 0; i < kSurplus; i += 997)
+        EXPECT_EQ(lines[static_cast<size_t>(i)].rfind("err V[" + std::to_string(5 + i) + "] ( 5 , ", 0), 0u);
+    EXPECT_EQ(Closes(), 1u + kSurplus);
+
     // With nothing registered there is no first block to read it by.
     orvtest::WriteHostFile("Report_Game.txt", "");
     WriteHostFile("none.dat", Bytes("85 03 00 00 01 00 00 00 11 11 11 11 00 00 00 00 00 00 00 00 01 00 00 00"));

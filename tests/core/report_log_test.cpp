@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -52,12 +53,18 @@ TEST_F(ReportLogTest, JoinedLogKeepsItsLinesAndTakesNewOnes) {
     EXPECT_EQ(JoinReportLog("no_such_folder\\Report_Game.txt"), 0);
 }
 
-// Threads write at once (the loader's bad indexes, the window's own lines):
-// every line arrives whole, none over another.
+// Threads write at once (the loader's bad indexes, the window's own lines),
+// one of them holding the log open for stretches, as a read does: every
+// line arrives whole, none over another.
 TEST_F(ReportLogTest, LinesOfThreadsWritingAtOnceStayWhole) {
     constexpr int kLines = 300;
     auto write = [](char who) {
-        for (int i = 0; i < kLines; ++i) WriteReport("%c line %d of a writer", who, i);
+        std::optional<ReportLogHold> hold;
+        for (int i = 0; i < kLines; ++i) {
+            if (who == 'a' && i % 100 == 0) hold.emplace();
+            if (i % 100 == 60) hold.reset();
+            WriteReport("%c line %d of a writer", who, i);
+        }
     };
     std::thread a(write, 'a'), b(write, 'b');
     a.join();
@@ -71,6 +78,43 @@ TEST_F(ReportLogTest, LinesOfThreadsWritingAtOnceStayWhole) {
         EXPECT_EQ(line, std::string(1, line[0]) + " line " + std::to_string(next[line[0]]++) + " of a writer");
     }
     EXPECT_EQ(lines, 2u * kLines);
+}
+
+// A hold keeps the log open (a damaged file's read writes thousands of
+// lines), yet every line is on disk as soon as it is written, at the log's
+// end as it is then, even after someone else emptied it; a new log started
+// meanwhile takes the lines from then on; a deleted log stays deleted.
+TEST_F(ReportLogTest, HeldLogTakesEachLineAtOnceAtItsEnd) {
+    {
+        const ReportLogHold hold;
+        EXPECT_EQ(WriteReport("err V[%d] ( %d , %d )", 5, 5, 12), 1);
+        EXPECT_EQ(ReadHostFile("Report_Game.txt"), "err V[5] ( 5 , 12 )\n");
+        EXPECT_EQ(WriteReportText("second"), 1);
+        EXPECT_EQ(ReadHostFile("Report_Game.txt"), "err V[5] ( 5 , 12 )\nsecond\n");
+        orvtest::WriteHostFile("Report_Game.txt", "");
+        EXPECT_EQ(WriteReportText("after emptying"), 1);
+        EXPECT_EQ(ReadHostFile("Report_Game.txt"), "after emptying\n");
+        ASSERT_EQ(InitReportLog("Other.txt"), 1);
+        EXPECT_EQ(WriteReportText("new log"), 1);
+        EXPECT_EQ(ReadHostFile("Other.txt"), "new log\n");
+        EXPECT_EQ(ReadHostFile("Report_Game.txt"), "after emptying\n");
+        std::remove("Other.txt");
+        WriteReportText("lost");
+        EXPECT_FALSE(orvtest::HostFileExists("Other.txt"));
+    }
+    // Holds nest; the log is let go by the last.
+    ASSERT_EQ(InitReportLog("Report_Game.txt"), 1);
+    {
+        const ReportLogHold outer;
+        {
+            const ReportLogHold inner;
+            EXPECT_EQ(WriteReportText("a"), 1);
+        }
+        EXPECT_EQ(WriteReportText("b"), 1);
+    }
+    std::remove("Report_Game.txt");
+    EXPECT_EQ(WriteReportText("gone"), 0);
+    EXPECT_FALSE(orvtest::HostFileExists("Report_Game.txt"));
 }
 
 TEST_F(ReportLogTest, DeletedLogIsNotRecreated) {

@@ -87,6 +87,8 @@ bool LoadLive(Load load) {
 void StartAfresh(std::string_view bytes) {
     playdrive::ReleaseDrive();
     playdrive::SetUpProgram();
+    // Fades of one frame: the drives reach every place in fewer frames.
+    g_SceneMgr.m_nFadeSpeed = 255;
     plat::testing::ClearMemoryFiles();
     plat::testing::SetMemoryFiles({MakeSlotFileName(0), g_PathTable[kPathChallengeFile]}, bytes);
     plat::testing::ClearDialogTranscript();

@@ -144,6 +144,9 @@ inline void ReleaseKeys() {
         input.ResetSequences();
         input.ClearDir();
         input.ClearButtons();
+        // A button the run left held (the decide key that closed a ranking
+        // window) would swallow the next run's first press.
+        input.m_nButtonLatch = 0;
     }
 }
 

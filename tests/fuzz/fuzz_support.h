@@ -1,14 +1,17 @@
-// What the fuzz targets share: a failed check that stops the run, files
+// What the fuzz targets share: a failed check that stops the run, the
+// player's threads and threads of their own kept from input to input, files
 // kept in memory so an input reaches the readers without the disk, and a
 // scratch folder of their own as the current folder for what must be on
 // disk, removed again when the run ends.
 #pragma once
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -26,9 +29,58 @@ inline void Check(bool condition) {
     if (!condition) std::abort();
 }
 
-// Runs `work` on a thread of its own and waits for it: where the player's
-// sound device mixes, or a MIDI stream's callback thread refills it.
-inline void OnThreadOfItsOwn(const std::function<void()>& work) { std::thread(work).join(); }
+// A thread kept for the whole run, doing one piece of work at a time while
+// the caller waits.
+class KeptThread {
+public:
+    KeptThread() : m_thread([this] { Serve(); }) {}
+    ~KeptThread() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    KeptThread(const KeptThread&) = delete;
+    KeptThread& operator=(const KeptThread&) = delete;
+
+    void Run(const std::function<void()>& work) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_work = &work;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_work == nullptr; });
+    }
+
+private:
+    void Serve() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [this] { return m_stop || m_work != nullptr; });
+            if (!m_work) return;
+            const std::function<void()>* work = m_work;
+            lock.unlock();
+            (*work)();
+            lock.lock();
+            m_work = nullptr;
+            m_changed.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;  // work handed over or done, or the stop
+    const std::function<void()>* m_work = nullptr;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+// Runs `work` on a thread other than the caller's, kept for the whole run,
+// and waits for it: where the player's sound device mixes, or a MIDI
+// stream's callback thread refills it.
+inline void OnThreadOfItsOwn(const std::function<void()>& work) {
+    static KeptThread thread;
+    thread.Run(work);
+}
 
 // Every file read and written from the first call on is in memory
 // (readers of a path not held still look on the disk: the scratch folder).
@@ -60,9 +112,13 @@ inline void RemoveScratchFolder() {
     std::filesystem::remove_all(ScratchFolder(), ec);
 }
 
-// Makes the folder and enters it on the first call; its path.
+// Makes the folder and enters it on the first call; its path. From then
+// on the player's threads (the loader, the waits, the ranking window, the
+// game's) each run on a thread kept from the input before: starting and
+// ending threads for every input would take most of the fuzzer's time.
 inline const std::string& EnterScratchFolder() {
     if (ScratchFolder().empty()) {
+        plat::testing::ReuseThreads(true);
         std::string pattern = (std::filesystem::temp_directory_path() / "orvfuzz-XXXXXX").string();
         if (!mkdtemp(pattern.data()) || chdir(pattern.c_str()) != 0) std::abort();
         ScratchFolder() = pattern;
