@@ -43,7 +43,11 @@ public:
     bool WaitCallbacksHandled(uint32_t ms);
 
     enum : int { kStopped = 0, kPlaying = 1, kPaused = 2 };
-    int State() const { return m_nState; }
+    // Under the lock: the callback thread changes it as a song ends.
+    int State() const {
+        std::lock_guard<std::mutex> hold(m_Lock);
+        return m_nState;
+    }
     uint32_t ReadOffset() const { return m_nReadOffset; }
     int NextHeader() const { return m_nNextHeader; }
     const plat::MidiHeader& Header(int i) const { return m_aHeader[i]; }
@@ -58,7 +62,7 @@ private:
     bool Exhausted() const { return m_nReadOffset >= ImageEnd(); }
     void Check(const char* call, plat::MidiResult result) const;
 
-    std::mutex m_Lock;  // the window's thread against the callback thread
+    mutable std::mutex m_Lock;  // the window's thread against the callback thread
     int m_nNextHeader = 0;
     plat::MidiStream m_Stream;
     plat::MidiHeader m_aHeader[kMidiHeaderCount];
