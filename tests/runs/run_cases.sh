@@ -22,11 +22,12 @@
 #
 # Each case runs the player headless in virtual time (ORV_VIRTUAL_TIME), so
 # the same script gives the same pictures on every machine, on a freshly
-# made game folder. A list that differs names the first frame that differs
+# made game folder (or a fresh copy of one the maker made, given in its
+# place). A list that differs names the first frame that differs
 # and leaves a PNG of that frame in the output folder. Expected lists are
 # only written with --update, never by a test run.
 #
-# Usage: run_cases.sh [--update] [--out FOLDER] player make_sample_game CASE.script...
+# Usage: run_cases.sh [--update] [--out FOLDER] player make_sample_game|GAME_FOLDER CASE.script...
 #   --update  write each case's hash list (and a PNG of each checked frame
 #             into the output folder) instead of comparing
 #   --out     where PNGs are left (default: ./run_pictures)
@@ -66,7 +67,11 @@ for script in "$@"; do
   # The same script, with a picture of every checked frame.
   cp "$script" "$tmp/script"
   for f in $frames; do echo "$f png $tmp/frame-$f.png" >> "$tmp/script"; done
-  "$make_game" "$tmp/game" > /dev/null || { echo "FAIL $name: the bundled game could not be made"; failed=1; rm -rf "$tmp"; continue; }
+  if [ -d "$make_game" ]; then
+    cp -r "$make_game" "$tmp/game" || { echo "FAIL $name: the bundled game could not be copied"; failed=1; rm -rf "$tmp"; continue; }
+  else
+    "$make_game" "$tmp/game" > /dev/null || { echo "FAIL $name: the bundled game could not be made"; failed=1; rm -rf "$tmp"; continue; }
+  fi
   args=
   [ -f "${script%.script}.args" ] && args=$(sed 's/#.*//' "${script%.script}.args")
   if [ -f "${script%.script}.ini" ]; then

@@ -2,7 +2,7 @@
 # The run driver itself: one script run twice gives the same hash list; a
 # list that differs in one frame (as a changed pixel makes it) fails, names
 # that frame, leaves its picture and is not rewritten.
-# Usage: selftest.sh player make_sample_game CASE.script
+# Usage: selftest.sh player make_sample_game|GAME_FOLDER CASE.script
 set -u
 export LC_ALL=C
 player=$1

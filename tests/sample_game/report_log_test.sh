@@ -1,8 +1,8 @@
 #!/bin/sh
 # Runs of the bundled game write no failure to the report log: its start
 # without a stage, and a play of every bundled stage in which the hero walks
-# right and jumps, each headless on the virtual clock. Every file its
-# records name is there and every picture it reads is whole.
+# right and jumps, each headless on the virtual clock, four at a time. Every
+# file its records name is there and every picture it reads is whole.
 # Usage: report_log_test.sh player make_sample_game
 set -u
 export LC_ALL=C  # the log holds Shift-JIS bytes
@@ -13,9 +13,10 @@ trap 'rm -rf "$dir"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 "$make_game" "$dir/game" > /dev/null || fail "the bundled game could not be made"
 export ORV_INSTANCE_DIR="$dir" ORV_VIRTUAL_TIME=1
-# What the program's failure lines say, in both languages.
-failures="Err|err |失敗|broken|cannot|could not|did not|not found|missing|エラー"
-failures=$(printf '%s' "$failures" | iconv -f UTF-8 -t CP932)
+# What the program's failure lines say, in both languages, one a line and
+# matched as bytes: a Shift-JIS character may end in a byte such as "[".
+printf '%s\n' Err "err " 失敗 broken cannot "could not" "did not" "not found" missing エラー |
+  iconv -f UTF-8 -t CP932 > "$dir/failures" || fail "the failure words could not be converted"
 
 # Walks right from frame 30 and jumps every 40 frames.
 script="$dir/walk"
@@ -25,21 +26,44 @@ echo "600 close" >> "$script"
 echo "120 close" > "$dir/start"
 
 check() {
-  grep -Ea "$failures" "$dir/game/Report_Game.txt" > "$dir/found" &&
-    fail "$1 wrote failures to the report log: $(head -n 5 "$dir/found" | iconv -f CP932 -t UTF-8)"
-  return 0
+  grep -aF -f "$dir/failures" "$2/Report_Game.txt" > "$2.found"
+  case $? in
+    0) fail "$1 wrote failures to the report log: $(head -n 5 "$2.found" | iconv -f CP932 -t UTF-8)" ;;
+    1) ;;
+    *) fail "the report log of $1 could not be searched" ;;
+  esac
 }
 
 (cd "$dir/game" && ORV_INPUT_SCRIPT="$dir/start" "$player" --headless > /dev/null) || fail "the start without a stage failed"
-check "the start without a stage"
+check "the start without a stage" "$dir/game"
+# The stages play side by side in $lanes lanes, each in a copy of the game
+# folder and with an instance lock of its own; a lane writes its failure to
+# its file and stops.
+lanes=4
 stages=0
 for file in "$dir"/game/default/stg4/*.stg4_*; do
-  name=$(basename "$file")
-  stage="data/stg4/${name%_*}"
-  (cd "$dir/game" && ORV_INPUT_SCRIPT="$script" "$player" --headless --test-play "$stage" > /dev/null) ||
-    fail "the play of $stage failed"
-  check "the play of $stage"
-  stages=$((stages + 1))
+  [ -e "$file" ] && stages=$((stages + 1))
 done
 [ "$stages" -ge 4 ] || fail "only $stages bundled stages found"
+lane=0
+while [ "$lane" -lt "$lanes" ]; do
+  mkdir "$dir/lane$lane"
+  cp -r "$dir/game" "$dir/lane$lane/game"
+  (
+    n=0
+    for file in "$dir"/game/default/stg4/*.stg4_*; do
+      n=$((n + 1))
+      [ $((n % lanes)) -eq "$lane" ] || continue
+      name=$(basename "$file")
+      stage="data/stg4/${name%_*}"
+      (cd "$dir/lane$lane/game" && ORV_INSTANCE_DIR="$dir/lane$lane" ORV_INPUT_SCRIPT="$script" \
+         "$player" --headless --test-play "$stage" > /dev/null) || fail "the play of $stage failed"
+      check "the play of $stage" "$dir/lane$lane/game"
+    done
+  ) > "$dir/lane$lane.out" &
+  lane=$((lane + 1))
+done
+wait
+cat "$dir"/lane*.out
+grep -q "^FAIL" "$dir"/lane*.out && exit 1
 echo "report_log_test: $stages stages and the start, no failure"
