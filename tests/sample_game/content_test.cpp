@@ -16,6 +16,7 @@
 #include "project/stage_file.h"
 #include "project/stage_info.h"
 #include "project/world_map.h"
+#include "sample_game/written_game.h"
 #include "support/logged_test.h"
 #include "tools/sample_game/sample_assets.h"
 #include "tools/sample_game/sample_game.h"
@@ -27,11 +28,8 @@ protected:
     void SetUp() override {
         LoggedTest::SetUp();
         ResetProgramObjects();
-        std::string error;
         // The game folder is the test's own fresh folder.
-        ASSERT_TRUE(sample::WriteDatabase("", &error)) << error;
-        ASSERT_TRUE(sample::WriteCommonPalette("", &error)) << error;
-        ASSERT_TRUE(sample::WriteStages("", &error)) << error;
+        ASSERT_NO_FATAL_FAILURE(orvtest::WriteSampleGameData());
         // The palette and stages are read back from their files; the
         // database they were made against stays as written.
         g_CommonPaletteObject.Build();

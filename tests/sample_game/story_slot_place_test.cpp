@@ -11,6 +11,7 @@
 #include "frontend/program_objects.h"
 #include "frontend/world_map_scene.h"
 #include "project/world_map.h"
+#include "sample_game/written_game.h"
 #include "support/logged_test.h"
 #include "support/test_support.h"
 #include "tools/sample_game/sample_game.h"
@@ -24,10 +25,7 @@ protected:
     void SetUp() override {
         LoggedTest::SetUp();
         ResetProgramObjects();
-        std::string error;
-        ASSERT_TRUE(sample::WriteDatabase("", &error)) << error;
-        ASSERT_TRUE(sample::WriteCommonPalette("", &error)) << error;
-        ASSERT_TRUE(sample::WriteStages("", &error)) << error;
+        ASSERT_NO_FATAL_FAILURE(orvtest::WriteSampleGameData());
         ASSERT_EQ(g_WorldMap.LoadFile("default\\WorldMap.dat"), 1);
         std::filesystem::create_directories("user_data/story");
     }
