@@ -43,9 +43,7 @@ for kind in x11 wayland; do
     named="WAYLAND_DISPLAY=wayland-gone"
     set -- -u DISPLAY "$named"
   fi
-  # The desktop's message bus library keeps a block until exit, which the
-  # leak check would take for a failure of its own.
-  (cd "$dir/game" && env -u ORV_HEADLESS -u SDL_VIDEODRIVER "$@" LSAN_OPTIONS=detect_leaks=0 \
+  (cd "$dir/game" && env -u ORV_HEADLESS -u SDL_VIDEODRIVER "$@" \
      ORV_INPUT_SCRIPT="$dir/close5" "$player" 2>"$dir/err")
   status=$?
   [ "$status" -eq 1 ] || fail "$kind: a display that does not answer ended with status $status"
@@ -58,7 +56,8 @@ for kind in x11 wayland; do
   flock -n "$lock" true || fail "$kind: the lock is still held"
 done
 # Asked for by name, the off-screen driver runs unseen whatever display is
-# named.
+# named. The graphics libraries it loads and unloads leave blocks the leak
+# check cannot name.
 (cd "$dir/game" && env -u ORV_HEADLESS -u WAYLAND_DISPLAY DISPLAY=":$n" SDL_VIDEODRIVER=offscreen \
    LSAN_OPTIONS=detect_leaks=0 ORV_INPUT_SCRIPT="$dir/close5" "$player") ||
   fail "the off-screen driver asked for by name did not run"
