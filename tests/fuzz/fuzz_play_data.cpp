@@ -82,16 +82,26 @@ bool LoadLive(Load load) {
     return true;
 }
 
-// Everything a drive made goes; the program is as start-up left it, with
-// the input as the first slot's file and the challenge file.
-void StartAfresh(std::string_view bytes) {
+// Everything a drive made goes, and every file written: the program is as
+// start-up left it.
+void Release() {
     playdrive::ReleaseDrive();
     playdrive::SetUpProgram();
     // Fades of one frame: the drives reach every place in fewer frames.
     g_SceneMgr.m_nFadeSpeed = 255;
     plat::testing::ClearMemoryFiles();
-    plat::testing::SetMemoryFiles({MakeSlotFileName(0), g_PathTable[kPathChallengeFile]}, bytes);
     plat::testing::ClearDialogTranscript();
+}
+
+// The input as the first slot's file and the challenge file.
+void ServeBytes(std::string_view bytes) {
+    plat::testing::SetMemoryFiles({MakeSlotFileName(0), g_PathTable[kPathChallengeFile]}, bytes);
+}
+
+// The program as start-up left it, with the input as its files.
+void StartAfresh(std::string_view bytes) {
+    Release();
+    ServeBytes(bytes);
 }
 
 }  // namespace
@@ -101,7 +111,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)ready;
     StartWindowThread();
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    StartAfresh(bytes);
+    // The last run left the program as start-up leaves it.
+    ServeBytes(bytes);
+    plat::testing::ClearDialogTranscript();
     ForgetNamedUserFiles();  // a run of its own
 
     orvfuzz::ClosePosted();
@@ -127,6 +139,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(challenge.stageSelect && challenge.stage);
         Check(plat::testing::DialogTranscript().empty());
     }
-    plat::testing::ClearDialogTranscript();
+    // What this run made goes with it: a run that leaves more blocks than
+    // it found has the fuzzer play it again to look for a leak.
+    Release();
+    ForgetNamedUserFiles();
     return 0;
 }

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "core/record_file.h"
 #include "frontend/play_data.h"
 #include "frontend/ranking.h"
 #include "frontend/stage_select_scene.h"
@@ -128,11 +129,19 @@ void ClearWithValues() {
     g_PlayData.m_nOpenStages = kStages;
 }
 
+// Each input is met as in a run of its own, and the names of the damaged
+// files it reported go with it: a run that leaves more blocks than it
+// found has the fuzzer play it again to look for a leak.
+struct ForgetNamesAfterRun {
+    ~ForgetNamesAfterRun() { ForgetNamedUserFiles(); }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = Prepare();
     Check(ready);
+    const ForgetNamesAfterRun forget;
     static const std::string first = RankingPath(1), second = RankingPath(2);
     plat::testing::SetMemoryFiles({first, second}, std::string_view(reinterpret_cast<const char*>(data), size));
     plat::testing::ClearDialogTranscript();

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/input_state.h"
+#include "core/record_file.h"
 #include "core/thread.h"
 #include "frontend/scene_mgr.h"
 #include "platform/input.h"
@@ -41,6 +42,10 @@ struct ResetStageAfterRun {
         g_Map.clear();
         g_Stage.SetDefault();
         g_Stage.Validate();
+        // The names of the damaged files this run reported go with it: a
+        // run that leaves more blocks than it found has the fuzzer play it
+        // again and search the heap for a leak.
+        ForgetNamedUserFiles();
     }
 };
 
