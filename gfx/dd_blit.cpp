@@ -274,10 +274,10 @@ bool QueueUnclipped(DDSURFACEDATA* dest, DDSURFACEDATA* src, const plat::BlitRec
     if (!HasTexture(dest) || !HasTexture(src)) return false;
     if (!dest->lpDT->bRenderTarget || src->lpDT->nMemoryType == DTMEMORYTYPE_SYSTEM) return false;
     if (b.w <= 0 || b.h <= 0 || b.sw == 0 || b.sh == 0) return false;
-    if (!(Inside(b.sx, b.sw, src->nWidth) & Inside(b.sy, b.sh, src->nHeight))) return false;
+    if (!(Inside(b.sx, b.sw, src->nWidth) && Inside(b.sy, b.sh, src->nHeight))) return false;
     if (b.sw == b.w && b.sh == b.h) {
-        if (!(Inside(b.x, b.w, dest->nWidth) & Inside(b.y, b.h, dest->nHeight))) return false;
-    } else if (Far(b.x) | Far(b.y) | Far(b.w) | Far(b.h)) {
+        if (!(Inside(b.x, b.w, dest->nWidth) && Inside(b.y, b.h, dest->nHeight))) return false;
+    } else if (Far(b.x) || Far(b.y) || Far(b.w) || Far(b.h)) {
         return false;
     }
     return hook(dest, src, b, flags);
@@ -327,7 +327,7 @@ bool DDClipBlt(DDSURFACEDATA* dest, int& x, int& y, int& width, int& height, DDS
     // keeps every sum below, and the quad edges x + width, inside int.
     // Each value tested on its own, not through a list, which would build
     // an array at every blit.
-    if (Far(x) | Far(y) | Far(width) | Far(height) | Far(srcX) | Far(srcY) | Far(srcWidth) | Far(srcHeight))
+    if (Far(x) || Far(y) || Far(width) || Far(height) || Far(srcX) || Far(srcY) || Far(srcWidth) || Far(srcHeight))
         return false;
     const bool mirrorX = srcWidth < 0, mirrorY = srcHeight < 0;
     const bool d3d = lpDTCon != nullptr;

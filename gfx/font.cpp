@@ -100,6 +100,27 @@ void WriteInk(const cSurfaceLock& lock, int width, int height, int x, int y, con
     }
 }
 
+// A glyph's texels in a scratch texture: row by row, each from its ink
+// byte, one loop per texel size.
+void FillGlyphTexels(uint8_t* bits, int pitch, int bytes, const plat::GlyphImage& glyph, uint32_t ink) {
+    const int w = glyph.width;
+    const uint8_t* in = glyph.ink.data();
+    for (int j = 0; j < glyph.height; ++j, in += w) {
+        uint8_t* row = bits + static_cast<ptrdiff_t>(j) * pitch;
+        if (bytes == 4) {
+            for (int i = 0; i < w; ++i) {
+                const uint32_t v = in[i] ? ink : 0;
+                std::memcpy(row + 4 * i, &v, 4);
+            }
+        } else {
+            for (int i = 0; i < w; ++i) {
+                const auto v = static_cast<uint16_t>(in[i] ? ink : 0);
+                std::memcpy(row + 2 * i, &v, 2);
+            }
+        }
+    }
+}
+
 // Index of a two-byte code in a full-width atlas's look-up table.
 size_t CodeKey(const char* code) {
     return static_cast<size_t>(static_cast<uint8_t>(code[0])) << 8 | static_cast<uint8_t>(code[1]);
@@ -385,25 +406,8 @@ void Font::PutGlyph(DDSURFACEDATA* target, int x, int y, const char* chars, int 
         uint8_t* bits = nullptr;
         int pitch = 0;
         if (!level->Lock(&bits, &pitch)) return;
-        const uint32_t ink = plat::PackArgb(level->Format(), m_dwColor);
-        const int bytes = plat::BytesPerPixel(level->Format());
-        // Row by row, each texel from its ink byte, one loop per texel size.
-        const int w = glyph->width;
-        const uint8_t* in = glyph->ink.data();
-        for (int j = 0; j < glyph->height; ++j, in += w) {
-            uint8_t* row = bits + static_cast<ptrdiff_t>(j) * pitch;
-            if (bytes == 4) {
-                for (int i = 0; i < w; ++i) {
-                    const uint32_t v = in[i] ? ink : 0;
-                    std::memcpy(row + 4 * i, &v, 4);
-                }
-            } else {
-                for (int i = 0; i < w; ++i) {
-                    const auto v = static_cast<uint16_t>(in[i] ? ink : 0);
-                    std::memcpy(row + 2 * i, &v, 2);
-                }
-            }
-        }
+        FillGlyphTexels(bits, pitch, plat::BytesPerPixel(level->Format()), *glyph,
+                        plat::PackArgb(level->Format(), m_dwColor));
         level->Unlock();
 
         const float s = static_cast<float>(m_nGlyphTextureSize);

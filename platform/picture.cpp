@@ -9,6 +9,19 @@
 #include <mutex>
 #include <new>
 #include <utility>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ORV_PICTURE_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORV_PICTURE_ASAN 1
+#endif
+#endif
+
+#ifdef ORV_PICTURE_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include "platform/picture_internal.h"
 #include "platform/picture_testing.h"
@@ -153,16 +166,88 @@ namespace {
 
 // Blocks from this size on are mapped pages of their own. A sanitizer
 // build takes them from the allocator, which watches their bounds.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr size_t kMappedFrom = SIZE_MAX;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#ifdef ORV_PICTURE_ASAN
 constexpr size_t kMappedFrom = SIZE_MAX;
 #else
 constexpr size_t kMappedFrom = 64 * 1024;
 #endif
+
+#ifdef ORV_PICTURE_ASAN
+// The sanitizer's allocator maps every large block afresh and unmaps it
+// after its quarantine, so each surface of a stage entered again paid the
+// mapping and a fault on every page: a third of the time of the tests and
+// fuzz targets that enter stages. Freed large blocks are kept, poisoned so
+// that a use after free is still reported, and handed out again only at
+// their own size, so the allocator's bounds still hold.
+constexpr size_t kKeepFrom = 64 * 1024;
+constexpr size_t kKeepBytes = size_t{96} << 20;
+
+struct KeptBlock {
+    void* data;
+    size_t size;
+};
+
+struct KeptBlocks {
+    std::mutex mutex;
+    std::vector<KeptBlock> blocks;  // oldest first
+    size_t bytes = 0;
+};
+
+KeptBlocks& Kept() {
+    static auto* kept = new KeptBlocks;  // used until the last image goes
+    return *kept;
+}
+
+void* TakeKept(size_t size) {
+    if (size < kKeepFrom) return nullptr;
+    KeptBlocks& kept = Kept();
+    void* p = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(kept.mutex);
+        for (size_t i = kept.blocks.size(); i-- > 0;) {
+            if (kept.blocks[i].size != size) continue;
+            p = kept.blocks[i].data;
+            kept.blocks.erase(kept.blocks.begin() + static_cast<ptrdiff_t>(i));
+            kept.bytes -= size;
+            break;
+        }
+    }
+    if (p) {
+        ASAN_UNPOISON_MEMORY_REGION(p, size);
+        std::memset(p, 0, size);
+    }
+    return p;
+}
+
+void Free(void* p, size_t size) {
+    if (!p) return;
+    if (size < kKeepFrom || size > kKeepBytes) {
+        std::free(p);
+        return;
+    }
+    ASAN_POISON_MEMORY_REGION(p, size);
+    std::vector<KeptBlock> gone;
+    {
+        KeptBlocks& kept = Kept();
+        std::lock_guard<std::mutex> lock(kept.mutex);
+        kept.blocks.push_back({p, size});
+        kept.bytes += size;
+        size_t drop = 0;
+        while (kept.bytes > kKeepBytes) {
+            kept.bytes -= kept.blocks[drop].size;
+            gone.push_back(kept.blocks[drop]);
+            ++drop;
+        }
+        kept.blocks.erase(kept.blocks.begin(), kept.blocks.begin() + static_cast<ptrdiff_t>(drop));
+    }
+    for (const KeptBlock& block : gone) {
+        ASAN_UNPOISON_MEMORY_REGION(block.data, block.size);
+        std::free(block.data);
+    }
+}
 #else
-constexpr size_t kMappedFrom = 64 * 1024;
+void* TakeKept(size_t) { return nullptr; }
+void Free(void* p, size_t) { std::free(p); }
 #endif
 
 }  // namespace
@@ -175,6 +260,7 @@ ZeroedBytes::ZeroedBytes(size_t size) {
         if (p == MAP_FAILED) p = nullptr;
         mapped_ = p != nullptr;
     }
+    if (!p) p = TakeKept(size);
     if (!p) p = std::calloc(size, 1);
     if (!p) throw std::bad_alloc();
     data_ = static_cast<uint8_t*>(p);
@@ -217,7 +303,7 @@ void ZeroedBytes::Release() {
     if (mapped_)
         munmap(data_, size_);
     else
-        std::free(data_);
+        Free(data_, size_);
     data_ = nullptr;
     size_ = 0;
     mapped_ = false;

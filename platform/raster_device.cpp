@@ -2021,9 +2021,10 @@ private:
             const uint8_t* const base = tex.Row(0);
             const size_t pitch = static_cast<size_t>(tex.Pitch());
             const uint32_t keep = fast.keep, fixed = fast.fixed;
+            // Both indices are taken, in and out of the texture alike.
             for (int i = 0; i < n; ++i, su.Next(), sv.Next()) {
                 uint32_t tx, ty;
-                if (su.Index(&tx) & sv.Index(&ty))
+                if (static_cast<int>(su.Index(&tx)) & static_cast<int>(sv.Index(&ty)))
                     line[i] = (Load32(base + ty * pitch + size_t{tx} * 4) & keep) | fixed;
                 else
                     line[i] = byRule(i);
@@ -2032,7 +2033,7 @@ private:
         }
         for (int i = 0; i < n; ++i, su.Next(), sv.Next()) {
             uint32_t tx, ty;
-            if (su.Index(&tx) & sv.Index(&ty)) {
+            if (static_cast<int>(su.Index(&tx)) & static_cast<int>(sv.Index(&ty))) {
                 const uint32_t texel = TexelAt(tex, static_cast<int>(tx), static_cast<int>(ty));
                 line[i] = fast.general ? stage_.Combine(texel, a.diffuse) : (texel & fast.keep) | fast.fixed;
             } else {

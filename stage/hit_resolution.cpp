@@ -26,7 +26,6 @@
 namespace {
 
 constexpr int kSeHit = 7;
-constexpr int kSeHeroDeath = 8;
 constexpr int kSeDefeat = 9;
 
 // Flow triggers raised here.

@@ -142,10 +142,6 @@ struct Grid : cGameScene::MapGrid {
     return best;
 }
 
-[[gnu::always_inline]] inline Probe ProbeColumn(const Grid& g, const cChara& chara, double x, double y) {
-    return ColumnFrom(g, chara, g.DotX(x), g.DotY(y));
-}
-
 // Along the row y from x1 to x2; of equal kinds the one under the middle
 // wins, so a chara standing across two blocks takes the one it is mostly
 // on. A row that comes down to one dot is probed as a column.

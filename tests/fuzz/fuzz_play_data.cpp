@@ -37,7 +37,9 @@ bool Prepare() {
     orvfuzz::EnterScratchFolder();
     setenv("ORV_HEADLESS", "1", 0);
     plat::OpenFrameWindow("fuzz", 640, 480, false);
-    Check(DDInit(1, 0, 640, 480, 32, 0, 1, 1, 60, 0, nullptr, nullptr, 0, 0) != 0);
+    // Vertical sync on, as the player starts: a frame waits for its blank
+    // once instead of polling the clock a millisecond at a time.
+    Check(DDInit(1, 0, 640, 480, 32, 1, 1, 1, 60, 0, nullptr, nullptr, 0, 0) != 0);
     Check(playdrive::SetUpProject());
     // A file that cannot be used shows a box: answered from the script.
     orvfuzz::EnterScriptedScratch();

@@ -115,6 +115,46 @@ TEST_F(ImageTest, NewImagesAreZeroAndAccessOutsideIsHarmless) {
     EXPECT_EQ(huge.Get(0, 0), 0u);
 }
 
+// A large image made where one of its size went is zero again, whatever
+// the one before held, in every build.
+TEST_F(ImageTest, ALargeImageMadeAfterAnotherWentIsZero) {
+    for (int round = 0; round < 3; ++round) {
+        Image img(640, 480, PixelFormat::X8R8G8B8);
+        uint32_t seen = 0;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x) seen |= img.Get(x, y);
+        EXPECT_EQ(seen, 0u) << "round " << round;
+        img.FillRaw(plat::PixelRect{0, 1, 640, 480}, 0xFFFFFFFF);
+        img.Set(0, 0, 0x12345678);
+    }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ORV_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORV_TEST_ASAN 1
+#endif
+#endif
+
+#ifdef ORV_TEST_ASAN
+// The pixels of a large image that went stay off limits, though the
+// sanitizer build keeps their block for the next image of that size.
+TEST(ImageDeathTest, PixelsOfALargeImageThatWentCannotBeRead) {
+    EXPECT_DEATH(
+        {
+            const uint8_t* row = nullptr;
+            {
+                Image img(640, 480, PixelFormat::X8R8G8B8);
+                row = img.Row(200);
+            }
+            volatile uint8_t v = row[8];
+            (void)v;
+        },
+        "use-after-(poison|free)");
+}
+#endif
+
 // A fill of the whole image is kept back until the bytes are used; every
 // way in sees it, and a later fill of a part or of the whole replaces it
 // where it should. Large images take zero pages from the system.
