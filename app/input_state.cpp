@@ -117,16 +117,21 @@ bool KeyConfigUsable(const cKeyConfig& c) {
     return true;
 }
 
-// True when the joystick, as it is now, has the stick position the code
-// names or one of the buttons it masks.
-bool JoyCanPress(const plat::JoyReading& r, int code) {
-    int axesNeeded = 0;
-    if (code == kJoyAxisLeft || code == kJoyAxisRight) axesNeeded = 1;
-    if (code == kJoyAxisUp || code == kJoyAxisDown) axesNeeded = 2;
-    if (axesNeeded && r.axes >= axesNeeded) return true;
+// What on the joystick, as it is now, presses an entry of that code: bits
+// 0-15 the buttons it masks that the joystick has, bits 16-19 the stick
+// position it names (left, right, up, down) where the joystick has that
+// axis. 0: nothing does.
+uint32_t JoyControls(const plat::JoyReading& r, int code) {
     const int buttons = std::clamp(r.buttonCount, 0, 32);
     const uint32_t present = buttons == 32 ? 0xFFFFFFFFu : (1u << buttons) - 1;
-    return (static_cast<uint16_t>(code) & present) != 0;
+    uint32_t controls = static_cast<uint16_t>(code) & present;
+    int axis = -1;
+    if (code == kJoyAxisLeft) axis = 0;
+    if (code == kJoyAxisRight) axis = 1;
+    if (code == kJoyAxisUp) axis = 2;
+    if (code == kJoyAxisDown) axis = 3;
+    if (axis >= 0 && r.axes >= (axis < 2 ? 1 : 2)) controls |= 1u << (16 + axis);
+    return controls;
 }
 
 // Keys the player answers itself: Escape quits or asks to, Space pauses a
@@ -165,7 +170,16 @@ std::string KeyName(int vk) {
 // stands in: a direction or button that nothing attached could press, or
 // only together with another entry or with what the player itself does on
 // that key, would lock the menus or play.
-enum class StandIn { kNone, kNotInBlock, kKeyNotSent, kPlayerKey, kKeyShared, kJoystickAbsent, kJoystickLacks };
+enum class StandIn {
+    kNone,
+    kNotInBlock,
+    kKeyNotSent,
+    kPlayerKey,
+    kKeyShared,
+    kJoystickAbsent,
+    kJoystickLacks,
+    kJoystickShared
+};
 
 // The readings of joysticks 0..7 this time, null where one was not read;
 // a null table counts every joystick entry as pressed by its joystick.
@@ -189,7 +203,14 @@ StandIn EntryStandIn(const cKeyConfig& c, int i, JoyReadings joysticks) {
     const bool known = e.m_nDevice >= 0 && e.m_nDevice < kKeyDeviceKeyboard;
     const plat::JoyReading* joystick = known ? joysticks[e.m_nDevice] : nullptr;
     if (!joystick) return StandIn::kJoystickAbsent;
-    return JoyCanPress(*joystick, e.m_sCode) ? StandIn::kNone : StandIn::kJoystickLacks;
+    const uint32_t own = JoyControls(*joystick, e.m_sCode);
+    if (own == 0) return StandIn::kJoystickLacks;
+    // Buttons and stick positions that press another entry of the same
+    // joystick too cannot press this one alone.
+    uint32_t others = 0;
+    for (int j = 0; j < entries; ++j)
+        if (j != i && c.m_Entries[j].m_nDevice == e.m_nDevice) others |= JoyControls(*joystick, c.m_Entries[j].m_sCode);
+    return (own & ~others) != 0 ? StandIn::kNone : StandIn::kJoystickShared;
 }
 
 // What stands in for what: each entry's reason; and where the default key
@@ -221,6 +242,8 @@ StandIns FindStandIns(const cKeyConfig& c, JoyReadings joysticks) {
 }
 
 // The same stand-ins give the same number; 0 when nothing stands in.
+static_assert(static_cast<int>(StandIn::kJoystickShared) < 8, "a reason takes three bits of the number");
+
 int64_t StandInsKey(const StandIns& s) {
     int64_t key = s.taken >= 0 ? 1 : 0;
     for (const StandIn why : s.why) key = key << 3 | static_cast<int64_t>(why);
@@ -237,6 +260,8 @@ std::string StandInReason(const cKeyConfig& c, const StandIns& s, int i) {
     case StandIn::kKeyShared: return KeyName(e.m_sCode) + " presses another entry too";
     case StandIn::kJoystickAbsent: return "joystick " + std::to_string(e.m_nDevice) + " is not attached; until it is";
     case StandIn::kJoystickLacks: return "joystick " + std::to_string(e.m_nDevice) + " has no such button or stick";
+    case StandIn::kJoystickShared:
+        return "what presses it on joystick " + std::to_string(e.m_nDevice) + " presses another entry too";
     }
     return {};
 }

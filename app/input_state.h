@@ -100,10 +100,12 @@ public:
     // past the block's count, a key code no key sends, a key the player
     // answers itself (Escape, Space, F1, F2, F3), a key the block gives to
     // another entry too, a joystick not read this time or without that
-    // button or stick), the entry's default key stands in, so no direction
-    // or button is ever out of reach; where that default key is another
-    // entry's own, the default keys stand for every entry until what is
-    // attached changes. Each change of what stands in is one report line.
+    // button or stick, or one whose every button and stick position that
+    // presses it presses another entry too), the entry's default key
+    // stands in, so no direction or button is ever out of reach; where that
+    // default key is another entry's own, the default keys stand for every
+    // entry until what is attached changes. Each change of what stands in
+    // is one report line.
     int PollKeyConfig(int players, int retry, const cKeyConfig& config = g_KeyConfig);
     // True when the code names a stick position the reading is at.
     static bool TestJoyAxis(const plat::JoyReading& reading, int code);

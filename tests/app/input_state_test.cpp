@@ -417,6 +417,68 @@ TEST_F(InputTest, KeysOfTwoEntriesOrThePlayersOwnLeaveTheirEntriesToTheDefaultKe
     }
 }
 
+// The same for a joystick: an entry whose every button and stick position
+// presses another entry of that joystick too is left to its default key;
+// one with a button of its own keeps the joystick.
+TEST_F(InputTest, JoystickControlsOfTwoEntriesLeaveTheirEntriesToTheDefaultKeys) {
+    auto joy = [](int device, int i, int code) {
+        return [=](cKeyConfig& c) { c.m_Entries[i] = KeyEntry{device, static_cast<int16_t>(code), 0}; };
+    };
+    auto both = [](auto a, auto b) {
+        return [=](cKeyConfig& c) {
+            a(c);
+            b(c);
+        };
+    };
+    struct Probe {
+        std::vector<int> keys;
+        JoyReading joystick0, joystick1;
+        int dir, buttons;
+    };
+    const JoyReading button1 = Stick(32767, 32767, 1), button2 = Stick(32767, 32767, 2);
+    const JoyReading stickUp = Stick(32767, 0);
+    struct Case {
+        const char* name;
+        std::function<void(cKeyConfig&)> edit;
+        std::vector<Probe> probes;
+    };
+    const Case cases[] = {
+        {"decide and cancel on button 1",
+         both(joy(0, 4, 1), joy(0, 5, 1)),
+         {{{}, button1, kCentred, 0, 0}, {{'Z'}, kCentred, kCentred, 0, 1}, {{'X'}, kCentred, kCentred, 0, 2}}},
+        {"decide on buttons 1 and 2, cancel on button 2",
+         both(joy(0, 4, 3), joy(0, 5, 2)),
+         {{{}, button1, kCentred, 0, 1},
+          {{}, button2, kCentred, 0, 1},
+          {{'X'}, kCentred, kCentred, 0, 2},
+          {{'Z'}, kCentred, kCentred, 0, 0}}},
+        {"up and down on the stick's up",
+         both(joy(0, 2, kJoyAxisUp), joy(0, 3, kJoyAxisUp)),
+         {{{}, stickUp, kCentred, 0, 0},
+          {{plat::kVkUp}, kCentred, kCentred, kDirUp, 0},
+          {{plat::kVkDown}, kCentred, kCentred, kDirDown, 0}}},
+        {"button 1 of two joysticks is two buttons",
+         both(joy(0, 4, 1), joy(1, 5, 1)),
+         {{{}, button1, kCentred, 0, 1}, {{}, kCentred, button1, 0, 2}, {{'Z', 'X'}, kCentred, kCentred, 0, 0}}},
+    };
+    for (const Case& c : cases) {
+        cKeyConfig config = MappedDefaults();
+        config.m_nJoyCount = 2;
+        c.edit(config);
+        for (const Probe& p : c.probes) {
+            SCOPED_TRACE(std::string(c.name) + ", keys " + ::testing::PrintToString(p.keys) + ", buttons " +
+                         std::to_string(p.joystick0.buttons) + " and " + std::to_string(p.joystick1.buttons));
+            pt::SetJoystick(0, p.joystick0);
+            pt::SetJoystick(1, p.joystick1);
+            HoldKeys(p.keys);
+            cInputState s;
+            EXPECT_EQ(s.PollKeyConfig(1, 60, config), 1);
+            EXPECT_EQ(s.m_sDir, p.dir);
+            EXPECT_EQ(s.m_sButton, p.buttons);
+        }
+    }
+}
+
 // A joystick plugged in takes its entries over from the default keys once
 // it is read, and gives them back as soon as it is pulled out.
 TEST_F(InputTest, AJoystickPluggedInLaterTakesItsEntriesOver) {
