@@ -18,9 +18,19 @@
 #define ORV_PICTURE_ASAN 1
 #endif
 #endif
+#if defined(__SANITIZE_THREAD__)
+#define ORV_PICTURE_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ORV_PICTURE_TSAN 1
+#endif
+#endif
 
 #ifdef ORV_PICTURE_ASAN
 #include <sanitizer/asan_interface.h>
+#else
+#define ASAN_POISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(addr, size) ((void)(addr), (void)(size))
 #endif
 
 #include "platform/picture_internal.h"
@@ -166,19 +176,21 @@ namespace {
 
 // Blocks from this size on are mapped pages of their own. A sanitizer
 // build takes them from the allocator, which watches their bounds.
-#ifdef ORV_PICTURE_ASAN
+#if defined(ORV_PICTURE_ASAN) || defined(ORV_PICTURE_TSAN)
 constexpr size_t kMappedFrom = SIZE_MAX;
 #else
 constexpr size_t kMappedFrom = 64 * 1024;
 #endif
 
-#ifdef ORV_PICTURE_ASAN
+#if defined(ORV_PICTURE_ASAN) || defined(ORV_PICTURE_TSAN)
 // The sanitizer's allocator maps every large block afresh and unmaps it
 // after its quarantine, so each surface of a stage entered again paid the
 // mapping and a fault on every page: a third of the time of the tests and
 // fuzz targets that enter stages. Freed large blocks are kept, poisoned so
 // that a use after free is still reported, and handed out again only at
-// their own size, so the allocator's bounds still hold.
+// their own size, so the allocator's bounds still hold. The thread
+// sanitizer's build keeps them too, so that its runs check the lock that
+// the threads making and dropping pictures share.
 constexpr size_t kKeepFrom = 64 * 1024;
 constexpr size_t kKeepBytes = size_t{96} << 20;
 

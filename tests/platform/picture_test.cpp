@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <utility>
 
 #include "platform/picture_testing.h"
@@ -127,6 +129,29 @@ TEST_F(ImageTest, ALargeImageMadeAfterAnotherWentIsZero) {
         img.FillRaw(plat::PixelRect{0, 1, 640, 480}, 0xFFFFFFFF);
         img.Set(0, 0, 0x12345678);
     }
+}
+
+// Two threads making and dropping large images at once, as the game
+// thread and the ranking window's thread do: each new image is zero and
+// its own.
+TEST_F(ImageTest, LargeImagesMadeAndDroppedOnTwoThreadsAtOnceAreZero) {
+    std::atomic<int> dirty{0};
+    auto work = [&](uint32_t ink) {
+        for (int round = 0; round < 40; ++round) {
+            Image img(320 + round % 2 * 320, 240, PixelFormat::X8R8G8B8);
+            uint32_t seen = 0;
+            for (int y = 0; y < img.Height(); y += 7)
+                for (int x = 0; x < img.Width(); x += 5) seen |= img.Get(x, y);
+            if (seen != 0) ++dirty;
+            img.FillRaw(plat::PixelRect{0, 1, img.Width(), img.Height()}, ink);
+            for (int y = 1; y < img.Height(); y += 31)
+                if (img.Get(y % img.Width(), y) != ink) ++dirty;
+        }
+    };
+    std::thread other(work, 0xFF0000FFu);
+    work(0xFF00FF00u);
+    other.join();
+    EXPECT_EQ(dirty.load(), 0);
 }
 
 #if defined(__SANITIZE_ADDRESS__)
