@@ -342,6 +342,8 @@ uint32_t Argb(int r, int g, int b) {
 
 }  // namespace
 
+void RestartPaletteAnimation() { g_cycle = CycleState{}; }
+
 void AnimatePalette() {
     if (lpDTCon) {
         const int step = g_SystemData.Get(kSysColourCycleStep);

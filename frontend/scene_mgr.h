@@ -157,6 +157,8 @@ void WaitNextFrame();
 int LoadHbtPalette(int n);
 // Flash colours under Direct3D, colour cycling in 8-bit mode; once a draw.
 void AnimatePalette();
+// The colour cycle back at its first step, as the program starts it.
+void RestartPaletteAnimation();
 // One step of a value bouncing between min and max; 1 when a downward run
 // has just ended.
 int PingPongStep(int& value, int& down, int step, int min, int max);

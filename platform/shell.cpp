@@ -24,6 +24,7 @@
 #include "platform/input_sdl.h"
 #include "platform/presenter.h"
 #include "platform/presenter_sdl.h"
+#include "platform/testing.h"
 #include "platform/text_codec.h"
 
 namespace plat {
@@ -223,5 +224,11 @@ void StopCloseOnSignals() {
     g_signalWindow = kNoWindow;
     g_signalPending = false;
 }
+
+namespace testing {
+
+void ForgetFirstPump() { g_activationPosted = false; }
+
+}  // namespace testing
 
 }  // namespace plat

@@ -123,6 +123,9 @@ void ClearInputScript();
 void UseStandInWindow(bool on);
 bool StandInWindowPicture(std::vector<uint32_t>* argb, int* width, int* height);
 bool StandInWindowShowsCursor();
+// The next pump of desktop events is the process's first again: it posts
+// the activation a window just shown gets.
+void ForgetFirstPump();
 
 // Headless, PrepareMidiSynth loads a synthesizer on its worker while on, as
 // on the desktop, rather than leaving it to the first mix.

@@ -261,6 +261,7 @@ protected:
         LoggedTest::SetUp();
         plat::OpenFrameWindow("test", 640, 480, false);
         ASSERT_TRUE(DDInit(1, 0, 640, 480, 32, 0, 1, 1, 60, 0, nullptr, nullptr, 0, 0));
+        RestartPaletteAnimation();
     }
     void TearDown() override {
         DDUninit();

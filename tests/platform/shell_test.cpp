@@ -18,6 +18,7 @@
 #include "platform/picture.h"
 #include "platform/presenter.h"
 #include "platform/shell.h"
+#include "platform/testing.h"
 #include "platform/threads.h"
 #include "support/test_support.h"
 
@@ -222,6 +223,7 @@ TEST(InstanceLock, AFolderOthersMayWriteIntoIsRefused) {
 }
 
 TEST(DesktopEvents, TheFirstPumpActivatesOnce) {
+    plat::testing::ForgetFirstPump();
     plat::WindowHandle w = plat::CreateMessageWindow();
     plat::PumpDesktopEvents(w);
     plat::PumpDesktopEvents(w);

@@ -44,6 +44,9 @@ inline bool StartHeadlessLayer(int useD3D, int windowMode = 1) {
 
 inline void StopHeadlessLayer() {
     DDRelease();
+    // The colour key the start set outlives the layer: back to the
+    // program's own, 0.
+    g_DDConfig.dwColorKey = 0;
     plat::CloseFrameWindow();
     plat::testing::ResetPictureFaults();
 }
