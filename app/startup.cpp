@@ -309,6 +309,12 @@ bool GameInit(const CommandLine& commandLine) {
     GetElapsedTime(true);
     if (g_SystemIni.Bpp == 8) g_SystemIni.DD_VideoStretch = 0;
 
+    // A display that goes away under the player ends it, said where the
+    // start's own failures are said.
+    plat::OnDisplayLost([](const char* words) {
+        WriteReport("%s; the player ends", words);
+        std::fprintf(stderr, "player: %s; the player ends\n", words);
+    });
     // A display in a window takes the window's client area, so the window
     // opens first, at the size the game draws; full screen is a
     // desktop-size window.

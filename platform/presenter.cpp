@@ -2,8 +2,11 @@
 #include "platform/presenter_sdl.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
@@ -327,6 +330,53 @@ bool DesktopVideoOpens(std::string* why) {
     return false;
 }
 
+namespace {
+
+std::atomic<void (*)(const char*)> g_displayLostHook{nullptr};
+std::atomic<pid_t> g_displayWatcher{0};
+std::atomic<bool> g_displayLost{false};
+
+// Xlib's answer to a broken connection is exit(): its handlers would meet
+// the player's other threads still running, and in the copy SDL forks for
+// a box they wait forever on what the parent's threads held, so the player
+// never ends. This one tells and ends at once.
+int DisplayConnectionBroke(void*) {
+    if (getpid() == g_displayWatcher.load() && !g_displayLost.exchange(true)) {
+        const char* display = std::getenv("DISPLAY");
+        const std::string words = std::string("the display (DISPLAY=") + (display ? display : "") + ") went away";
+        if (auto* hook = g_displayLostHook.load())
+            hook(words.c_str());
+        else
+            std::fprintf(stderr, "player: %s\n", words.c_str());
+        std::fflush(stderr);
+        _exit(1);
+    }
+    // A forked copy, or a second thread that found it too while the first
+    // tells: the first one's end ends this one.
+    if (getpid() != g_displayWatcher.load()) _exit(1);
+    for (;;) pause();
+}
+
+// Watches the X connection the window was made on; other drivers have
+// nothing to watch.
+void WatchDisplayConnection() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || SDL_strcasecmp(driver, "x11") != 0) return;
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!x11) return;
+    using Handler = int (*)(void*);
+    using SetHandler = Handler (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(x11, "XSetIOErrorHandler"))) {
+        g_displayWatcher = getpid();
+        set(DisplayConnectionBroke);
+    }
+    dlclose(x11);
+}
+
+}  // namespace
+
+void OnDisplayLost(void (*hook)(const char* words)) { g_displayLostHook = hook; }
+
 bool OpenFrameWindow(const char* title, int width, int height, bool fullScreen) {
     if (g_open) CloseFrameWindow();
     if (width <= 0 || height <= 0) return false;
@@ -368,6 +418,7 @@ bool OpenFrameWindow(const char* title, int width, int height, bool fullScreen) 
         return false;
     }
     g_windowId = SDL_GetWindowID(g_window);
+    WatchDisplayConnection();
     g_windowThread = std::this_thread::get_id();
     g_shownFrame = 0;
     SDL_AddEventWatch(WatchWindowEvents, nullptr);
@@ -525,6 +576,11 @@ void WaitVerticalBlank() {
 }
 
 namespace testing {
+
+void LoseDisplay() {
+    g_displayWatcher = getpid();
+    DisplayConnectionBroke(nullptr);
+}
 
 void UseStandInWindow(bool on) { g_standInWanted = on; }
 

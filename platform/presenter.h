@@ -35,6 +35,14 @@ bool DesktopVideoOpens(std::string* why);
 // title is Shift-JIS. Full screen is a desktop-size window showing the
 // picture scaled. True headless too (nothing opens).
 bool OpenFrameWindow(const char* title, int width, int height, bool fullScreen);
+// What the player does when the window's display goes away under it (the X
+// server ends, its connection breaks): `hook` gets words naming the display
+// and should tell them; then the process ends with status 1 at once. The
+// exit handlers do not run: the other threads still use what they would
+// release. Without a hook the words go to standard error. Called once, on
+// the thread that found the display gone, in the player's own process only
+// (never in a copy forked to show a box, which just ends).
+void OnDisplayLost(void (*hook)(const char* words));
 void CloseFrameWindow();
 bool FrameWindowOpen();
 // Shows the newest frame when it has not been shown yet; call from the

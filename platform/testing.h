@@ -126,6 +126,8 @@ bool StandInWindowShowsCursor();
 // The next pump of desktop events is the process's first again: it posts
 // the activation a window just shown gets.
 void ForgetFirstPump();
+// What happens when the window's display breaks: the hook, then the end.
+void LoseDisplay();
 
 // Headless, PrepareMidiSynth loads a synthesizer on its worker while on, as
 // on the desktop, rather than leaving it to the first mix.

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -317,3 +319,30 @@ TEST(FrameWindow, OpensARealWindowOnTheDummyDriver) {
 }
 
 }  // namespace
+
+namespace {
+
+// Written by the exit handlers, which a lost display must not run.
+void MarkExitHandlersRan() {
+    if (FILE* f = std::fopen("exit_handlers_ran", "w")) std::fclose(f);
+}
+
+}  // namespace
+
+// A display that goes away ends the process at once with status 1, after
+// the owner's hook has told the words, and without the exit handlers, which
+// would meet the other threads still running.
+TEST(PresenterDeathTest, ALostDisplayEndsAfterTheHookWithoutTheExitHandlers) {
+    std::remove("exit_handlers_ran");
+    EXPECT_EXIT(
+        {
+            setenv("DISPLAY", ":77", 1);
+            std::atexit(MarkExitHandlersRan);
+            plat::OnDisplayLost([](const char* words) { std::fprintf(stderr, "told: %s\n", words); });
+            // A second thread finding it too waits for the first one's end.
+            std::thread other([] { plat::testing::LoseDisplay(); });
+            plat::testing::LoseDisplay();
+        },
+        ::testing::ExitedWithCode(1), "told: the display \\(DISPLAY=:77\\) went away");
+    EXPECT_FALSE(std::ifstream("exit_handlers_ran").good());
+}
