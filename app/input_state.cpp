@@ -180,6 +180,8 @@ enum class StandIn {
     kJoystickLacks,
     kJoystickShared
 };
+// StandInsKey gives each reason three bits.
+static_assert(static_cast<int>(StandIn::kJoystickShared) < 8, "a reason takes three bits of the number");
 
 // The readings of joysticks 0..7 this time, null where one was not read;
 // a null table counts every joystick entry as pressed by its joystick.
@@ -242,8 +244,6 @@ StandIns FindStandIns(const cKeyConfig& c, JoyReadings joysticks) {
 }
 
 // The same stand-ins give the same number; 0 when nothing stands in.
-static_assert(static_cast<int>(StandIn::kJoystickShared) < 8, "a reason takes three bits of the number");
-
 int64_t StandInsKey(const StandIns& s) {
     int64_t key = s.taken >= 0 ? 1 : 0;
     for (const StandIn why : s.why) key = key << 3 | static_cast<int64_t>(why);

@@ -187,6 +187,13 @@ bool StartStageFileIfAsked() {
     return true;
 }
 
+// Why the player ends, where whoever started it looks and in the report
+// log.
+void TellEnd(const std::string& text) {
+    WriteReport("%s", text.c_str());
+    std::fprintf(stderr, "player: %s\n", text.c_str());
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -311,10 +318,7 @@ bool GameInit(const CommandLine& commandLine) {
 
     // A display that goes away under the player ends it, said where the
     // start's own failures are said.
-    plat::OnDisplayLost([](const char* words) {
-        WriteReport("%s; the player ends", words);
-        std::fprintf(stderr, "player: %s; the player ends\n", words);
-    });
+    plat::OnDisplayLost([](const char* words) { TellEnd(std::string(words) + "; the player ends"); });
     // A display in a window takes the window's client area, so the window
     // opens first, at the size the game draws; full screen is a
     // desktop-size window.
@@ -505,8 +509,7 @@ int StartRun(const char* reportPath) {
     if (!plat::DesktopVideoOpens(&why)) {
         const std::string text = "the display cannot be opened (" + why +
                                  "); start it with --headless or ORV_HEADLESS=1 to run without a window";
-        WriteReport("%s", text.c_str());
-        std::fprintf(stderr, "player: %s\n", text.c_str());
+        TellEnd(text);
         plat::ReleaseInstanceLock();
         return 1;
     }

@@ -213,6 +213,15 @@ TEST(MidiDeviceThread, CallbacksReachTheThreadAndNoneAfterClose) {
     EXPECT_EQ(g_heard.load(), 2);
 }
 
+// The stream opened at 480 ticks a quarter note, the buffer queued and
+// playing.
+void OpenAndPlay(plat::MidiStream& s, Buffer& b) {
+    ASSERT_EQ(s.Open(0), plat::kMidiOk);
+    s.SetTimeDivision(480);
+    s.Out(&b);
+    s.Restart();
+}
+
 // Pulls until the stream is heard, for up to a minute of real time (the
 // worker may be slow on a busy machine); the energy of the pull heard.
 double PullUntilHeard(plat::MidiStream& s) {
@@ -241,10 +250,7 @@ TEST(MidiDeviceSound, AStreamMixedWhileTheWorkerLoadsHoldsItsSongWithoutWaiting)
     Buffer b;
     b.Event(0, 0x0000C0).Event(0, kNoteOn).Event(480, kNoteOff | plat::kMidiEventCallback);  // piano
     plat::MidiStream s;
-    ASSERT_EQ(s.Open(0), plat::kMidiOk);
-    s.SetTimeDivision(480);
-    s.Out(&b);
-    s.Restart();
+    ASSERT_NO_FATAL_FAILURE(OpenAndPlay(s, b));
 
     ASSERT_TRUE(plat::PrepareMidiSynth()) << "the sound font " << plat::MidiSoundFont() << " is missing";
     constexpr int kPulls = 20;  // 2 seconds of sound, past the callback's time
@@ -281,10 +287,7 @@ TEST(MidiDeviceSound, TheOwnerDoesNotWaitForTheFontTheFirstMixReads) {
     Buffer b;
     b.Event(0, 0x0000C0).Event(0, kNoteOn);  // piano
     plat::MidiStream s;
-    ASSERT_EQ(s.Open(0), plat::kMidiOk);
-    s.SetTimeDivision(480);
-    s.Out(&b);
-    s.Restart();
+    ASSERT_NO_FATAL_FAILURE(OpenAndPlay(s, b));
     ASSERT_TRUE(plat::PrepareMidiSynth()) << "the sound font " << plat::MidiSoundFont() << " is missing";
     std::atomic<bool> mixed{false};
     double energy = 0;
