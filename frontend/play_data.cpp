@@ -638,7 +638,38 @@ int cPlayData::LoadChallenge() {
         return 0;
     TakeLoaded(loaded);
     LivesForMode(*this, kModeChallenge);
+    KeepChallengeResultsAgreeing(g_PathTable[kPathChallengeFile]);
     return 1;
+}
+
+void cPlayData::KeepChallengeResultsAgreeing(const char* path) {
+    int lastCleared = 0;
+    int64_t sum = 0;
+    for (int i = 0; i < m_vResult.Size(); ++i) {
+        const cIntPair& result = m_vResult[static_cast<size_t>(i)];
+        if (result.m_nFirst) lastCleared = i + 1;
+        sum += result.m_nSecond;
+    }
+    // A clear opens the stage after it: the stages a person has cleared are
+    // kept, and the open count grows to them rather than dropping them.
+    const int open = std::max(m_nOpenStages, std::min(lastCleared + 1, m_vResult.Size()));
+    // Each clear adds its gain to the total, so it is the stages' best
+    // scores added up.
+    const int32_t total = SaturateInt(sum);
+    if (open == m_nOpenStages && total == m_nBestTotal) return;
+    std::string why;
+    if (open != m_nOpenStages)
+        StrFormat(why, "stage %d is marked cleared with the open stages at %d: they are raised to %d", lastCleared,
+                  m_nOpenStages, open);
+    if (total != m_nBestTotal) {
+        std::string more;
+        StrFormat(more, "the best total %d is not the sum of the stages' best scores: it is taken as %d",
+                  m_nBestTotal, total);
+        why += (why.empty() ? "" : "; ") + more;
+    }
+    WriteReport("user file %s: %s; the file is left as it is until the next record is saved", path, why.c_str());
+    m_nOpenStages = open;
+    m_nBestTotal = total;
 }
 
 int cPlayData::SaveChallenge() { return SaveUserFile(*this, g_PathTable[kPathChallengeFile]); }

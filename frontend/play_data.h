@@ -178,6 +178,10 @@ private:
     // start with the roads the slot has open; the file at `path` is named
     // in the report log when he is moved.
     void KeepMapPlaceReachable(const char* path);
+    // A loaded challenge record whose results disagree with its open count
+    // or its best total is played as its results say; the file at `path`
+    // is named in the report log when it is.
+    void KeepChallengeResultsAgreeing(const char* path);
 };
 
 PROGRAM_OBJECT_DECLARE(g_PlayData, cPlayData);

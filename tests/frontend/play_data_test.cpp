@@ -75,7 +75,9 @@ cCharaDef CarriedDef() {
 
 // A slot of version 901 from the tables of the file: 35 numbers, three
 // strings, the time, the 25 carry flags, one carried status, one cleared
-// stage, two challenge results, the progress and the variables.
+// stage, two challenge results, the progress and the variables. Its best
+// total is the cleared stage's best score and the challenge results' sum
+// alike, so it is whole as a slot and as the challenge file.
 std::string Slot901() {
     cCharaDef def = CarriedDef();
     Bytes b;
@@ -90,7 +92,7 @@ std::string Slot901() {
     for (int k = 0; k < 25; ++k) b.I(k == 0 || k == 13 || k == 22 ? 1 : 0);
     b.I(1).I(5).I(9).I(1).I(77).I(4).I(3).I(0).Raw(DefBytes(def));
     b.I(1).I(4).I(1).I(7).I(30).I(2000).I(2).S("data\\stg4\\lake.").S("data\\stg4\\lake_c007_30.");
-    b.I(2).I(2).I(1).I(500).I(0).I(2).I(0).I(0).I(0);
+    b.I(2).I(2).I(1).I(2000).I(0).I(2).I(0).I(0).I(0);
     b.I(1000).I(1).I(1).I(0).I(1).Ints(996, 0);
     b.I(1001).Ints(5, 0).I(-12).Ints(995, 0);
     return b.str();
@@ -128,7 +130,7 @@ TEST_F(PlayDataTest, ASlotOfTheCurrentVersionLoadsItsValuesAndWritesTheSameBytes
     EXPECT_EQ(play.m_vClear[0].m_nKeyB, 30);
     EXPECT_EQ(play.m_vClear[0].m_nScore, 2000);
     ASSERT_EQ(play.m_vResult.Size(), 2);
-    EXPECT_EQ(play.m_vResult[0].m_nSecond, 500);
+    EXPECT_EQ(play.m_vResult[0].m_nSecond, 2000);
     EXPECT_EQ(play.m_vProgress.Count(1), 3);
     EXPECT_EQ(play.m_vVar.At(5), -12);
     EXPECT_EQ(play.GetStageScore("data\\stg4\\lake_c007_30."), 2000);

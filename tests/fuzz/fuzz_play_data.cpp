@@ -1,7 +1,8 @@
 // Arbitrary bytes as a story save slot and as the challenge file, read as
 // the title reads them: the slot list, a continued story, a challenge. A
 // play that loads has every list at the size the program indexes it by and
-// saves, loads back and saves to the same bytes; one that does not load
+// saves, loads back and saves to the same bytes (a challenge record with
+// its open stages and best total as its results say); one that does not load
 // leaves the live play as it was and has told the user in one box. Then the
 // play is used as the player uses it: the story continued from the slot
 // (the world map walked with keys, its ranking shown and turned, its menu
@@ -9,12 +10,14 @@
 // entered in the rankings through the ranking window) and the challenge
 // from the stage select (its list and rankings, a stage cleared, the
 // ranking window). No file ever asks the player to close.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "../support/play_drive.h"
+#include "core/numeric.h"
 #include "frontend/menu.h"
 #include "frontend/play_data.h"
 #include "frontend/program_objects.h"
@@ -60,6 +63,20 @@ void CheckWhole(cPlayData& play) {
     Check(play.m_vCarry.Size() >= 1);
     Check(play.m_vResult.Size() == playdrive::kChallengeStages);
     Check(play.m_nOpenStages <= playdrive::kChallengeStages);
+}
+
+// A challenge record as the stage select lists it: every stage marked
+// cleared open with the one after it, the best total the stages' best
+// scores added up.
+void CheckChallengeAgrees(const cPlayData& play) {
+    int lastCleared = 0;
+    int64_t sum = 0;
+    for (int i = 0; i < play.m_vResult.Size(); ++i) {
+        if (play.m_vResult[static_cast<size_t>(i)].m_nFirst) lastCleared = i + 1;
+        sum += play.m_vResult[static_cast<size_t>(i)].m_nSecond;
+    }
+    Check(play.m_nOpenStages >= std::min(lastCleared + 1, play.m_vResult.Size()));
+    Check(play.m_nBestTotal == SaturateInt(sum));
 }
 
 // The live play loads the file by `load`; whole or untouched.
@@ -124,6 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 1; i < g_SaveSlots.Size(); ++i) Check(!g_SaveSlots.At(i).m_bExists);
     const bool slotWhole = LoadLive([] { return g_PlayData.LoadFromSlot(0); });
     const bool challengeWhole = LoadLive([] { return g_PlayData.LoadChallenge(); });
+    if (challengeWhole) CheckChallengeAgrees(g_PlayData);
 
     // A file that cannot be read was refused above, and play goes on as
     // with no file: only what loads is played.

@@ -15,6 +15,7 @@
 #include "frontend/ranking.h"
 #include "frontend/replay.h"
 #include "frontend/scene_mgr.h"
+#include "frontend/stage_select_scene.h"
 #include "platform/input.h"
 #include "platform/testing.h"
 #include "project/option.h"
@@ -444,6 +445,92 @@ TEST_F(StageEndTest, AChallengeStageKeepsItsResultOpensTheNextAndReportsAFailedS
     g_PlayData.m_nStageNo = 1;
     EXPECT_EQ(scene.DecideAfterStage(), kSceneStageSelect);
     EXPECT_EQ(g_PlayData.m_nBestTotal, 500);
+    EXPECT_FALSE(ClosePosted());
+}
+
+// A challenge file whose clear marks run past its open stages, or whose
+// best total is not its stages' best scores added up: the stage select
+// lists every cleared stage and the one after it, the total is the sum,
+// the report log says so once, and the next clear saves them so.
+TEST_F(StageEndTest, AChallengeFileThatDisagreesWithItselfIsPlayedAndSavedAsItsResultsSay) {
+    using Pairs = std::vector<std::pair<int, int>>;
+    struct Case {
+        const char* what;
+        Pairs results;
+        int open, best;
+        int wantOpen, wantBest;
+        const char* why;  // the report line's middle; none when they agree
+        int clearStage, score;
+        Pairs savedResults;
+        int savedOpen, savedBest;
+    } cases[] = {
+        {"stages 3 and 4 cleared with 2 open", {{1, 100}, {1, 200}, {1, 300}, {1, 50}}, 2, 650, 4, 650,
+         "stage 4 is marked cleared with the open stages at 2: they are raised to 4", 1, 150,
+         {{1, 150}, {1, 200}, {1, 300}, {1, 50}}, 4, 700},
+        {"stage 2 cleared with 1 open", {{1, 100}, {1, 200}, {0, 0}, {0, 0}}, 1, 300, 3, 300,
+         "stage 2 is marked cleared with the open stages at 1: they are raised to 3", 3, 50,
+         {{1, 100}, {1, 200}, {1, 50}, {0, 0}}, 4, 350},
+        {"a best total above the sum", {{1, 100}, {1, 200}, {0, 0}, {0, 0}}, 3, 900, 3, 300,
+         "the best total 900 is not the sum of the stages' best scores: it is taken as 300", 1, 400,
+         {{1, 400}, {1, 200}, {0, 0}, {0, 0}}, 3, 600},
+        {"a best total below the sum", {{1, 100}, {1, 200}, {0, 0}, {0, 0}}, 3, 0, 3, 300,
+         "the best total 0 is not the sum of the stages' best scores: it is taken as 300", 3, 50,
+         {{1, 100}, {1, 200}, {1, 50}, {0, 0}}, 4, 350},
+        {"both", {{1, 100}, {0, 0}, {1, 300}, {0, 0}}, 1, 5, 4, 400,
+         "stage 3 is marked cleared with the open stages at 1: they are raised to 4; the best total 5 is not the "
+         "sum of the stages' best scores: it is taken as 400",
+         2, 10, {{1, 100}, {1, 10}, {1, 300}, {0, 0}}, 4, 410},
+        {"agreeing", {{1, 100}, {1, 200}, {0, 0}, {0, 0}}, 3, 300, 3, 300, nullptr, 3, 70,
+         {{1, 100}, {1, 200}, {1, 70}, {0, 0}}, 4, 370},
+        // More open than the clears give: what the person has open stays.
+        {"all open, one cleared", {{1, 100}, {0, 0}, {0, 0}, {0, 0}}, 4, 100, 4, 100, nullptr, 1, 50,
+         {{1, 100}, {0, 0}, {0, 0}, {0, 0}}, 4, 100},
+    };
+    g_SystemData.Set(kSysStageCount, 4);
+    g_SystemData.Set(kSysChallengeAllOpen, 0);  // the list is the open stages
+    g_SceneMgr.m_nTitleCmd = 2;                  // the stage select
+    std::filesystem::create_directories("user_data/challenge");
+    const std::string host = "user_data/challenge/Challenge.dat";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        cPlayData file;
+        file.Reset(4);
+        for (size_t i = 0; i < c.results.size(); ++i)
+            file.m_vResult.At(static_cast<int>(i)) = cIntPair(c.results[i].first, c.results[i].second);
+        file.m_nOpenStages = c.open;
+        file.m_nBestTotal = c.best;
+        ASSERT_EQ(file.SaveFile(g_PathTable[kPathChallengeFile]), 1);
+        const std::string stored = orvtest::ReadHostFile(host);
+
+        const size_t logBefore = Report().size();
+        g_PlayData.Reset(4);
+        ASSERT_EQ(g_PlayData.LoadChallenge(), 1);
+        EXPECT_EQ(g_PlayData.m_nOpenStages, c.wantOpen);
+        EXPECT_EQ(CountListedStages(), c.wantOpen);
+        EXPECT_EQ(g_PlayData.m_nBestTotal, c.wantBest);
+        EXPECT_EQ(Results(), c.results);
+        EXPECT_EQ(Report().substr(logBefore),
+                  c.why ? std::string("user file user_data\\challenge\\Challenge.dat: ") + c.why +
+                              "; the file is left as it is until the next record is saved\n"
+                        : std::string());
+        EXPECT_EQ(orvtest::ReadHostFile(host), stored);
+
+        g_PlayData.m_nStageNo = c.clearStage;
+        g_PlayData.m_nSeriesNo = 1;
+        g_PlayData.m_nTotalScore = c.score;
+        EXPECT_EQ(scene.DecideAfterStage(), kSceneStageSelect);
+        cPlayData saved;
+        ASSERT_EQ(saved.LoadFile(g_PathTable[kPathChallengeFile]), 1);
+        std::vector<std::pair<int, int>> savedResults;
+        for (const cIntPair& r : saved.m_vResult) savedResults.emplace_back(r.m_nFirst, r.m_nSecond);
+        EXPECT_EQ(savedResults, c.savedResults);
+        EXPECT_EQ(saved.m_nOpenStages, c.savedOpen);
+        EXPECT_EQ(saved.m_nBestTotal, c.savedBest);
+        // Loaded again, it agrees with itself: nothing more is said.
+        const size_t logAfter = Report().size();
+        ASSERT_EQ(g_PlayData.LoadChallenge(), 1);
+        EXPECT_EQ(Report().substr(logAfter), "");
+    }
     EXPECT_FALSE(ClosePosted());
 }
 
