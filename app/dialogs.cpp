@@ -176,11 +176,14 @@ int cStartDlg::OnCommand(uintptr_t wParam, intptr_t lParam) {
 }
 
 bool AskDrawingMode() {
+    g_nDrawModeFrom = kDrawModeBySettings;
     if (g_SystemIni.Direct3D < 2) return true;
     g_BootData.Load(g_PathTable[kPathBoot]);
+    g_nDrawModeFrom = kDrawModeStored;
     if (!g_BootData.m_bNoAsk) {
         cStartDlg dialog(&g_MainWnd);
         if (dialog.DoModal(0) != 1) return false;
+        g_nDrawModeFrom = kDrawModeAsked;
     }
     g_SystemIni.Direct3D = g_BootData.m_nDrawMode == 1 ? 1 : 0;
     return true;

@@ -13,6 +13,7 @@ int g_bWindowed = 0;
 int g_bNoFlip = 0;
 std::atomic<int> g_bStartStageFile{0};
 int g_bStartStageToTitle = 0;
+int g_nDrawModeFrom = kDrawModeBySettings;
 
 void PlaySystemSe(int n) { plat::SendWindowMessage(g_hMainWnd, WM_REQ_SE, static_cast<uintptr_t>(n), 0); }
 

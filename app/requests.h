@@ -55,3 +55,8 @@ extern int g_bWindowed;              // windowed play ("WindowMode" non-zero)
 extern int g_bNoFlip;                // full-screen presents copy instead of flipping
 extern std::atomic<int> g_bStartStageFile;  // a start stage file is being played
 extern int g_bStartStageToTitle;     // ...and the title follows it
+// How the drawing layer was chosen at start: by "Direct3D" in System.ini
+// (kDrawModeBySettings), at the start-up question, or by the choice kept in
+// user_data\Boot.dat, which skips the question.
+enum : int { kDrawModeBySettings = 0, kDrawModeAsked = 1, kDrawModeStored = 2 };
+extern int g_nDrawModeFrom;

@@ -18,6 +18,7 @@
 #include "gfx/system_bitmaps.h"
 #include "platform/clock.h"
 #include "platform/input.h"
+#include "project/path_table.h"
 #include "project/system_data.h"
 #include "project/system_ini.h"
 #include "stage/game_scene.h"
@@ -284,7 +285,16 @@ int LoadHbtPalette(int n) {
     char name[64];
     std::snprintf(name, sizeof name, "bmp\\hbt\\hbt%02d.dat", n);
     if (!DDLoadBlendTable(g_BlendTable, name)) {
-        ReportError("%s の読み込みに失敗！", name);
+        // The log says which choice asked for the table, so that whoever
+        // reads it can choose otherwise; the box stays as the kit's.
+        std::string layer = "set by Direct3D in System.ini";
+        if (g_nDrawModeFrom == kDrawModeAsked) layer = "chosen at the start-up question";
+        if (g_nDrawModeFrom == kDrawModeStored)
+            layer = std::string("kept in ") + g_PathTable[kPathBoot] +
+                    " without asking: delete that file to be asked at the next start";
+        WriteReportDebug("%s の読み込みに失敗！ (DirectDraw at %d bits in %s; the drawing layer %s)", name,
+                         g_nBpp, g_bWindowMode ? "a window" : "full screen", layer.c_str());
+        ErrorPrintf("%s の読み込みに失敗！", name);
         return 0;
     }
     if (!DDLoadPaletteFromFile(g_BasePalette, g_SysBmpDef[kSysBmpPalette].szFile, 0)) {

@@ -77,9 +77,8 @@ grep -q "^Sound : no sound device (.*); 22050 Hz 8 bit mono asked, mixed at 4410
 grep -q "ALSA lib" "$dir/err" && fail "the sound library wrote to the terminal: $(head -n 3 "$dir/err")"
 
 # Every drawing mode starts: both drawing layers in a window and full
-# screen at 16 and 32 bits (8 bits needs the blend tables, which the
-# bundled game does not have). System.ini chooses; the report log tells
-# which layer came up.
+# screen at 16 and 32 bits (drawing_modes_test.sh plays in each, 8 bits
+# too). System.ini chooses; the report log tells which layer came up.
 echo "5 close" > "$dir/close5"
 cp "$dir/ok/System.ini" "$dir/System.ini.saved"
 for mode in "1 1 0" "0 1 0" "1 2 0" "1 0 16" "1 0 32" "0 0 16" "0 0 32"; do

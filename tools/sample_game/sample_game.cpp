@@ -67,7 +67,8 @@ bool LoadSampleDatabase(const std::string& root, std::string* error) {
 
 bool WriteGame(const std::string& root, std::string* error) {
     return WriteDatabase(root, error) && WriteSystem(root, error) && WriteCommonPalette(root, error) &&
-           WriteStages(root, error) && WriteSystemBitmaps(root, error) && WriteSounds(root, error);
+           WriteStages(root, error) && WriteSystemBitmaps(root, error) && WriteBlendTables(root, error) &&
+           WriteSounds(root, error);
 }
 
 }  // namespace sample

@@ -23,6 +23,8 @@ bool WriteCommonPalette(const std::string& root, std::string* error);
 bool WriteStages(const std::string& root, std::string* error);
 // bmp\: every file of the system bitmap table (backgrounds at the root).
 bool WriteSystemBitmaps(const std::string& root, std::string* error);
+// bmp\hbt\: the 256-colour display's blend table of each colour scheme.
+bool WriteBlendTables(const std::string& root, std::string* error);
 // wave\ (system sounds and effects), bgm\ (one MIDI file, one OGG file).
 bool WriteSounds(const std::string& root, std::string* error);
 
