@@ -600,6 +600,17 @@ int cPlayData::LoadFromSlot(int slot) {
     cPlayData loaded;
     if (LoadUserFile(loaded, path.c_str(), nullptr, "the slot is not loaded; the file is left as it is") != 1) return 0;
     TakeLoaded(loaded);
+    // The file keeps the slot it was saved from, which a copy of the file
+    // under another slot's name would otherwise be saved over.
+    if (m_nSlot != slot) {
+        if (m_nSlot == -1)
+            WriteReport("user file %s: it names no save slot: it is saved as slot %d, its own", path.c_str(),
+                        slot + 1);
+        else
+            WriteReport("user file %s: it was saved from slot %d: it is saved as slot %d, its own", path.c_str(),
+                        m_nSlot + 1, slot + 1);
+        m_nSlot = slot;
+    }
     LivesForMode(*this, kModeStory);
     KeepMapPlaceReachable(path.c_str());
     return 1;

@@ -110,7 +110,8 @@ public:
 
     // The slot files. A load reads into a record of its own that replaces
     // this one only when the whole file was read; both answer 1 or 0, and a
-    // failure has told the user why in a box.
+    // failure has told the user why in a box. A slot loaded is that slot
+    // from then on, whatever slot its file was saved from.
     int SaveToSlot(int slot);
     int LoadFromSlot(int slot);
     int LoadChallenge();

@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -625,7 +627,8 @@ TEST_F(PlayRecordValuesTest, AWildNumberIsPlayedAsTheNearestValueAPlayLeaves) {
         {"lives", INT32_MAX, [&] { return int64_t{p.m_nLives}; }, 3},
         {"lives", -1, [&] { return int64_t{p.m_nLives}; }, 0},
         {"ranking type", 5, [&] { return int64_t{p.m_nRankType}; }, 0},
-        {"slot", kSaveSlots, [&] { return int64_t{p.m_nSlot}; }, -1},
+        // A slot continued is its own, whatever slot its file names.
+        {"slot", kSaveSlots, [&] { return int64_t{p.m_nSlot}; }, 0},
         {"open stages", -1, [&] { return int64_t{p.m_nOpenStages}; }, 1},
         {"map direction", 4, [&] { return int64_t{p.m_nMapDir}; }, 0},
         {"stage music", playdrive::kBgmRecords, [&] { return int64_t{p.m_nStageBgm}; }, 0},
@@ -681,6 +684,112 @@ TEST_F(PlayRecordValuesTest, ACarriedHeroStartsWithHPAndFlowsThisStageHas) {
     ASSERT_EQ(hero.m_vFlow.Size(), 1);
     ASSERT_EQ(hero.m_vFlow[0].m_vCmd.Size(), 1);
     EXPECT_LT(hero.m_vFlow[0].m_vCmd[0].m_vParam.At(1), g_Stage.m_vPltItem.Size());
+}
+
+// The story slot files as they are now, by name (the stages' rankings
+// share their folder).
+std::map<std::string, std::string> StoryFiles() {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator("user_data/story")) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("Story", 0) == 0) files[name] = ReadHostFile(entry.path().string());
+    }
+    return files;
+}
+
+// The lines of the report log after its first `before` bytes that name `file`.
+std::vector<std::string> ReportLinesNaming(size_t before, const std::string& file) {
+    std::vector<std::string> lines;
+    std::istringstream log(ReadHostFile("Report_Game.txt").substr(before));
+    for (std::string line; std::getline(log, line);)
+        if (line.find(file) != std::string::npos) lines.push_back(line);
+    return lines;
+}
+
+// CONTINUE on the title and the list's row `row`: the world map.
+bool ContinueRow(int row) {
+    g_SceneMgr.m_nTitleCmd = kTitleContinue;
+    g_SceneMgr.m_nScene = kSceneTitle;
+    if (!playdrive::RunUntil(kSceneTitle, cTitleScene::kStateMain)) return false;
+    playdrive::Tap(playdrive::kKeyDecide);
+    playdrive::Frames(1);
+    for (int i = 0; i < row; ++i) playdrive::Tap(plat::kVkDown);
+    playdrive::Tap(playdrive::kKeyDecide);
+    return playdrive::RunUntil(kSceneWorldMap, cWorldMapScene::kStateMove);
+}
+
+// From the world map: the stage entered, `inPlay` at its first frame of
+// play, the stage cleared, and the map again, which saves the slot.
+bool EnterAndClearStage(const std::function<void()>& inPlay = nullptr) {
+    playdrive::WalkToStage();
+    playdrive::Tap(playdrive::kKeyDecide);
+    playdrive::Tap(plat::kVkUp);
+    playdrive::Tap(playdrive::kKeyDecide);
+    if (!playdrive::RunUntil(kSceneStage, cGameScene::kStatePlay)) return false;
+    if (inPlay) inPlay();
+    playdrive::Reached reached;
+    playdrive::PlayAndClearStage(reached);
+    return playdrive::RunUntil(kSceneWorldMap, cWorldMapScene::kStateMove);
+}
+
+// A slot file names the slot it was saved from. Slot 2 continued is slot 2
+// whatever its file names: a copy of slot 1's file kept as a second story,
+// a file that names no slot, one of slot 5 and one of slot 99. Back from a
+// stage (auto-save) and from the map menu's save on its first row, only
+// Story02.dat is written; the report log says once what the file named.
+TEST_F(PlayRecordValuesTest, ASlotContinuedIsSavedToItsOwnFileWhateverSlotItsFileNames) {
+    const RecordFile record;
+    const Stored slotNumber = record.Number("slot");
+    const struct {
+        int32_t stored;
+        const char* said;
+    } cases[] = {
+        {0, "Story02.dat: it was saved from slot 1: it is saved as slot 2, its own"},
+        {-1, "Story02.dat: it names no save slot: it is saved as slot 2, its own"},
+        {4, "Story02.dat: it was saved from slot 5: it is saved as slot 2, its own"},
+        {98, "Story02.dat: it was saved from slot 99: it is saved as slot 2, its own"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "slot 2's file names " << c.stored);
+        std::filesystem::remove_all("user_data");
+        std::filesystem::create_directories("user_data/story");
+        std::filesystem::create_directories("user_data/challenge");
+        // Slot 1's story, and its copy as slot 2 with the stored number changed.
+        WriteHostFile("user_data/story/Story01.dat", record.bytes());
+        WriteHostFile("user_data/story/Story02.dat", record.With(slotNumber, c.stored));
+        ForgetNamedUserFiles();
+        const std::map<std::string, std::string> before = StoryFiles();
+        const size_t reportBefore = ReadHostFile("Report_Game.txt").size();
+
+        ASSERT_TRUE(ContinueRow(1));
+        EXPECT_EQ(g_PlayData.m_nSlot, 1);
+        EXPECT_TRUE(StoryFiles() == before);
+        ASSERT_TRUE(EnterAndClearStage());
+        std::map<std::string, std::string> after = StoryFiles();
+        ASSERT_EQ(after.size(), before.size());
+        EXPECT_TRUE(after["Story01.dat"] == before.at("Story01.dat"));
+        EXPECT_FALSE(after["Story02.dat"] == before.at("Story02.dat"));
+        EXPECT_EQ(ValueAt(after["Story02.dat"], slotNumber.at, 4), 1);
+
+        // The map menu's save list starts on the slot continued.
+        std::filesystem::remove("user_data/story/Story02.dat");
+        playdrive::Tap(playdrive::kKeyCancel);
+        ASSERT_TRUE(playdrive::RunUntil(kSceneMapMenu, cMapMenuScene::kStateMain));
+        for (int vk : {playdrive::kKeyDecide, playdrive::kKeyDecide, plat::kVkUp, playdrive::kKeyDecide})
+            playdrive::Tap(vk);
+        after = StoryFiles();
+        EXPECT_EQ(after.size(), before.size());
+        EXPECT_TRUE(after["Story01.dat"] == before.at("Story01.dat"));
+        EXPECT_EQ(after.count("Story02.dat"), 1u);
+
+        const std::vector<std::string> lines = ReportLinesNaming(reportBefore, "Story02.dat");
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(c.said), std::string::npos) << lines[0];
+        EXPECT_TRUE(ReportLinesNaming(reportBefore, "Story01.dat").empty());
+        EXPECT_TRUE(plat::testing::DialogTranscript().empty());
+        playdrive::ReleaseDrive();
+        playdrive::SetUpProgram();
+    }
 }
 
 // The record file, and the numbers that once ended or locked the player,
