@@ -792,6 +792,80 @@ TEST_F(PlayRecordValuesTest, ASlotContinuedIsSavedToItsOwnFileWhateverSlotItsFil
     }
 }
 
+// Values each in range that no play leaves together: a carried hero's HP or
+// SP above his carried maximum (40 here), lives one short of the infinite
+// count, which would make the next stage's start infinite, and as many
+// carried. The slot continued plays them as the nearest a play leaves (HP
+// and SP at the maximum, the most lives a play leaves: 99), says so in one
+// report line each, keeps its file until the stage's return saves it, and
+// that save holds them in range.
+TEST_F(PlayRecordValuesTest, ASlotsValuesThatDisagreeArePlayedAndSavedAsAPlayLeavesThem) {
+    const RecordFile record;
+    Stored livesFlag = record.Number("carry flag 0");
+    livesFlag.at += 4 * 23;
+    // Lives not carried, so that the stage plays the record's own.
+    const std::string livesNotCarried = record.With(livesFlag, 0);
+    constexpr int32_t kLivesLeft = kInfiniteLives - 1;
+    const struct {
+        const char* name;
+        int64_t value;
+        const std::string& base;
+        const char* said;
+    } cases[] = {
+        {"carried hp", 41, record.bytes(), "hero 1 carries 41 HP, more than his maximum, 40: he has 40"},
+        {"carried hp", 999999, record.bytes(), "hero 1 carries 999999 HP, more than his maximum, 40: he has 40"},
+        {"carried sp", 41, record.bytes(), "hero 1 carries 41 SP, more than his maximum, 40: he has 40"},
+        {"carried sp", 999999, record.bytes(), "hero 1 carries 999999 SP, more than his maximum, 40: he has 40"},
+        {"lives", kLivesLeft, livesNotCarried,
+         "its 999998 lives are more than a play leaves and not endless: the play has 99"},
+        {"carried lives", kLivesLeft, record.bytes(),
+         "hero 1 carries 999998 lives, more than a play leaves and not endless: he carries 99"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << " = " << c.value);
+        std::filesystem::remove_all("user_data");
+        std::filesystem::create_directories("user_data/story");
+        std::filesystem::create_directories("user_data/challenge");
+        const std::string bytes = RecordFile::Put(c.base, record.Number(c.name), c.value);
+        WriteHostFile(kSlotHost, bytes);
+        ForgetNamedUserFiles();
+        // A story stage starts with one more life than are left.
+        g_SystemData.Set(kSysStageLivesRule, 1);
+        const size_t reportBefore = ReadHostFile("Report_Game.txt").size();
+
+        ASSERT_TRUE(ContinueRow(0));
+        const std::vector<std::string> lines = ReportLinesNaming(reportBefore, "Story01.dat");
+        EXPECT_EQ(lines.size(), 1u);
+        for (const std::string& line : lines) EXPECT_NE(line.find(c.said), std::string::npos) << line;
+        EXPECT_TRUE(ReadHostFile(kSlotHost) == bytes);
+        ASSERT_TRUE(EnterAndClearStage([] {
+            ASSERT_FALSE(g_Heroes.empty());
+            const cHero& hero = g_Heroes[0];
+            EXPECT_EQ(hero.m_Def.m_nMaxHP, 40);
+            EXPECT_LE(hero.m_nHP, hero.m_Def.m_nMaxHP);
+            EXPECT_LE(hero.m_nSP, hero.m_Def.m_nMaxSP);
+            EXPECT_NE(g_PlayData.m_nStartLives, kInfiniteLives);
+            EXPECT_LE(g_PlayData.m_nLives, kMaxLives);
+        }));
+
+        const std::string saved = ReadHostFile(kSlotHost);
+        ASSERT_FALSE(saved == bytes);
+        // The carried status's five numbers come just before the definition.
+        const size_t def = CarriedDefStart(saved);
+        for (const DefNumber& n : record.defNumbers()) {
+            if (n.name == "carried max hp" || n.name == "carried max sp") {
+                EXPECT_EQ(ValueAt(saved, def + n.inDef, n.width), 40) << n.name;
+            }
+        }
+        EXPECT_LE(ValueAt(saved, def - 24, 4), 40) << "carried HP";
+        EXPECT_LE(ValueAt(saved, def - 20, 4), 40) << "carried SP";
+        EXPECT_LE(ValueAt(saved, def - 12, 4), kMaxLives) << "carried lives";
+        EXPECT_LE(ValueAt(saved, record.Number("lives").at, 4), kMaxLives) << "lives";
+        playdrive::ReleaseDrive();
+        playdrive::SetUpProgram();
+    }
+}
+
 // The record file, and the numbers that once ended or locked the player,
 // as the fuzz target's seeds, when asked.
 TEST_F(PlayRecordValuesTest, FuzzSeedsWrittenWhenAsked) {
