@@ -35,6 +35,8 @@ namespace {
 // Carry parts that are values of the record rather than of the definition.
 constexpr int kPartHP = 11;
 constexpr int kPartSP = 12;
+constexpr int kPartMaxHP = 13;
+constexpr int kPartMaxSP = 14;
 constexpr int kPartTime = 22;
 constexpr int kPartLives = 23;
 constexpr int kPartBgm = 24;
@@ -49,6 +51,12 @@ constexpr int kMinPairBytes = kMinRecordBytes;
 
 bool PartOn(const cVector<uint8_t>& switches, int part) {
     return part >= 0 && part < switches.Size() && switches[static_cast<size_t>(part)] != 0;
+}
+
+// Part k is given back to the hero at the next stage's set-up: the project
+// carries it and the record holds a stored value.
+bool PartRestored(const cVector<int32_t>& flags, int part) {
+    return PartOn(g_SystemData.m_vCarryPart, part) && part < flags.Size() && flags[static_cast<size_t>(part)] != 0;
 }
 
 // Part k of the definition, copied from one definition to another.
@@ -160,6 +168,17 @@ SYSTEMTIME Now() {
     s.wSecond = static_cast<uint16_t>(t.second);
     s.wMilliseconds = static_cast<uint16_t>(t.millisecond);
     return s;
+}
+
+// The most lives a play leaves: extra lives and flows stop at kMaxLives,
+// and a play mode may start with more. At least two below the infinite
+// count, since a story stage may start with one more than are left.
+int32_t MostLivesAPlayLeaves() {
+    int64_t most = kMaxLives;
+    const cVector<int32_t>& lives = g_SystemData.m_vLives;
+    for (int mode : {kModeStory, kModeChallenge, kModeSingle})
+        if (mode < lives.Size()) most = std::max<int64_t>(most, lives[static_cast<size_t>(mode)]);
+    return static_cast<int32_t>(std::min<int64_t>(most, kInfiniteLives - 2));
 }
 
 // Lives of a play loaded for play mode `mode`: infinite when the mode has
@@ -302,6 +321,7 @@ bool cPlayData::Write(DataFile* file) {
 }
 
 void cPlayData::Validate() {
+    m_vInRangeNotes.clear();
     const cWorldMap& map = g_WorldMap;
     if (m_nMapX < 0 || m_nMapX >= map.m_nWidth) m_nMapX = map.m_nStartX;
     if (m_nMapY < 0 || m_nMapY >= map.m_nHeight) m_nMapY = map.m_nStartY;
@@ -327,6 +347,16 @@ void cPlayData::KeepValuesInRange() {
     // More lives than the infinite count are infinite.
     m_nStartLives = std::clamp(m_nStartLives, 0, kInfiniteLives);
     m_nLives = std::clamp(m_nLives, 0, kInfiniteLives);
+    // Finite lives stay finite: one short of the infinite count, a story
+    // stage would start with that count, take no life and save it.
+    const int32_t most = MostLivesAPlayLeaves();
+    if (m_nLives > most && m_nLives < kInfiniteLives) {
+        InRangeNote note{true, {}};
+        StrFormat(note.text, "its %d lives are more than a play leaves and not endless: the play has %d", m_nLives,
+                  most);
+        m_vInRangeNotes.push_back(note);
+        m_nLives = most;
+    }
     KeepPlayableBgm(m_nStageBgm);
     KeepIn(m_nMapDir, 0, 3, 0);
     // A place to go back to off the map is the hero's own.
@@ -344,14 +374,8 @@ void cPlayData::KeepValuesInRange() {
     KeepRankName(m_strName);
     KeepTime(m_SaveTime);
     for (int32_t& flag : m_vCarryFlag) KeepFlag(flag);
-    for (cCarryStatus& carry : m_vCarry) {
-        carry.m_nHP = std::clamp(carry.m_nHP, 0, kMaxStatus);
-        carry.m_nSP = std::clamp(carry.m_nSP, 0, kMaxStatus);
-        carry.m_nTime = std::clamp(carry.m_nTime, 0, kMaxTimeLimit);
-        carry.m_nLives = std::clamp(carry.m_nLives, 0, kInfiniteLives);
-        KeepPlayableBgm(carry.m_nBgm);
-        KeepCarriedDef(carry.m_Def);
-    }
+    for (int hero = 0; hero < m_vCarry.Size(); ++hero)
+        KeepCarriedValuesInRange(hero, m_vCarry[static_cast<size_t>(hero)]);
     for (cStageClearRecord& record : m_vClear) {
         KeepFlag(record.m_nKeyed);
         KeepNotNegative(record.m_nScore);
@@ -361,6 +385,48 @@ void cPlayData::KeepValuesInRange() {
         KeepNotNegative(result.m_nSecond);
     }
     for (int32_t& flag : m_vProgress) KeepFlag(flag);
+}
+
+void cPlayData::KeepCarriedValuesInRange(int hero, cCarryStatus& carry) {
+    carry.m_nHP = std::clamp(carry.m_nHP, 0, kMaxStatus);
+    carry.m_nSP = std::clamp(carry.m_nSP, 0, kMaxStatus);
+    carry.m_nTime = std::clamp(carry.m_nTime, 0, kMaxTimeLimit);
+    carry.m_nLives = std::clamp(carry.m_nLives, 0, kInfiniteLives);
+    KeepPlayableBgm(carry.m_nBgm);
+    KeepCarriedDef(carry.m_Def);
+    auto restored = [&](int part) { return m_bCarryStored && PartRestored(m_vCarryFlag, part); };
+    // A stage end stores HP and SP with the maximum of the same hero, and
+    // play never takes them past it. Only a maximum the next stage takes
+    // is the hero's there.
+    InRangeNote note;
+    if (restored(kPartHP) && restored(kPartMaxHP) && carry.m_nHP > carry.m_Def.m_nMaxHP) {
+        StrFormat(note.text, "hero %d carries %d HP, more than his maximum, %d: he has %d", hero + 1, carry.m_nHP,
+                  carry.m_Def.m_nMaxHP, carry.m_Def.m_nMaxHP);
+        m_vInRangeNotes.push_back(note);
+        carry.m_nHP = carry.m_Def.m_nMaxHP;
+    }
+    if (restored(kPartSP) && restored(kPartMaxSP) && carry.m_nSP > carry.m_Def.m_nMaxSP) {
+        StrFormat(note.text, "hero %d carries %d SP, more than his maximum, %d: he has %d", hero + 1, carry.m_nSP,
+                  carry.m_Def.m_nMaxSP, carry.m_Def.m_nMaxSP);
+        m_vInRangeNotes.push_back(note);
+        carry.m_nSP = carry.m_Def.m_nMaxSP;
+    }
+    // Carried lives become the lives left at the next stage's set-up.
+    const int32_t most = MostLivesAPlayLeaves();
+    if (carry.m_nLives > most && carry.m_nLives < kInfiniteLives) {
+        StrFormat(note.text, "hero %d carries %d lives, more than a play leaves and not endless: he carries %d",
+                  hero + 1, carry.m_nLives, most);
+        m_vInRangeNotes.push_back(note);
+        carry.m_nLives = most;
+    }
+}
+
+void cPlayData::ReportInRangeNotes(const char* path) const {
+    // Lives a play mode with infinite lives sets anew are played as that.
+    const bool infinite = g_SystemData.m_vInfiniteLives.At(kModeStory) != 0;
+    for (const InRangeNote& note : m_vInRangeNotes)
+        if (!(note.lives && infinite))
+            WriteReport("user file %s: %s; the file is left as it is until the next save", path, note.text.c_str());
 }
 
 // ---------------------------------------------------------------------------
@@ -565,10 +631,7 @@ void cPlayData::RestoreHeroStatus(int index, cCharaDef& def, cStageInfo& stage) 
 void cPlayData::RestoreHeroValues(int index, int32_t& hp, int32_t& sp) const {
     if (!m_bCarryStored || index < 0 || index >= m_vCarry.Size()) return;
     const cCarryStatus& carry = m_vCarry[static_cast<size_t>(index)];
-    auto restored = [&](int part) {
-        return PartOn(g_SystemData.m_vCarryPart, part) && part < m_vCarryFlag.Size() &&
-               m_vCarryFlag[static_cast<size_t>(part)] != 0;
-    };
+    auto restored = [&](int part) { return PartRestored(m_vCarryFlag, part); };
     // A hero never leaves a stage without HP: none carried is the hero's own.
     if (restored(kPartHP) && carry.m_nHP > 0) hp = carry.m_nHP;
     if (restored(kPartSP)) sp = carry.m_nSP;
@@ -600,7 +663,19 @@ int cPlayData::LoadFromSlot(int slot) {
     cPlayData loaded;
     if (LoadUserFile(loaded, path.c_str(), nullptr, "the slot is not loaded; the file is left as it is") != 1) return 0;
     TakeLoaded(loaded);
+    // The file keeps the slot it was saved from, which a copy of the file
+    // under another slot's name would otherwise be saved over.
+    if (m_nSlot != slot) {
+        if (m_nSlot == -1)
+            WriteReport("user file %s: it names no save slot: it is saved as slot %d, its own", path.c_str(),
+                        slot + 1);
+        else
+            WriteReport("user file %s: it was saved from slot %d: it is saved as slot %d, its own", path.c_str(),
+                        m_nSlot + 1, slot + 1);
+        m_nSlot = slot;
+    }
     LivesForMode(*this, kModeStory);
+    ReportInRangeNotes(path.c_str());
     KeepMapPlaceReachable(path.c_str());
     return 1;
 }

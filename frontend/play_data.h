@@ -9,6 +9,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/containers.h"
 #include "core/program_object.h"
@@ -24,6 +25,9 @@ class cWorldLink;
 
 // Lives of this count are infinite: never taken, shown as "-".
 constexpr int kInfiniteLives = 999999;
+// Extra lives and flows give lives up to this count; a play mode may start
+// with more.
+constexpr int kMaxLives = 99;
 // The common variables of flows and conditions, shared by every stage.
 constexpr int kCommonVars = 1001;
 // Progress flags of the story: flag n is world-map stage n cleared.
@@ -110,7 +114,8 @@ public:
 
     // The slot files. A load reads into a record of its own that replaces
     // this one only when the whole file was read; both answer 1 or 0, and a
-    // failure has told the user why in a box.
+    // failure has told the user why in a box. A slot loaded is that slot
+    // from then on, whatever slot its file was saved from.
     int SaveToSlot(int slot);
     int LoadFromSlot(int slot);
     int LoadChallenge();
@@ -173,7 +178,18 @@ public:
     int32_t m_nCheckScore = 0;
 
 private:
+    // A value the last Validate brought into range that a person would miss
+    // in play: told in the report log when the record is a slot continued.
+    struct InRangeNote {
+        bool lives = false;  // the lives left, which a play mode may set anew
+        std::string text;
+    };
+    std::vector<InRangeNote> m_vInRangeNotes;
+
     void KeepValuesInRange();
+    void KeepCarriedValuesInRange(int hero, cCarryStatus& carry);
+    // The notes in the report log, each naming the slot's file at `path`.
+    void ReportInRangeNotes(const char* path) const;
     // A loaded slot's hero on a world-map cell he can walk to from the map's
     // start with the roads the slot has open; the file at `path` is named
     // in the report log when he is moved.

@@ -36,7 +36,6 @@ constexpr int kSeStageClear = 14;
 constexpr int kSeExtraLife = 15;
 constexpr int kSeRanked = 16;
 
-constexpr int kMaxLives = 99;
 constexpr int kExtraLifeFrames = 30;
 
 // Last title commands.

@@ -201,6 +201,7 @@ protected:
              [] {
                  cPlayData p;
                  p.Reset(2);
+                 p.m_nSlot = 0;
                  return BytesOf(p);
              },
              [](const std::string&) {
@@ -387,6 +388,7 @@ TEST_F(UserFileDamageTest, AFileReadWholeOrWrittenAnewIsNamedAgainWhenItBreaksAg
     const std::string host = HostPath(MakeSlotFileName(0));
     cPlayData made;
     made.Reset(2);
+    made.m_nSlot = 0;
     const std::string whole = BytesOf(made);
     const std::string broken = whole.substr(0, 40);
     // The list read and the slot chosen twice.

@@ -147,8 +147,9 @@ TEST_F(PlayDataTest, TheLivePlayLoadsAndSavesTheSlotAndTheChallengeFileByteForBy
         int (*load)();
         int (*save)();
     } cases[] = {
-        {"user_data/story/Story03.dat", [] { return g_PlayData.LoadFromSlot(2); },
-         [] { return g_PlayData.SaveToSlot(2); }},
+        // The file names slot 4, its own.
+        {"user_data/story/Story04.dat", [] { return g_PlayData.LoadFromSlot(3); },
+         [] { return g_PlayData.SaveToSlot(3); }},
         {"user_data/challenge/Challenge.dat", [] { return g_PlayData.LoadChallenge(); },
          [] { return g_PlayData.SaveChallenge(); }},
     };

@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -625,7 +627,8 @@ TEST_F(PlayRecordValuesTest, AWildNumberIsPlayedAsTheNearestValueAPlayLeaves) {
         {"lives", INT32_MAX, [&] { return int64_t{p.m_nLives}; }, 3},
         {"lives", -1, [&] { return int64_t{p.m_nLives}; }, 0},
         {"ranking type", 5, [&] { return int64_t{p.m_nRankType}; }, 0},
-        {"slot", kSaveSlots, [&] { return int64_t{p.m_nSlot}; }, -1},
+        // A slot continued is its own, whatever slot its file names.
+        {"slot", kSaveSlots, [&] { return int64_t{p.m_nSlot}; }, 0},
         {"open stages", -1, [&] { return int64_t{p.m_nOpenStages}; }, 1},
         {"map direction", 4, [&] { return int64_t{p.m_nMapDir}; }, 0},
         {"stage music", playdrive::kBgmRecords, [&] { return int64_t{p.m_nStageBgm}; }, 0},
@@ -681,6 +684,186 @@ TEST_F(PlayRecordValuesTest, ACarriedHeroStartsWithHPAndFlowsThisStageHas) {
     ASSERT_EQ(hero.m_vFlow.Size(), 1);
     ASSERT_EQ(hero.m_vFlow[0].m_vCmd.Size(), 1);
     EXPECT_LT(hero.m_vFlow[0].m_vCmd[0].m_vParam.At(1), g_Stage.m_vPltItem.Size());
+}
+
+// The story slot files as they are now, by name (the stages' rankings
+// share their folder).
+std::map<std::string, std::string> StoryFiles() {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator("user_data/story")) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("Story", 0) == 0) files[name] = ReadHostFile(entry.path().string());
+    }
+    return files;
+}
+
+// The lines of the report log after its first `before` bytes that name `file`.
+std::vector<std::string> ReportLinesNaming(size_t before, const std::string& file) {
+    std::vector<std::string> lines;
+    std::istringstream log(ReadHostFile("Report_Game.txt").substr(before));
+    for (std::string line; std::getline(log, line);)
+        if (line.find(file) != std::string::npos) lines.push_back(line);
+    return lines;
+}
+
+// CONTINUE on the title and the list's row `row`: the world map.
+bool ContinueRow(int row) {
+    g_SceneMgr.m_nTitleCmd = kTitleContinue;
+    g_SceneMgr.m_nScene = kSceneTitle;
+    if (!playdrive::RunUntil(kSceneTitle, cTitleScene::kStateMain)) return false;
+    playdrive::Tap(playdrive::kKeyDecide);
+    playdrive::Frames(1);
+    for (int i = 0; i < row; ++i) playdrive::Tap(plat::kVkDown);
+    playdrive::Tap(playdrive::kKeyDecide);
+    return playdrive::RunUntil(kSceneWorldMap, cWorldMapScene::kStateMove);
+}
+
+// From the world map: the stage entered, `inPlay` at its first frame of
+// play, the stage cleared, and the map again, which saves the slot.
+bool EnterAndClearStage(const std::function<void()>& inPlay = nullptr) {
+    playdrive::WalkToStage();
+    playdrive::Tap(playdrive::kKeyDecide);
+    playdrive::Tap(plat::kVkUp);
+    playdrive::Tap(playdrive::kKeyDecide);
+    if (!playdrive::RunUntil(kSceneStage, cGameScene::kStatePlay)) return false;
+    if (inPlay) inPlay();
+    playdrive::Reached reached;
+    playdrive::PlayAndClearStage(reached);
+    return playdrive::RunUntil(kSceneWorldMap, cWorldMapScene::kStateMove);
+}
+
+// A slot file names the slot it was saved from. Slot 2 continued is slot 2
+// whatever its file names: a copy of slot 1's file kept as a second story,
+// a file that names no slot, one of slot 5 and one of slot 99. Back from a
+// stage (auto-save) and from the map menu's save on its first row, only
+// Story02.dat is written; the report log says once what the file named.
+TEST_F(PlayRecordValuesTest, ASlotContinuedIsSavedToItsOwnFileWhateverSlotItsFileNames) {
+    const RecordFile record;
+    const Stored slotNumber = record.Number("slot");
+    const struct {
+        int32_t stored;
+        const char* said;
+    } cases[] = {
+        {0, "Story02.dat: it was saved from slot 1: it is saved as slot 2, its own"},
+        {-1, "Story02.dat: it names no save slot: it is saved as slot 2, its own"},
+        {4, "Story02.dat: it was saved from slot 5: it is saved as slot 2, its own"},
+        {98, "Story02.dat: it was saved from slot 99: it is saved as slot 2, its own"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "slot 2's file names " << c.stored);
+        std::filesystem::remove_all("user_data");
+        std::filesystem::create_directories("user_data/story");
+        std::filesystem::create_directories("user_data/challenge");
+        // Slot 1's story, and its copy as slot 2 with the stored number changed.
+        WriteHostFile("user_data/story/Story01.dat", record.bytes());
+        WriteHostFile("user_data/story/Story02.dat", record.With(slotNumber, c.stored));
+        ForgetNamedUserFiles();
+        const std::map<std::string, std::string> before = StoryFiles();
+        const size_t reportBefore = ReadHostFile("Report_Game.txt").size();
+
+        ASSERT_TRUE(ContinueRow(1));
+        EXPECT_EQ(g_PlayData.m_nSlot, 1);
+        EXPECT_TRUE(StoryFiles() == before);
+        ASSERT_TRUE(EnterAndClearStage());
+        std::map<std::string, std::string> after = StoryFiles();
+        ASSERT_EQ(after.size(), before.size());
+        EXPECT_TRUE(after["Story01.dat"] == before.at("Story01.dat"));
+        EXPECT_FALSE(after["Story02.dat"] == before.at("Story02.dat"));
+        EXPECT_EQ(ValueAt(after["Story02.dat"], slotNumber.at, 4), 1);
+
+        // The map menu's save list starts on the slot continued.
+        std::filesystem::remove("user_data/story/Story02.dat");
+        playdrive::Tap(playdrive::kKeyCancel);
+        ASSERT_TRUE(playdrive::RunUntil(kSceneMapMenu, cMapMenuScene::kStateMain));
+        for (int vk : {playdrive::kKeyDecide, playdrive::kKeyDecide, plat::kVkUp, playdrive::kKeyDecide})
+            playdrive::Tap(vk);
+        after = StoryFiles();
+        EXPECT_EQ(after.size(), before.size());
+        EXPECT_TRUE(after["Story01.dat"] == before.at("Story01.dat"));
+        EXPECT_EQ(after.count("Story02.dat"), 1u);
+
+        const std::vector<std::string> lines = ReportLinesNaming(reportBefore, "Story02.dat");
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(c.said), std::string::npos) << lines[0];
+        EXPECT_TRUE(ReportLinesNaming(reportBefore, "Story01.dat").empty());
+        EXPECT_TRUE(plat::testing::DialogTranscript().empty());
+        playdrive::ReleaseDrive();
+        playdrive::SetUpProgram();
+    }
+}
+
+// Values each in range that no play leaves together: a carried hero's HP or
+// SP above his carried maximum (40 here), lives one short of the infinite
+// count, which would make the next stage's start infinite, and as many
+// carried. The slot continued plays them as the nearest a play leaves (HP
+// and SP at the maximum, the most lives a play leaves: 99), says so in one
+// report line each, keeps its file until the stage's return saves it, and
+// that save holds them in range.
+TEST_F(PlayRecordValuesTest, ASlotsValuesThatDisagreeArePlayedAndSavedAsAPlayLeavesThem) {
+    const RecordFile record;
+    Stored livesFlag = record.Number("carry flag 0");
+    livesFlag.at += 4 * 23;
+    // Lives not carried, so that the stage plays the record's own.
+    const std::string livesNotCarried = record.With(livesFlag, 0);
+    constexpr int32_t kLivesLeft = kInfiniteLives - 1;
+    const struct {
+        const char* name;
+        int64_t value;
+        const std::string& base;
+        const char* said;
+    } cases[] = {
+        {"carried hp", 41, record.bytes(), "hero 1 carries 41 HP, more than his maximum, 40: he has 40"},
+        {"carried hp", 999999, record.bytes(), "hero 1 carries 999999 HP, more than his maximum, 40: he has 40"},
+        {"carried sp", 41, record.bytes(), "hero 1 carries 41 SP, more than his maximum, 40: he has 40"},
+        {"carried sp", 999999, record.bytes(), "hero 1 carries 999999 SP, more than his maximum, 40: he has 40"},
+        {"lives", kLivesLeft, livesNotCarried,
+         "its 999998 lives are more than a play leaves and not endless: the play has 99"},
+        {"carried lives", kLivesLeft, record.bytes(),
+         "hero 1 carries 999998 lives, more than a play leaves and not endless: he carries 99"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << " = " << c.value);
+        std::filesystem::remove_all("user_data");
+        std::filesystem::create_directories("user_data/story");
+        std::filesystem::create_directories("user_data/challenge");
+        const std::string bytes = RecordFile::Put(c.base, record.Number(c.name), c.value);
+        WriteHostFile(kSlotHost, bytes);
+        ForgetNamedUserFiles();
+        // A story stage starts with one more life than are left.
+        g_SystemData.Set(kSysStageLivesRule, 1);
+        const size_t reportBefore = ReadHostFile("Report_Game.txt").size();
+
+        ASSERT_TRUE(ContinueRow(0));
+        const std::vector<std::string> lines = ReportLinesNaming(reportBefore, "Story01.dat");
+        EXPECT_EQ(lines.size(), 1u);
+        for (const std::string& line : lines) EXPECT_NE(line.find(c.said), std::string::npos) << line;
+        EXPECT_TRUE(ReadHostFile(kSlotHost) == bytes);
+        ASSERT_TRUE(EnterAndClearStage([] {
+            ASSERT_FALSE(g_Heroes.empty());
+            const cHero& hero = g_Heroes[0];
+            EXPECT_EQ(hero.m_Def.m_nMaxHP, 40);
+            EXPECT_LE(hero.m_nHP, hero.m_Def.m_nMaxHP);
+            EXPECT_LE(hero.m_nSP, hero.m_Def.m_nMaxSP);
+            EXPECT_NE(g_PlayData.m_nStartLives, kInfiniteLives);
+            EXPECT_LE(g_PlayData.m_nLives, kMaxLives);
+        }));
+
+        const std::string saved = ReadHostFile(kSlotHost);
+        ASSERT_FALSE(saved == bytes);
+        // The carried status's five numbers come just before the definition.
+        const size_t def = CarriedDefStart(saved);
+        for (const DefNumber& n : record.defNumbers()) {
+            if (n.name == "carried max hp" || n.name == "carried max sp") {
+                EXPECT_EQ(ValueAt(saved, def + n.inDef, n.width), 40) << n.name;
+            }
+        }
+        EXPECT_LE(ValueAt(saved, def - 24, 4), 40) << "carried HP";
+        EXPECT_LE(ValueAt(saved, def - 20, 4), 40) << "carried SP";
+        EXPECT_LE(ValueAt(saved, def - 12, 4), kMaxLives) << "carried lives";
+        EXPECT_LE(ValueAt(saved, record.Number("lives").at, 4), kMaxLives) << "lives";
+        playdrive::ReleaseDrive();
+        playdrive::SetUpProgram();
+    }
 }
 
 // The record file, and the numbers that once ended or locked the player,

@@ -46,6 +46,7 @@ protected:
         play.m_nRetreatX = retreatX;
         play.m_nRetreatY = retreatY;
         play.m_nLives = 2;
+        play.m_nSlot = 0;
         ASSERT_EQ(play.SaveToSlot(0), 1);
     }
 };
