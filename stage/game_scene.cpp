@@ -113,6 +113,7 @@ void cGameScene::Frame() {
         DDFillSurface(&g_BackBufferSD, 16);
         return;
     }
+    if (IsReplayPlayback()) LatchPauseKey();
     if (m_nState >= 0 && static_cast<size_t>(m_nState) < m_apState.size()) m_apState[m_nState]();
 }
 
@@ -182,6 +183,14 @@ void cGameScene::Leave() {
 // States
 
 void cGameScene::StateStart() {
+    // A replay starts again whenever its input runs out, so its hold comes
+    // round every few frames of a short one: the pause menu opens here too,
+    // or the replay could not be left.
+    if (IsReplayPlayback() && CheckPauseKey()) {
+        m_nSubState = 0;
+        m_nState = kStatePause;
+        return;
+    }
     Draw(0, 1, 0, 1);
     bool shown = false;
     if (!(g_bEditorLaunch && g_bStartStageFile)) {
@@ -642,7 +651,7 @@ void cGameScene::ResetStageCounters() {
     play.m_nTotalTime = play.m_nTotalPlayTime = play.m_nTotalHP = play.m_nTotalSP = 0;
     play.m_bStartPos = 0;
     m_ScrollX.m_dPos = m_ScrollY.m_dPos = 0.0;
-    m_nSubState = m_nBanner = m_nBanner2 = m_bButtonHold = m_nTimeLimit = m_bRanked = 0;
+    m_nSubState = m_nBanner = m_nBanner2 = m_bButtonHold = m_bPauseLatched = m_nTimeLimit = m_bRanked = 0;
     m_lMessages.clear();
     // A play begins with no attempt to save; a replay keeps the one it plays.
     if (!IsReplayPlayback()) {
