@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "core/timing.h"
 #include "frontend/options_scene.h"
 #include "frontend/program_objects.h"
+#include "frontend/replay.h"
 #include "frontend/scene_mgr.h"
 #include "gfx/dd.h"
 #include "platform/dialogs.h"
@@ -29,7 +31,11 @@
 #include "platform/testing.h"
 #include "project/database.h"
 #include "project/option.h"
+#include "project/stage_info.h"
 #include "project/system_data.h"
+#include "project/system_ini.h"
+#include "stage/game_scene.h"
+#include "stage/stage_setup.h"
 #include "support/headless_layer.h"
 #include "support/logged_test.h"
 #include "tools/sample_game/sample_game.h"
@@ -364,6 +370,88 @@ TEST_F(WindowThreadTest, AFatalFailureEndsTheGameWithoutAskingThoughAWaitRuns) {
     EXPECT_TRUE(thPause.WaitEnded(10000)) << "the wait was ended with the rest";
     EXPECT_TRUE(thGame.WaitEnded(10000));
     EXPECT_EQ(resumed, 1);
+}
+
+// ---------------------------------------------------------------------------
+// A close while a replay reads its file again
+
+// A replay's next pass: the stage set up anew from the replay file, read
+// again; then the game goes on until it is stopped.
+unsigned RestartReplay(void* arg) {
+    static_cast<cGameScene*>(arg)->SetStage(1, 0);
+    while (!plat::StopRequested()) {
+        plat::FreezePoint();
+        plat::SleepMs(1);
+    }
+    return 1;
+}
+
+// The close comes while the replay's next pass reads the file: the read is
+// held at its open until the close stops the game thread. A read the close
+// stopped is no damage: the player ends as closed (no failure, nothing in
+// the log of the file), and the window's place is saved.
+TEST_F(WindowThreadTest, ACloseThatStopsAReplaysNextReadIsAClose) {
+    std::filesystem::create_directories("user_data/rpl4");
+    g_Stage.SetDefault();
+    g_Stage.m_nWidth = 20;
+    g_Stage.m_nHeight = 15;
+    g_Stage.m_nViewExtX = 640;
+    g_Stage.m_nViewExtY = 480;
+    cCharaDef hero;
+    hero.m_sChip = 1;
+    hero.m_cOperatedBy = 0;
+    hero.m_nCarryItem = -1;
+    hero.m_sCol = hero.m_sRow = 2;
+    g_Stage.m_vChara.push_back(hero);
+    g_StageSettings.MakeSettingsCopyOf(g_Stage);
+    g_HeroDef = hero;
+    cGameScene scene;
+    g_pGameScene = &scene;
+    struct SceneGone {
+        ~SceneGone() { g_pGameScene = nullptr; }
+    } sceneGone;
+    scene.SetStage(0, 0);
+    ASSERT_EQ(scene.m_bStageReady, 1);
+    g_ReplayInput.Record(2, 0);
+    const char* path = "user_data\\rpl4\\short.rpl4_901";
+    ASSERT_EQ(SaveChosenReplay(0, path), 1);
+    g_SceneMgr.m_nTitleCmd = kTitleCmdReplay;
+    g_SceneMgr.m_nPlayMode = kModeReplay;
+    ASSERT_EQ(LoadChosenReplay(path), 1);
+    const std::string replay = orvtest::ReadHostFile("user_data/rpl4/short.rpl4_901");
+
+    // A window in play, whose quit question is answered yes.
+    g_WindowPosObject.Build();
+    struct PlaceGone {
+        ~PlaceGone() { g_WindowPosObject.Release(); }
+    } placeGone;
+    g_bWindowed = 1;
+    g_SystemIni.WindowMode = 1;
+    struct FullScreenAgain {
+        ~FullScreenAgain() { g_SystemIni.WindowMode = 0; }
+    } fullScreenAgain;
+    g_bRunning = 1;
+    g_SceneMgr.m_nScene = kSceneStage;
+    plat::testing::ScriptDialogAnswer("msgbox", plat::kIdYes);
+    plat::testing::HoldFileReads(path);
+    struct LetGo {
+        ~LetGo() { plat::testing::LetFileReadsGo(); }
+    } letGo;
+    StopGameAtEnd stop;
+    ASSERT_TRUE(thGame.Start(RestartReplay, &scene));
+    ASSERT_TRUE(RunWindowUntil([] { return plat::testing::HeldFileReads() == 1; }));
+    MainWndProc(window, plat::kWmClose, 0, 0);
+
+    EXPECT_TRUE(thGame.WaitEnded(10000));
+    EXPECT_EQ(g_hMainWnd, plat::kNoWindow) << "the close went through";
+    ASSERT_EQ(plat::testing::DialogTranscript().size(), 1u) << "the quit question, and no box of the file";
+    EXPECT_EQ(plat::testing::DialogTranscript()[0].text, "終了しますか？\n");
+    EXPECT_EQ(g_bFatalClose, 0) << "no failure: the player ends with status 0";
+    EXPECT_EQ(orvtest::ReadHostFile("user_data/Window.dat").size(), 32u) << "the window's place saved";
+    const std::string log = orvtest::ReadHostFile("Report_Game.txt");
+    EXPECT_EQ(log.find("rpl4"), std::string::npos) << log;
+    EXPECT_EQ(orvtest::ReadHostFile("user_data/rpl4/short.rpl4_901"), replay);
+    EXPECT_EQ(scene.m_bStageReady, 0) << "the pass stopped is not played";
 }
 
 }  // namespace
