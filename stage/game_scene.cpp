@@ -23,6 +23,7 @@
 #include "objects/chip_src.h"
 #include "platform/input.h"
 #include "project/option.h"
+#include "project/stage_file.h"
 #include "project/stage_info.h"
 #include "project/system_data.h"
 #include "stage/stage_resources.h"
@@ -170,8 +171,9 @@ void cGameScene::Leave() {
     if (g_bStartStageFile || (g_SceneMgr.m_nTitleCmd == kTitleCmdStageFile && g_PlayData.m_bSeries == 0)) {
         g_PlayData.m_bSeries = 0;
         const std::string path = g_Stage.m_strPath;
-        // The failure's box, then the one close that ends the program.
-        if (!StartStageFile(path.c_str(), 0, StageRefusal::kStay)) PostFatalClose();
+        // The failure's box, then the one close that ends the program; a
+        // load the program's close stopped is that close, no failure.
+        if (!StartStageFile(path.c_str(), 0, StageRefusal::kStay) && !StageLoadStoppedByClose()) PostFatalClose();
     }
     g_SceneMgr.m_nScene = g_SceneMgr.m_nNextScene;
     g_SceneMgr.m_nFrameRate = 60;
