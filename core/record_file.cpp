@@ -63,8 +63,9 @@ const DataFileFault& LastDataFileFault() { return t_lastFault; }
 void DataFile::Stop() {
     if (m_failed) return;
     m_failed = true;
+    // Only a close stops a read: the file is not at fault, and the log says
+    // nothing of it.
     t_lastFault = DataFileFault{DataFileFault::kStopped, m_path, std::string(), 0};
-    WriteReport("reading of data file %s stopped at byte %lld", m_path.c_str(), static_cast<long long>(m_pos));
 }
 
 void DataFile::MarkCorrupt() {

@@ -87,8 +87,8 @@ public:
     // The same, naming what the reader found in place of the byte it
     // stopped at ("the stage it holds cannot be played: ...").
     void MarkCorrupt(std::string why);
-    // Every later read fails, as in a broken file: the reading thread was
-    // asked to stop.
+    // Every later read fails, as in a broken file, without a report line:
+    // the reading thread was asked to stop.
     void Stop();
 
     // Writing.

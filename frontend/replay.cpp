@@ -290,10 +290,14 @@ int PlayReplayInput(cInputState& input) { return g_ReplayInput.Play(input.m_sDir
 void RecordReplayInput(const cInputState& input) { g_ReplayInput.Record(input.m_sDir, input.m_sButton); }
 
 int ReloadReplay() {
-    const char* path = g_Stage.m_strPath.c_str();
-    const int loaded = g_ReplayInput.LoadFile(path, g_Stage, g_StageSettings, g_PlayData);
-    if (loaded == 0) ReportReplayUnreadable(path);
-    return loaded == 1 ? 1 : 0;
+    const std::string path = g_Stage.m_strPath;
+    const int loaded = g_ReplayInput.LoadFile(path.c_str(), g_Stage, g_StageSettings, g_PlayData);
+    if (loaded == 1) return 1;
+    // The player closing stopped the read: the file is as good as it was.
+    const DataFileFault& fault = LastDataFileFault();
+    if (loaded == 0 && fault.kind == DataFileFault::kStopped && fault.path == path) return -1;
+    if (loaded == 0) ReportReplayUnreadable(path.c_str());
+    return 0;
 }
 
 int PlayingReplayVersion() { return IsReplayPlayback() ? g_ReplayInput.m_nFileVersion : 0; }

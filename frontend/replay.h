@@ -117,7 +117,8 @@ int SaveChosenReplay(int previous, const char* path);
 int PlayReplayInput(cInputState& input);
 void RecordReplayInput(const cInputState& input);
 // Every attempt at a replay reads it again from its file (the path the
-// live stage keeps); 1 read, 0 after a box that says why.
+// live stage keeps); 1 read, 0 after a box that says why, -1 when the
+// player's close stopped the read (nothing said: the file is not at fault).
 int ReloadReplay();
 
 // Version word of the replay being played, for the rules that follow the

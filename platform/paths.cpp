@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -17,7 +18,9 @@
 
 #include "platform/dialog_ui.h"
 #include "platform/memory_files.h"
+#include "platform/testing.h"
 #include "platform/text_codec.h"
+#include "platform/threads.h"
 
 namespace plat {
 namespace {
@@ -264,8 +267,46 @@ std::string CurrentFolder() {
     return FromHostPath(buf);
 }
 
+namespace {
+
+// Test switch: the file whose reads wait at their open, and the reads
+// waiting so.
+std::atomic<bool> g_holdingReads{false};
+std::mutex g_heldReadMutex;  // guards g_heldReadKey
+std::string g_heldReadKey;
+std::atomic<int> g_heldReads{0};
+
+void WaitWhileReadHeld(std::string_view path) {
+    if (!g_holdingReads.load()) return;
+    {
+        std::lock_guard<std::mutex> lock(g_heldReadMutex);
+        if (g_heldReadKey != memfiles::Key(path)) return;
+    }
+    ++g_heldReads;
+    // Real time, whatever clock the program runs on.
+    while (g_holdingReads.load() && !StopRequested()) usleep(1000);
+    --g_heldReads;
+}
+
+}  // namespace
+
+namespace testing {
+
+void HoldFileReads(std::string_view path) {
+    std::lock_guard<std::mutex> lock(g_heldReadMutex);
+    g_heldReadKey = memfiles::Key(path);
+    g_holdingReads = true;
+}
+
+void LetFileReadsGo() { g_holdingReads = false; }
+
+int HeldFileReads() { return g_heldReads.load(); }
+
+}  // namespace testing
+
 FILE* OpenFile(std::string_view path, const char* mode) {
     if (!mode) return nullptr;
+    if (mode[0] == 'r' && !std::strchr(mode, '+')) WaitWhileReadHeld(path);
     if (memfiles::On() && mode[0] == 'r' && !std::strchr(mode, '+'))
         if (FILE* f = memfiles::OpenForReading(path)) return f;
     std::string host = ToHostPath(path);

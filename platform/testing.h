@@ -137,6 +137,13 @@ void PreloadMidiSynthHeadless(bool on);
 void HoldMidiSynthLoads(bool on);
 int HeldMidiSynthLoads();
 
+// While held, a thread that opens this file for reading waits at the open
+// until the file is let go or the thread is asked to stop, as a close
+// stops it; the reads waiting so. Paths match as program paths do.
+void HoldFileReads(std::string_view path);
+void LetFileReadsGo();
+int HeldFileReads();
+
 // While on, a thread started by StartThread runs on a thread kept from an
 // earlier one that has ended, when one is idle, rather than on a new one:
 // for fuzz targets that start the player's threads for every input. It is

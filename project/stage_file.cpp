@@ -130,7 +130,16 @@ int CheckStageTrailer(const char* path, StageRefusal refusal) {
     return 0;
 }
 
+namespace {
+
+thread_local bool t_stoppedByClose = false;
+
+}  // namespace
+
+bool StageLoadStoppedByClose() { return t_stoppedByClose; }
+
 int OpenStageFile(const char* name, int numbered, cStageInfo* settings, cCharaDef* hero, StageRefusal refusal) {
+    t_stoppedByClose = false;
     std::string path = name ? name : "";
     if (numbered && !FindNumberedFile(path, path, "stg4")) return 0;
     MakeRelativePath(path);
@@ -165,6 +174,7 @@ int OpenStageFile(const char* name, int numbered, cStageInfo* settings, cCharaDe
         // player ends because of the file, and the box names it, as it
         // names a file whose read failed before any close came.
         g_Stage = std::move(previous);
+        t_stoppedByClose = !s_loadDamaged;
         if (s_loadDamaged) ErrorPrintf("ステージファイル %s の読み込みに失敗しました！", path.c_str());
         if (quit) {
             WriteDebugLog("msg.message == WM_QUIT");

@@ -23,6 +23,11 @@ enum class StageRefusal { kClose, kStay };
 int OpenStageFile(const char* name, int numbered, cStageInfo* settings, cCharaDef* hero,
                   StageRefusal refusal = StageRefusal::kClose);
 
+// The last OpenStageFile of the calling thread was refused only because
+// the program's close stopped it (the load, or the thread waiting for it):
+// nothing is wrong with the file, and no box said anything.
+bool StageLoadStoppedByClose();
+
 // Procedure of the loader thread: reads g_Stage from its file path and sets
 // its loaded flag on success. Asked to stop, it ends at its next record and
 // the load counts as not done; OpenStageFile then refuses the stage without

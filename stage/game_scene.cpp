@@ -23,6 +23,7 @@
 #include "objects/chip_src.h"
 #include "platform/input.h"
 #include "project/option.h"
+#include "project/stage_file.h"
 #include "project/stage_info.h"
 #include "project/system_data.h"
 #include "stage/stage_resources.h"
@@ -113,6 +114,7 @@ void cGameScene::Frame() {
         DDFillSurface(&g_BackBufferSD, 16);
         return;
     }
+    if (IsReplayPlayback()) LatchPauseKey();
     if (m_nState >= 0 && static_cast<size_t>(m_nState) < m_apState.size()) m_apState[m_nState]();
 }
 
@@ -169,8 +171,9 @@ void cGameScene::Leave() {
     if (g_bStartStageFile || (g_SceneMgr.m_nTitleCmd == kTitleCmdStageFile && g_PlayData.m_bSeries == 0)) {
         g_PlayData.m_bSeries = 0;
         const std::string path = g_Stage.m_strPath;
-        // The failure's box, then the one close that ends the program.
-        if (!StartStageFile(path.c_str(), 0, StageRefusal::kStay)) PostFatalClose();
+        // The failure's box, then the one close that ends the program; a
+        // load the program's close stopped is that close, no failure.
+        if (!StartStageFile(path.c_str(), 0, StageRefusal::kStay) && !StageLoadStoppedByClose()) PostFatalClose();
     }
     g_SceneMgr.m_nScene = g_SceneMgr.m_nNextScene;
     g_SceneMgr.m_nFrameRate = 60;
@@ -182,6 +185,14 @@ void cGameScene::Leave() {
 // States
 
 void cGameScene::StateStart() {
+    // A replay starts again whenever its input runs out, so its hold comes
+    // round every few frames of a short one: the pause menu opens here too,
+    // or the replay could not be left.
+    if (IsReplayPlayback() && CheckPauseKey()) {
+        m_nSubState = 0;
+        m_nState = kStatePause;
+        return;
+    }
     Draw(0, 1, 0, 1);
     bool shown = false;
     if (!(g_bEditorLaunch && g_bStartStageFile)) {
@@ -642,7 +653,7 @@ void cGameScene::ResetStageCounters() {
     play.m_nTotalTime = play.m_nTotalPlayTime = play.m_nTotalHP = play.m_nTotalSP = 0;
     play.m_bStartPos = 0;
     m_ScrollX.m_dPos = m_ScrollY.m_dPos = 0.0;
-    m_nSubState = m_nBanner = m_nBanner2 = m_bButtonHold = m_nTimeLimit = m_bRanked = 0;
+    m_nSubState = m_nBanner = m_nBanner2 = m_bButtonHold = m_bPauseLatched = m_nTimeLimit = m_bRanked = 0;
     m_lMessages.clear();
     // A play begins with no attempt to save; a replay keeps the one it plays.
     if (!IsReplayPlayback()) {

@@ -200,8 +200,12 @@ public:
     void DrawScreenColor(int frozen);
 
     // The play step (stage/play_step.cpp). The pause key: 1 when the pause
-    // opens.
+    // opens, on Space held now or latched before.
     int CheckPauseKey();
+    // A replay: Space pressed in a frame whose state cannot open the pause
+    // menu (a fade, the clear, the scene changing) is kept for the next
+    // state that can, so that no moment of the playback drops it.
+    void LatchPauseKey();
     // Play time in hundredths of a second at 60 frames a second.
     void CountPlayTime();
     // Every 60th call moves the time limit by `step` seconds; 1 when it ran
@@ -420,6 +424,8 @@ public:
     int m_nBanner2 = 0;
     int m_nSeed = 0;
     int m_bButtonHold = 0;
+    // A Space press kept for the pause menu (LatchPauseKey).
+    int m_bPauseLatched = 0;
     int m_bCheckHeroHP = 0;
     cVector<int32_t> m_vStageVars;
     std::vector<char> m_vStepFlags;

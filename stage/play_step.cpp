@@ -140,11 +140,19 @@ bool cGameScene::ReadPlayInput() {
 }
 
 int cGameScene::CheckPauseKey() {
-    if (!g_SystemData.Get(kSysPauseKeyAllowed) || !plat::KeyDown(plat::kVkSpace)) return 0;
+    const bool latched = m_bPauseLatched != 0;
+    m_bPauseLatched = 0;
+    if (!g_SystemData.Get(kSysPauseKeyAllowed) || !(latched || plat::KeyDown(plat::kVkSpace))) return 0;
     PlaySystemSe(4);
     m_nSavedState = m_nState;
     m_nSavedSubState = m_nSubState;
     return 1;
+}
+
+void cGameScene::LatchPauseKey() {
+    // Space in the open menu is no press for the next one.
+    if (m_nState == kStatePause) return;
+    if (g_SystemData.Get(kSysPauseKeyAllowed) && plat::KeyDown(plat::kVkSpace)) m_bPauseLatched = 1;
 }
 
 void cGameScene::CountPlayTime() {

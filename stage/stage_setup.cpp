@@ -267,8 +267,10 @@ void cGameScene::SetStage(int bLoadStage, int restartBgm) {
     if (bLoadStage == 1) {
         if (IsReplayPlayback()) {
             // The replay's stage, input and play record, as the attempt began.
-            if (!ReloadReplay()) {
-                PostFatalClose();
+            // A read the close stopped ends nothing but the frame: the
+            // close under way ends the program as asked.
+            if (const int reloaded = ReloadReplay(); reloaded != 1) {
+                if (reloaded == 0) PostFatalClose();
                 return;
             }
         } else {

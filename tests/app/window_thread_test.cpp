@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "core/timing.h"
 #include "frontend/options_scene.h"
 #include "frontend/program_objects.h"
+#include "frontend/replay.h"
 #include "frontend/scene_mgr.h"
 #include "gfx/dd.h"
 #include "platform/dialogs.h"
@@ -29,7 +31,11 @@
 #include "platform/testing.h"
 #include "project/database.h"
 #include "project/option.h"
+#include "project/stage_info.h"
 #include "project/system_data.h"
+#include "project/system_ini.h"
+#include "stage/game_scene.h"
+#include "stage/stage_setup.h"
 #include "support/headless_layer.h"
 #include "support/logged_test.h"
 #include "tools/sample_game/sample_game.h"
@@ -364,6 +370,123 @@ TEST_F(WindowThreadTest, AFatalFailureEndsTheGameWithoutAskingThoughAWaitRuns) {
     EXPECT_TRUE(thPause.WaitEnded(10000)) << "the wait was ended with the rest";
     EXPECT_TRUE(thGame.WaitEnded(10000));
     EXPECT_EQ(resumed, 1);
+}
+
+// ---------------------------------------------------------------------------
+// A close while the game reads a file again
+
+// The game's side: a replay's next pass (the stage set up anew from the
+// replay file, read again), or a stage file's play opening its file again
+// as the scene leaves it; then the game goes on until it is stopped.
+unsigned RestartReplay(void* arg) {
+    static_cast<cGameScene*>(arg)->SetStage(1, 0);
+    while (!plat::StopRequested()) {
+        plat::FreezePoint();
+        plat::SleepMs(1);
+    }
+    return 1;
+}
+
+unsigned ReopenStageFile(void* arg) {
+    cGameScene& scene = *static_cast<cGameScene*>(arg);
+    scene.m_nState = cGameScene::kStateLeave;
+    while (scene.m_nState == cGameScene::kStateLeave && !plat::StopRequested()) scene.Leave();
+    while (!plat::StopRequested()) {
+        plat::FreezePoint();
+        plat::SleepMs(1);
+    }
+    return 1;
+}
+
+// The close comes while the game reads a file it reads again: the read is
+// held at its open until the close stops the game thread. A read the close
+// stopped is no damage: the player ends as closed (no failure, no box or
+// log line of the file), and the window's place is saved.
+class CloseDuringAReadTest : public WindowThreadTest {
+protected:
+    // A stage file's play (title command 3) of a small stage with its hero.
+    void SetUp() override {
+        WindowThreadTest::SetUp();
+        std::filesystem::create_directories("user_data/rpl4");
+        std::filesystem::create_directories("data/stg4");
+        g_Stage.SetDefault();
+        g_Stage.m_nWidth = 20;
+        g_Stage.m_nHeight = 15;
+        g_Stage.m_nViewExtX = 640;
+        g_Stage.m_nViewExtY = 480;
+        cCharaDef hero;
+        hero.m_sChip = 1;
+        hero.m_cOperatedBy = 0;
+        hero.m_nCarryItem = -1;
+        hero.m_sCol = hero.m_sRow = 2;
+        g_Stage.m_vChara.push_back(hero);
+        g_StageSettings.MakeSettingsCopyOf(g_Stage);
+        g_HeroDef = hero;
+        g_SceneMgr.m_nTitleCmd = 3;
+        g_SceneMgr.m_nPlayMode = kModeSingle;
+        g_SceneMgr.m_nFadeSpeed = 30;
+        g_pGameScene = &scene;
+        scene.SetStage(0, 0);
+        ASSERT_EQ(scene.m_bStageReady, 1);
+        g_WindowPosObject.Build();
+    }
+    void TearDown() override {
+        plat::testing::LetFileReadsGo();
+        thGame.Exit();
+        thGame.Wait();
+        g_pGameScene = nullptr;
+        g_SystemIni.WindowMode = 0;
+        g_WindowPosObject.Release();
+        WindowThreadTest::TearDown();
+    }
+
+    // The game thread runs `game` on the scene, in a window in play whose
+    // quit question is answered yes; the close comes while `path` is held
+    // at its open.
+    void CloseWhileReading(const char* path, plat::ThreadProc game) {
+        const std::string file = orvtest::ReadHostFile(plat::ToHostPath(path));
+        ASSERT_FALSE(file.empty());
+        g_bWindowed = 1;
+        g_SystemIni.WindowMode = 1;
+        g_bRunning = 1;
+        g_SceneMgr.m_nScene = kSceneStage;
+        plat::testing::ScriptDialogAnswer("msgbox", plat::kIdYes);
+        plat::testing::HoldFileReads(path);
+        ASSERT_TRUE(thGame.Start(game, &scene));
+        ASSERT_TRUE(RunWindowUntil([] { return plat::testing::HeldFileReads() == 1; }));
+        MainWndProc(window, plat::kWmClose, 0, 0);
+
+        EXPECT_TRUE(thGame.WaitEnded(10000));
+        EXPECT_EQ(g_hMainWnd, plat::kNoWindow) << "the close went through";
+        ASSERT_EQ(plat::testing::DialogTranscript().size(), 1u) << "the quit question, and no box of the file";
+        EXPECT_EQ(plat::testing::DialogTranscript()[0].text, "終了しますか？\n");
+        EXPECT_EQ(g_bFatalClose, 0) << "no failure: the player ends with status 0";
+        EXPECT_EQ(orvtest::ReadHostFile("user_data/Window.dat").size(), 32u) << "the window's place saved";
+        const std::string log = orvtest::ReadHostFile("Report_Game.txt");
+        EXPECT_EQ(log.find("stg4"), std::string::npos) << log;
+        EXPECT_EQ(log.find("rpl4"), std::string::npos) << log;
+        EXPECT_EQ(orvtest::ReadHostFile(plat::ToHostPath(path)), file);
+    }
+
+    cGameScene scene;
+};
+
+TEST_F(CloseDuringAReadTest, AReplaysNextPass) {
+    const char* path = "user_data\\rpl4\\short.rpl4_901";
+    g_ReplayInput.Record(2, 0);
+    ASSERT_EQ(SaveChosenReplay(0, path), 1);
+    g_SceneMgr.m_nTitleCmd = kTitleCmdReplay;
+    g_SceneMgr.m_nPlayMode = kModeReplay;
+    ASSERT_EQ(LoadChosenReplay(path), 1);
+    CloseWhileReading(path, RestartReplay);
+    EXPECT_EQ(scene.m_bStageReady, 0) << "the pass stopped is not played";
+}
+
+TEST_F(CloseDuringAReadTest, AStageFilesPlayOpeningItAgain) {
+    const char* path = "data\\stg4\\Short.stg4";
+    ASSERT_EQ(g_Stage.SaveFile(path), 1);
+    g_Stage.m_strPath = path;
+    CloseWhileReading(path, ReopenStageFile);
 }
 
 }  // namespace

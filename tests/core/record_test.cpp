@@ -794,7 +794,8 @@ unsigned ReadWhenLetGo(void* arg) {
 }  // namespace
 
 // A thread that is asked to stop reads no further record: the read fails as
-// a broken one does, with its own line, and what was not read stays as it was.
+// a broken one does, and what was not read stays as it was. Only a close
+// stops a read, so nothing is wrong with the file and the log says nothing.
 TEST_F(RecordTest, ReadingThreadAskedToStopEndsAtItsNextRecord) {
     HolderRecord h;
     h.m_vItem.resize(2);
@@ -811,6 +812,6 @@ TEST_F(RecordTest, ReadingThreadAskedToStopEndsAtItsNextRecord) {
     EXPECT_EQ(run.result, 0);
     EXPECT_EQ(run.record.m_vItem.Size(), 5);
     EXPECT_EQ(run.record.m_strNote, "");
-    EXPECT_EQ(LogLines(), std::vector<std::string>{"reading of data file h.dat stopped at byte 4"});
+    EXPECT_TRUE(LogLines().empty());
     EXPECT_EQ(Closes(), 0u);
 }

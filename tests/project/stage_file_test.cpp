@@ -323,10 +323,11 @@ std::string StageWithSurplusBlocks(int surplus) {
 
 // A close from outside that comes while the loader reads (a long list of
 // variable names) stops it at once: the stage before comes back only after
-// the loader has ended, and nothing says the file failed, since the
-// program is closing. When the file's own bad indexes asked for the close
-// (each surplus block of its first record is one), the same stop names the
-// file: the player ends because of it.
+// the loader has ended, and nothing says the file failed, nor the log that
+// its read stopped, since the program is closing. When the file's own bad
+// indexes asked for the close (each surplus block of its first record is
+// one), the same stop names the file in its box: the player ends because
+// of it.
 TEST_F(StageFileTest, CloseDuringTheLoadStopsTheLoaderAndKeepsThePreviousStage) {
     SaveStage("前", true, "before.stg4");
     ASSERT_EQ(OpenStageFile("before.stg4", 0, nullptr, nullptr), 1);
@@ -356,7 +357,7 @@ TEST_F(StageFileTest, CloseDuringTheLoadStopsTheLoaderAndKeepsThePreviousStage) 
         ASSERT_FALSE(g_handled.empty());
         EXPECT_EQ(g_handled[0].id, plat::kWmClose);
         const std::string log = orvtest::ReadHostFile("Report_Game.txt");
-        EXPECT_NE(log.find(std::string("reading of data file ") + c.path + " stopped"), std::string::npos);
+        EXPECT_EQ(log.find(std::string("reading of data file ") + c.path), std::string::npos);
         EXPECT_EQ(plat::RunningDetachedThreads(), 0);
     }
 }

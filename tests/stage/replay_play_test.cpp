@@ -8,9 +8,11 @@
 
 #include "app/input_state.h"
 #include "app/requests.h"
+#include "frontend/menu.h"
 #include "frontend/play_data.h"
 #include "frontend/replay.h"
 #include "frontend/scene_mgr.h"
+#include "platform/input.h"
 #include "platform/random.h"
 #include "platform/testing.h"
 #include "project/database.h"
@@ -51,6 +53,42 @@ protected:
         scene.SetStage(loadStage, 1);
         scene.m_nState = cGameScene::kStatePlay;
     }
+    // An attempt of `frames` frames walking right, saved and loaded as the
+    // replay to play.
+    void LoadReplayOf(int frames) {
+        Start(0);
+        for (int i = 0; i < frames; ++i) Frame(kDirRight, 0);
+        ASSERT_EQ(SaveChosenReplay(0, "short.rpl4_901"), 1);
+        g_SceneMgr.m_nTitleCmd = kTitleCmdReplay;
+        g_SceneMgr.m_nPlayMode = kModeReplay;
+        ASSERT_EQ(LoadChosenReplay("short.rpl4_901"), 1);
+    }
+    // A frame of the program, with Space opening the pause menu as in the
+    // bundled game: the keys polled, then the scene's state. With
+    // `space`, Space was pressed and let go since the frame before.
+    void ProgramFrame(bool space = false) {
+        g_SystemData.Set(kSysPauseKeyAllowed, 1);
+        if (space) {
+            plat::SetKeyDown(plat::kVkSpace, true);
+            plat::SetKeyDown(plat::kVkSpace, false);
+        }
+        plat::BeginInputFrame();
+        scene.Frame();
+    }
+    // A frame of the open pause menu deciding on the row it stands on.
+    void DecideInMenu() {
+        cInputState& input = g_InputStates.At(0);
+        input.m_nButtonLatch = 0;
+        input.m_sDir = 0;
+        input.m_sButton = kButtonDecide;
+        ProgramFrame();
+    }
+    struct KeysUp {
+        ~KeysUp() {
+            plat::ClearKeys();
+            plat::BeginInputFrame();
+        }
+    };
 };
 
 }  // namespace
@@ -191,4 +229,86 @@ TEST_F(ReplayPlayTest, AReplayAsksForItsStagesMusicWhateverItsRecordNames) {
     orvtest::g_Sent.clear();
     Start(1);
     EXPECT_EQ(orvtest::SentParams(WM_REQ_BGM), std::vector<uintptr_t>{4});
+}
+
+// A replay of a frame or three starts again every few frames and holds its
+// first picture for most of them: Space tapped at any moment of it, the
+// hold included, opens the pause menu in that frame. つづける goes back to
+// the moment it came from, and しゅうりょう leaves for the title.
+TEST_F(ReplayPlayTest, SpaceAtEveryMomentOfAShortReplayOpensThePauseMenu) {
+    KeysUp keysUp;
+    for (int frames : {1, 3}) {
+        SCOPED_TRACE(testing::Message() << frames << " frames");
+        g_SceneMgr.m_nTitleCmd = 3;
+        g_SceneMgr.m_nPlayMode = kModeSingle;
+        LoadReplayOf(frames);
+        Start(1);
+        scene.m_nState = cGameScene::kStateStart;
+        int holds = 0, plays = 0, restarts = 0;
+        // More moments than a pass has frames: the hold of the next pass
+        // and the restart between them are among them.
+        for (int moment = 0; moment < 120; ++moment) {
+            const int state = scene.m_nState;
+            const int banner = scene.m_nBanner;
+            ProgramFrame(true);
+            ASSERT_EQ(scene.m_nState, cGameScene::kStatePause) << "moment " << moment << " in state " << state;
+            EXPECT_EQ(scene.m_nBanner, banner) << "the hold waits while the menu is open";
+            (state == cGameScene::kStateStart ? holds : plays)++;
+            DecideInMenu();  // つづける, where the cursor starts
+            ASSERT_EQ(scene.m_nState, state);
+            // The press was taken once: the next frame plays on.
+            ProgramFrame();
+            ASSERT_NE(scene.m_nState, cGameScene::kStatePause) << "moment " << moment;
+            if (state == cGameScene::kStatePlay && scene.m_nState == cGameScene::kStateStart) ++restarts;
+        }
+        EXPECT_GE(holds, 80);
+        EXPECT_GE(plays, frames + 1);
+        EXPECT_GE(restarts, 1);
+
+        ProgramFrame(true);
+        ASSERT_EQ(scene.m_nState, cGameScene::kStatePause);
+        ProgramFrame();  // the menu shown, the cursor on つづける
+        g_CursorStack.Current().row = 0;  // しゅうりょう: replay shows no world map row
+        DecideInMenu();
+        EXPECT_EQ(scene.m_nState, cGameScene::kStateLeave);
+        EXPECT_EQ(g_SceneMgr.m_nNextScene, kSceneTitle);
+    }
+}
+
+// Where a replay's state cannot open the menu (the clear that goes on by
+// itself), Space is kept for the hold of the next pass; Space in the open
+// menu is kept for nothing.
+TEST_F(ReplayPlayTest, SpaceInAReplayIsKeptUntilAMenuCanOpenAndNoLonger) {
+    KeysUp keysUp;
+    LoadReplayOf(2);
+    Start(1);
+    g_Stage.m_bAutoEnd = 1;
+    scene.m_nState = cGameScene::kStateStageEnd;
+    ProgramFrame(true);
+    EXPECT_EQ(scene.m_nState, cGameScene::kStateStageEnd);
+    scene.m_nState = cGameScene::kStateStart;  // the next pass
+    ProgramFrame();
+    ASSERT_EQ(scene.m_nState, cGameScene::kStatePause);
+
+    ProgramFrame(true);
+    EXPECT_EQ(scene.m_nState, cGameScene::kStatePause);
+    DecideInMenu();
+    ASSERT_EQ(scene.m_nState, cGameScene::kStateStart);
+    ProgramFrame();
+    EXPECT_EQ(scene.m_nState, cGameScene::kStateStart);
+
+    // Outside a replay the start banner holds the pause key off, as ever,
+    // and keeps no press for later.
+    g_SceneMgr.m_nTitleCmd = 3;
+    g_SceneMgr.m_nPlayMode = kModeSingle;
+    g_Stage.m_bBannerA = 1;
+    g_Stage.m_bBannerB = 0;
+    scene.m_nBanner = 77;
+    ProgramFrame(true);
+    EXPECT_EQ(scene.m_nState, cGameScene::kStateStart);
+    ProgramFrame();
+    ProgramFrame();
+    EXPECT_EQ(scene.m_nState, cGameScene::kStatePlay);
+    ProgramFrame();
+    EXPECT_EQ(scene.m_nState, cGameScene::kStatePlay);
 }
