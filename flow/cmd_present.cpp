@@ -236,7 +236,7 @@ int CmdShowPicture(cChara& chara, cFlowCmd& cmd) {
         ErrorPrintf("%s 読み込み失敗！", record.m_strFile.c_str());
         // A file that could not be read is named in the report log already,
         // with why.
-        if (code != 8) WriteReport("%s 読み込み失敗！", record.m_strFile.c_str());
+        if (code != 8 || record.m_strFile.empty()) WriteReport("%s 読み込み失敗！", record.m_strFile.c_str());
         PostFatalClose();
         return 0;
     }

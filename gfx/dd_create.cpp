@@ -301,7 +301,8 @@ bool CreateSurfaceDD(DDSURFACEDATA* surface, int width, int height, int colorKey
 
 // A picture that cannot be read is named in the report log with why, once
 // a run on either display: the surfaces made from one file, and a stage
-// that loads its pictures again, add nothing.
+// that loads its pictures again, add nothing. A missing name is left to
+// the caller to tell.
 bool ReadPicture(const char* file, plat::Dib* dib) {
     std::string why;
     if (plat::LoadBmpFile(file, dib, &why)) return true;
@@ -556,7 +557,7 @@ bool DDCreateGameSurfaces(DDSURFACEDATA* surfaces, const int* indexes, int count
             if (!ok && !def.bOptional) {
                 // A file that could not be read is named in the report log
                 // already, with why; the box tells the person.
-                if (code == 8)
+                if (code == 8 && def.szFile[0])
                     ErrorPrintf("%s の読み込みに失敗！", def.szFile);
                 else
                     ReportError("%s の読み込みに失敗！", def.szFile);

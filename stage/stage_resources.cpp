@@ -56,7 +56,7 @@ void LoadRecord(cVector<DDSURFACEDATA>& surfaces, cVector<DDSURFACEDEF>& defs, c
         // Every code but 0 left the surface without a picture, not only the
         // ones the checker names; a file that could not be read is named by
         // the layer, once a run.
-        if ((!DDCheckSurfaceErr(code) || code != 0) && code != 8) report(def.szFile);
+        if ((!DDCheckSurfaceErr(code) || code != 0) && (code != 8 || !def.szFile[0])) report(def.szFile);
     }
     for (int i = 0; i < count; ++i) {
         const int source = rows[i].source;
