@@ -502,14 +502,16 @@ int StartRun(const char* reportPath) {
     }
     if (lock == plat::InstanceLock::Failed)
         WriteReport("the instance lock cannot be made in the user's own runtime folder: running unguarded");
-    // A display that is named but does not answer would leave a program
-    // nobody sees holding the lock; only an unseen driver asked for by
-    // name runs so.
+    // Without a display, or with one that is named but does not answer, it
+    // would be a program nobody sees or can stop, holding the lock; only an
+    // unseen driver asked for by name runs so.
     std::string why;
-    if (!plat::DesktopVideoOpens(&why)) {
-        const std::string text = "the display cannot be opened (" + why +
-                                 "); start it with --headless or ORV_HEADLESS=1 to run without a window";
-        TellEnd(text);
+    if (plat::DisplayMissing())
+        why = "there is no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    else if (std::string words; !plat::DesktopVideoOpens(&words))
+        why = "the display cannot be opened (" + words + ")";
+    if (!why.empty()) {
+        TellEnd(why + "; start it with --headless or ORV_HEADLESS=1 to run without a window");
         plat::ReleaseInstanceLock();
         return 1;
     }
@@ -523,13 +525,6 @@ int StartRun(const char* reportPath) {
 int RunPlayer(int argc, char** argv) {
     const CommandLine commandLine = ParseCommandLine(argc, argv);
     plat::ChooseRunMode(commandLine.headless);
-    if (plat::DisplayMissing()) {
-        // Run on without one, it would be a program nobody sees or can stop.
-        std::fprintf(stderr,
-                     "player: there is no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is "
-                     "set); start it with --headless or ORV_HEADLESS=1 to run without a window\n");
-        return 1;
-    }
     // Ctrl+C and SIGTERM close the program as its close button does.
     plat::CloseOnStopSignals(plat::kNoWindow);
     struct SignalsBack {

@@ -332,6 +332,8 @@ void ReportDataFileBroken(const char* path, const char* why) {
     if (FirstNaming(&NamedFiles::project, name)) WriteReport("data file %s is %s", name.c_str(), why);
 }
 
+bool FirstGameFileNaming(const char* path) { return FirstNaming(&NamedFiles::project, ProgramPath(path)); }
+
 void ForgetNamedUserFiles() {
     std::lock_guard lock(g_namedLock);
     g_named.user.clear();

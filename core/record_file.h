@@ -184,6 +184,10 @@ std::string UnopenedFileWhy(int error);
 // A project file's damage met by its reader rather than by a record's
 // read: the line "data file P is WHY", once a run.
 void ReportDataFileBroken(const char* path, const char* why);
+// True the first time this run that another file of the game's (a
+// picture) is named as unreadable: its line is written once however often
+// it is loaded.
+bool FirstGameFileNaming(const char* path);
 // Every file may be named again, as in a new run.
 void ForgetNamedUserFiles();
 

@@ -65,8 +65,9 @@ void ErasePictureSurface(size_t i) {
 
 // Makes picture surface `i` from `file`, inserted before entry `i` (at the
 // end when there is none). On failure nothing stays inserted, so the
-// surfaces, their definitions and the pictures keep going in step.
-bool LoadPictureSurface(size_t i, const std::string& file, int systemMemory) {
+// surfaces, their definitions and the pictures keep going in step. The
+// layer's code: 0 made, 8 the file could not be read.
+int LoadPictureSurface(size_t i, const std::string& file, int systemMemory) {
     auto surface = g_PictureSD.emplace(Nth(g_PictureSD, i));
     auto def = g_PictureDef.emplace(Nth(g_PictureDef, i));
     def->Set(file.c_str(), 1, systemMemory, 0, nullptr, 0, 0, 0, 0, 0, 0);
@@ -82,12 +83,12 @@ bool LoadPictureSurface(size_t i, const std::string& file, int systemMemory) {
             DDSharePixels(&*surface, &*other);
             break;
         }
-        return true;
+        return 0;
     }
     DDReleaseSurface(&*surface);
     g_PictureSD.erase(surface);
     g_PictureDef.erase(def);
-    return false;
+    return code != 0 ? code : 4;
 }
 
 }  // namespace
@@ -231,9 +232,11 @@ int CmdShowPicture(cChara& chara, cFlowCmd& cmd) {
         if (!reuse) ErasePictureSurface(at);
     }
     const int percent = Param(cmd, 7);
-    if (!reuse && !LoadPictureSurface(at, record.m_strFile, PictureInSystemMemory(percent))) {
+    if (const int code = reuse ? 0 : LoadPictureSurface(at, record.m_strFile, PictureInSystemMemory(percent))) {
         ErrorPrintf("%s 読み込み失敗！", record.m_strFile.c_str());
-        WriteReport("%s 読み込み失敗！", record.m_strFile.c_str());
+        // A file that could not be read is named in the report log already,
+        // with why.
+        if (code != 8 || record.m_strFile.empty()) WriteReport("%s 読み込み失敗！", record.m_strFile.c_str());
         PostFatalClose();
         return 0;
     }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/message_box.h"
+#include "core/record_file.h"
 #include "core/report_log.h"
 #include "core/shell_link.h"
 #include "gfx/dd.h"
@@ -298,19 +299,30 @@ bool CreateSurfaceDD(DDSURFACEDATA* surface, int width, int height, int colorKey
     return true;
 }
 
+// A picture that cannot be read is named in the report log with why, once
+// a run on either display: the surfaces made from one file, and a stage
+// that loads its pictures again, add nothing. A missing name is left to
+// the caller to tell.
+bool ReadPicture(const char* file, plat::Dib* dib) {
+    std::string why;
+    if (plat::LoadBmpFile(file, dib, &why)) return true;
+    if (file[0] && FirstGameFileNaming(file)) WriteReport("LoadImage Err %s (%s)", file, why.c_str());
+    return false;
+}
+
 int CreateSurfaceFromFileDD(DDSURFACEDATA* surface, const char* file, int colorKey, int bpp, int systemMemory,
                             int indexMap, int mirrorWidth, int mirrorHeight) {
     plat::Dib dib;
-    std::string error;
-    if (!plat::LoadBmpFile(file, &dib, &error)) {
+    if (!ReadPicture(file, &dib)) {
         WriteDebugLog("%s", file);
         return 8;
     }
     if (!CreateSurfaceDD(surface, dib.width, dib.height, colorKey, systemMemory)) return 4;
     // The copy sets the sizes, mirror sizes and file name. bSystemMemory
     // stays where the surface was really made: a video request may have
-    // ended in system memory.
-    if (!CopyDib(surface, dib, file, bpp, indexMap, mirrorWidth, mirrorHeight)) return 8;
+    // ended in system memory. A copy that fails is the surface's failure:
+    // the file was read.
+    if (!CopyDib(surface, dib, file, bpp, indexMap, mirrorWidth, mirrorHeight)) return 4;
     return 0;
 }
 
@@ -325,11 +337,7 @@ int CreateSurfaceFromFileD3D(DDSURFACEDATA* surface, const char* file, int color
         return 4;
 
     plat::Dib dib;
-    std::string error;
-    if (!plat::LoadBmpFile(file, &dib, &error)) {
-        if (file && file[0]) WriteReport("LoadImage Err %s", file);
-        return 8;
-    }
+    if (!ReadPicture(file, &dib)) return 8;
 
     if (!shared) {
         int texWidth = dib.width, texHeight = dib.height;
@@ -547,7 +555,12 @@ bool DDCreateGameSurfaces(DDSURFACEDATA* surfaces, const int* indexes, int count
             // the three codes the checker names.
             bool ok = DDCheckSurfaceErr(code) && code == 0;
             if (!ok && !def.bOptional) {
-                ReportError("%s の読み込みに失敗！", def.szFile);
+                // A file that could not be read is named in the report log
+                // already, with why; the box tells the person.
+                if (code == 8 && def.szFile[0])
+                    ErrorPrintf("%s の読み込みに失敗！", def.szFile);
+                else
+                    ReportError("%s の読み込みに失敗！", def.szFile);
                 return false;
             }
         } else {

@@ -1,9 +1,11 @@
 #!/bin/sh
 # A display that is named but does not answer (an X display nobody serves,
-# a Wayland socket that is gone): the player says so on standard error and
-# in its report log, with the display and SDL's words, ends with status 1
-# and holds no lock; only an unseen driver asked for by name runs there.
-# A second start never empties the running copy's report log: answered no,
+# a Wayland socket that is gone), or none named: the player says so on
+# standard error and in its report log, with the display and SDL's words,
+# ends with status 1 and holds no lock; only an unseen driver asked for by
+# name runs there. A second start on such a display says so after the
+# running copy's lines and asks nothing. A second start never empties the
+# running copy's report log: answered no,
 # or yes where the running copy cannot be replaced, it adds its lines after
 # the running copy's; yes begins a log of its own once the old copy is gone.
 # Usage: display_log_test.sh player make_sample_game
@@ -35,19 +37,26 @@ lock=$(ls "$dir"/orvendel-*.lock) || fail "no lock file"
 # An X display number nobody serves.
 n=77
 while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-for kind in x11 wayland; do
-  if [ "$kind" = x11 ]; then
-    named="DISPLAY=:$n"
-    set -- -u WAYLAND_DISPLAY "$named"
-  else
-    named="WAYLAND_DISPLAY=wayland-gone"
-    set -- -u DISPLAY "$named"
-  fi
+# Without any display named the same is said, and not only on standard
+# error: the log the last run left named another display.
+for kind in x11 wayland none; do
+  case $kind in
+    x11)
+      named="DISPLAY=:$n"
+      set -- -u WAYLAND_DISPLAY "$named"
+      words="the display cannot be opened ($named: [^)]" ;;
+    wayland)
+      named="WAYLAND_DISPLAY=wayland-gone"
+      set -- -u DISPLAY "$named"
+      words="the display cannot be opened ($named: [^)]" ;;
+    none)
+      set -- -u DISPLAY -u WAYLAND_DISPLAY
+      words="there is no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)" ;;
+  esac
   (cd "$dir/game" && env -u ORV_HEADLESS -u SDL_VIDEODRIVER "$@" \
      ORV_INPUT_SCRIPT="$dir/close5" "$player" 2>"$dir/err")
   status=$?
   [ "$status" -eq 1 ] || fail "$kind: a display that does not answer ended with status $status"
-  words="the display cannot be opened ($named: [^)]"
   grep -q "^player: $words" "$dir/err" || fail "$kind: no word of the display on standard error: $(cat "$dir/err")"
   grep -q -- "--headless" "$dir/err" || fail "$kind: standard error does not name --headless"
   [ "$(head -n 1 "$log")" = "App : ver 901" ] || fail "$kind: the report log was not begun"
@@ -86,6 +95,22 @@ grep -q "Option.dat" "$log" || fail "the running copy did not name its damaged o
 cp "$log" "$dir/running.log"
 size=$(wc -c < "$dir/running.log")
 kept() { head -c "$size" "$log" | cmp -s - "$dir/running.log"; }
+# A second start on a display that does not answer says so, after the
+# running copy's lines, and ends without asking to restart it.
+(cd "$dir/game" && env -u ORV_HEADLESS -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY DISPLAY=":$n" \
+   ORV_INPUT_SCRIPT="$dir/close5" "$player" 2>"$dir/err")
+status=$?
+[ "$status" -eq 1 ] || fail "a second start on a display that does not answer ended with status $status"
+grep -q "^player: the display cannot be opened (DISPLAY=:$n" "$dir/err" ||
+  fail "the second start said nothing of its display: $(cat "$dir/err")"
+kept || fail "the second start on a display that does not answer emptied the running copy's log"
+tail -c +"$((size + 1))" "$log" > "$dir/added"
+grep -q "^the display cannot be opened (DISPLAY=:$n" "$dir/added" || fail "no line of the second start's display"
+grep -q "another copy is running\|could not be replaced" "$dir/added" &&
+  fail "a start on a display that does not answer asked to restart the running copy"
+kill -0 "$first" 2>/dev/null || fail "a second start on a display that does not answer ended the running copy"
+cp "$log" "$dir/running.log"
+size=$(wc -c < "$dir/running.log")
 for answer in no yes; do
   echo "msgbox $answer" > "$dir/answers"
   (cd "$dir/game" && ORV_DIALOG_SCRIPT="$dir/answers" ORV_INPUT_SCRIPT="$dir/close5" "$player" 2>/dev/null)

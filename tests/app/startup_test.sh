@@ -180,7 +180,9 @@ if (cd "$dir/nodisplay" && env -u ORV_HEADLESS -u DISPLAY -u WAYLAND_DISPLAY -u 
   fail "player succeeded without a display"
 fi
 grep -q "no display" "$dir/err" || fail "no word of the missing display on standard error"
-[ -z "$(ls "$dir/nodisplay")" ] || fail "a program without a display left files"
+[ "$(ls "$dir/nodisplay")" = Report_Game.txt ] || fail "a program without a display left other files than its log"
+grep -q "^there is no display.*--headless" "$dir/nodisplay/Report_Game.txt" ||
+  fail "no word of the missing display in the report log"
 (cd "$dir/ok" && env -u ORV_HEADLESS -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ORV_INPUT_SCRIPT="$dir/close90" \
    "$player" --headless) || fail "player failed headless by its switch"
 

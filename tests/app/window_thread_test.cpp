@@ -10,11 +10,13 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/main_window.h"
 #include "app/requests.h"
+#include "app/startup.h"
 #include "audio/bgm_player.h"
 #include "core/shell_link.h"
 #include "core/thread.h"
@@ -487,6 +489,43 @@ TEST_F(CloseDuringAReadTest, AStageFilesPlayOpeningItAgain) {
     ASSERT_EQ(g_Stage.SaveFile(path), 1);
     g_Stage.m_strPath = path;
     CloseWhileReading(path, ReopenStageFile);
+// A scene whose first frame meets a failure the game cannot go on from.
+struct FailingScene : cScene {
+    static inline std::atomic<int> frames{0};
+    void Frame() override {
+        if (frames++ == 0) PostFatalClose();
+    }
+};
+
+TEST_F(WindowThreadTest, NoFrameRunsAfterAFatalFailureWhileTheCloseWaits) {
+    // On the real clock: the game thread runs its frames while this one
+    // sleeps.
+    ASSERT_TRUE(orvtest::StartHeadlessLayer(1));
+    FailingScene::frames = 0;
+    RegisterSceneMaker(kSceneTitle, [] { return std::unique_ptr<cScene>(std::make_unique<FailingScene>()); });
+    struct Unregister {
+        ~Unregister() {
+            g_SceneMgr.DeleteScenes();
+            RegisterSceneMaker(kSceneTitle, nullptr);
+        }
+    } unregister;
+    g_SceneMgr.m_nScene = kSceneTitle;
+    g_bActive = 1;
+    g_bWindowed = 1;
+    StopGameAtEnd stop;
+    ASSERT_TRUE(thGame.Start(GameLoop, nullptr));
+    const double end = RealSeconds() + 60;
+    while (FailingScene::frames == 0 && RealSeconds() < end) plat::SleepMs(1);
+    ASSERT_EQ(FailingScene::frames, 1);
+    // The window's thread is busy a while before it takes the close: a frame
+    // run meanwhile could save over the player's files what the failure
+    // left.
+    const timespec busy{0, 200'000'000};
+    nanosleep(&busy, nullptr);
+    ASSERT_TRUE(RunWindowUntil([] { return g_hMainWnd == plat::kNoWindow; })) << "the close went through";
+    EXPECT_TRUE(thGame.WaitEnded(10000));
+    EXPECT_TRUE(plat::testing::DialogTranscript().empty()) << "nothing was asked";
+    EXPECT_EQ(FailingScene::frames, 1);
 }
 
 }  // namespace

@@ -281,7 +281,9 @@ TEST_F(CmdPresentTest, APictureFileThatCannotBeReadLeavesTheListsInStepAndAsksTo
     EXPECT_EQ(Files(), (std::vector<std::string>{"b.bmp"}));
     ExpectInStep();
     EXPECT_EQ(ClosesPosted(), 2);
-    EXPECT_NE(Report().find("gone.bmp 読み込み失敗！"), std::string::npos) << Report();
+    // The file is named once, with why; the box says it each time.
+    EXPECT_NE(Report().find("LoadImage Err gone.bmp (cannot read the file)\n"), std::string::npos) << Report();
+    EXPECT_EQ(Report().find("gone.bmp 読み込み失敗！"), std::string::npos) << Report();
     // Play goes on (the close may be refused): later pictures find their
     // own surfaces.
     Show(1, 5);

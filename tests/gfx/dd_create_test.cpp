@@ -233,7 +233,8 @@ TEST_P(CreateTest, TableRowsBlankOptionalAndRequired) {
     m_defs[0].Set("E", 1, 0, DTMEMORYTYPE_VIDEO_RT, nullptr, 0, 0, 0, 0, 40, 30);
     m_defs[1].Set("gone.bmp", 1, 0, DTMEMORYTYPE_VIDEO_RT, nullptr, 0, 1, 0, 0, 0, 0);
     m_defs[2].Set(file.c_str(), 1, 0, DTMEMORYTYPE_VIDEO_RT, nullptr, 0, 0, 0, 0, 0, 0);
-    m_defs[3].Set("gone.bmp", 1, 0, DTMEMORYTYPE_VIDEO_RT, nullptr, 0, 0, 0, 0, 0, 0);
+    m_defs[3].Set("lost.bmp", 1, 0, DTMEMORYTYPE_VIDEO_RT, nullptr, 0, 0, 0, 0, 0, 0);
+    orvtest::WriteHostFile("lost.bmp", std::string(64, 'x'));
     g_DDConfig.lpGameSurfaces = m_table;
     g_DDConfig.lpGameDefs = m_defs;
     g_DDConfig.nGameSurfaceCount = 4;
@@ -251,23 +252,37 @@ TEST_P(CreateTest, TableRowsBlankOptionalAndRequired) {
     EXPECT_EQ(m_table[2].nWidth, 24);
     EXPECT_TRUE(plat::testing::DialogTranscript().empty());
 
-    // A required row that fails stops the table with a box, and the report
-    // log names it as the program ends for it.
+    // A required row that fails stops the table with a box; the report log
+    // names its file in one line, with why.
     const int required[] = {3, 0};
     EXPECT_FALSE(DDCreateGameSurfaces(m_table, required, 2));
     auto boxes = plat::testing::DialogTranscript();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, std::string("gone.bmp の読み込みに失敗！"));
-    const std::string report = orvtest::ReadHostFile("Report_Game.txt");
-    const std::string line = "gone.bmp の読み込みに失敗！\n";
-    EXPECT_TRUE(report.size() >= line.size() && report.compare(report.size() - line.size(), line.size(), line) == 0)
-        << report;
+    EXPECT_EQ(boxes[0].text, std::string("lost.bmp の読み込みに失敗！"));
+    auto lines = [](const std::string& name) {
+        const std::string report = orvtest::ReadHostFile("Report_Game.txt");
+        std::vector<std::string> found;
+        for (size_t at = 0, end = 0; at < report.size(); at = end + 1) {
+            end = report.find('\n', at);
+            if (end == std::string::npos) end = report.size();
+            const std::string line = report.substr(at, end - at);
+            if (line.find(name) != std::string::npos) found.push_back(line);
+        }
+        return found;
+    };
+    EXPECT_EQ(lines("lost.bmp"),
+              std::vector<std::string>{"LoadImage Err lost.bmp (not a bitmap file (no BM signature))"});
 
-    // Creating again releases first: one registration per surface.
+    // Creating again releases first: one registration per surface. A file
+    // that cannot be read is named once a run however often it is tried.
     EXPECT_TRUE(DDCreateGameSurfaces(m_table, rows, 3));
     if (gfxtest::IsD3D(V())) {
         EXPECT_EQ(RegisteredCount(&m_table[2]), 1);
     }
+    EXPECT_FALSE(DDCreateGameSurfaces(m_table, required, 2));
+    EXPECT_EQ(lines("gone.bmp"), std::vector<std::string>{"LoadImage Err gone.bmp (cannot read the file)"});
+    EXPECT_EQ(lines("lost.bmp").size(), 1u);
+    EXPECT_EQ(plat::testing::DialogTranscript().size(), 2u) << "the box comes each time";
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,8 @@
 // A story slot continued on the bundled world map: a hero saved where no
 // road the slot has open leads is stood where he can walk on, the report
 // log names the slot once, and the file stays as it was until the next save.
+// Where the hero can walk on a map of corridors, where no grass leads round
+// a stage he may not pass yet.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -129,6 +131,62 @@ TEST_F(StorySlotPlaceTest, TheStoryBeginsBesideItsFirstStageAndMayWalkOntoIt) {
     // Reached, and asked about: it is not walked over before its clear.
     EXPECT_TRUE(reach.Reaches(first->m_nX, first->m_nY));
     EXPECT_FALSE(reach.StandsFree(first->m_nX, first->m_nY));
+}
+
+// One corridor east from the start (1, 1), water all round: stage 1 at
+// (3, 1) is passed only once cleared, stage 2 at (5, 1) may be walked over
+// before its clear, a wall at (7, 1), then the corridor's end (8, 1).
+TEST(WorldMapReachTest, AStageNotYetPassableEndsTheWalkWhereNoOtherWayLeadsOn) {
+    cWorldMap map;
+    map.SetDefault();
+    ASSERT_EQ(map.SetSize(10, 3), 1);
+    map.m_vTile.resize(2);
+    map.m_vTile[1].m_nImpassable = 1;
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 10; ++x) map.Cell(x, y) = y == 1 && x > 0 && x < 9 ? 0 : 1;
+    map.m_nStartX = 1;
+    map.m_nStartY = 1;
+    auto point = [&map](int x, int kind, int stage, int pass) {
+        cWorldPoint& p = map.m_vPoint.emplace_back();
+        p.SetDefault();
+        p.m_nX = x;
+        p.m_nY = 1;
+        cWorldLink& link = p.m_vLink[0];
+        link.m_nKind = kind;
+        link.m_nStageNo = stage;
+        link.m_nPass = pass;
+    };
+    point(3, kLinkStage, 1, 0);
+    point(5, kLinkStage, 2, 1);
+    point(7, kLinkWall, 0, 0);
+
+    // Per cleared set, for x = 1 to 8: 0 not reached, 1 reached but only to
+    // be entered, 2 reached and walked on from.
+    struct Case {
+        const char* cleared;
+        std::set<int> flags;
+        int want[8];
+        bool stage1Found, stage2Found;
+    } cases[] = {
+        {"nothing", {}, {2, 2, 1, 0, 0, 0, 0, 0}, false, false},
+        {"stage 1", {1}, {2, 2, 2, 2, 2, 2, 0, 0}, true, true},
+        {"stage 2 only", {2}, {2, 2, 1, 0, 0, 0, 0, 0}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cleared);
+        cPlayData play;
+        play.Reset(0);
+        for (int flag : c.flags) play.m_vProgress.At(flag) = 1;
+        const WorldMapReach reach(map, play);
+        for (int x = 1; x <= 8; ++x) {
+            const int got = reach.StandsFree(x, 1) ? 2 : reach.Reaches(x, 1) ? 1 : 0;
+            EXPECT_EQ(got, c.want[x - 1]) << "x " << x;
+        }
+        for (int x = 0; x < 10; ++x) EXPECT_FALSE(reach.Reaches(x, 0) || reach.Reaches(x, 2)) << "water at x " << x;
+        int x = 0, y = 0;
+        EXPECT_EQ(reach.FindStageCell(1, x, y), c.stage1Found);
+        EXPECT_EQ(reach.FindStageCell(2, x, y), c.stage2Found);
+    }
 }
 
 }  // namespace

@@ -125,10 +125,16 @@ TEST_P(StageResourcesTest, AMissingBitmapIsReportedAndTheRestLoads) {
     EXPECT_TRUE(HasPicture(g_SwordSurfaces[0]));
     EXPECT_FALSE(HasPicture(g_SwordSurfaces[1]));
 
+    // Each file that cannot be read is named once, in one line with why,
+    // though four surfaces of each stage start were made from it.
     const std::string report = Report();
-    EXPECT_NE(report.find("専用bmp gone.bmp 読み込み失敗！\n"), std::string::npos) << report;
-    EXPECT_NE(report.find("エフェクト lost.bmp 読み込み失敗！\n"), std::string::npos) << report;
-    EXPECT_NE(report.find("ソード blade.bmp 読み込み失敗！\n"), std::string::npos) << report;
+    for (const char* file : {"gone.bmp", "lost.bmp", "blade.bmp"}) {
+        const std::string line = std::string("LoadImage Err ") + file + " (cannot read the file)\n";
+        const size_t at = report.find(line);
+        EXPECT_NE(at, std::string::npos) << report;
+        EXPECT_EQ(report.find(file, at + line.size()), std::string::npos) << report;
+        EXPECT_EQ(report.find(file), at + 14) << report;
+    }
     EXPECT_EQ(report.find("sheet.bmp"), std::string::npos) << report;
 }
 
