@@ -489,6 +489,8 @@ TEST_F(CloseDuringAReadTest, AStageFilesPlayOpeningItAgain) {
     ASSERT_EQ(g_Stage.SaveFile(path), 1);
     g_Stage.m_strPath = path;
     CloseWhileReading(path, ReopenStageFile);
+}
+
 // A scene whose first frame meets a failure the game cannot go on from.
 struct FailingScene : cScene {
     static inline std::atomic<int> frames{0};
