@@ -69,6 +69,9 @@ void TranslateEvent(WindowHandle window, const SDL_Event& e) {
         if (e.window.windowID == FrameWindowId()) PostWindowEvent(window, e.window);
         break;
     case SDL_KEYDOWN:
+        // What the window answers on a key (the quit question, the zoom)
+        // comes once a press: the desktop's repeats of a held key are none.
+        if (e.key.repeat) break;
         if ((e.key.keysym.mod & KMOD_ALT) && e.key.keysym.sym >= SDLK_1 && e.key.keysym.sym <= SDLK_5) {
             PostWindowMessage(window, kWmSysCommand, static_cast<uintptr_t>(e.key.keysym.sym - SDLK_0));
             break;

@@ -140,7 +140,8 @@ bool cGameScene::ReadPlayInput() {
 }
 
 int cGameScene::CheckPauseKey() {
-    if (!g_SystemData.Get(kSysPauseKeyAllowed) || !plat::KeyDown(plat::kVkSpace)) return 0;
+    // Once a press: a space still held when the menu is left opens no other.
+    if (!g_SystemData.Get(kSysPauseKeyAllowed) || !plat::TakeKeyPress(plat::kVkSpace)) return 0;
     PlaySystemSe(4);
     m_nSavedState = m_nState;
     m_nSavedSubState = m_nSubState;
