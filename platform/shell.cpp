@@ -16,6 +16,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/dialog_form.h"
@@ -166,10 +167,25 @@ void OnStopSignal(int) {
 }
 
 std::atomic<uint32_t> g_stopSignals{0};
+// Under g_signalMutex: a stop signal came before the game window first
+// opened; the statuses of the boxes waiting meanwhile, innermost last.
+bool g_stopBeforeWindow = false;
+std::vector<int> g_boxStopStatus;
+
+// A box waits before the game window and the person asked the program to
+// end: it ends here, at once, without saving or telling anything, since at
+// such a box the start has written nothing of the person's yet.
+[[noreturn]] void EndAtBox(int status) { _exit(status); }
 
 void PostSignalledClose() {
-    ++g_stopSignals;
     std::lock_guard<std::mutex> lock(g_signalMutex);
+    if (!form::GameWindowOpenedYet()) {
+        g_stopBeforeWindow = true;
+        if (!g_boxStopStatus.empty()) EndAtBox(g_boxStopStatus.back());
+    }
+    // Counted once the flag is set: a box that sees the count move and
+    // then begins a wait ends the program there.
+    ++g_stopSignals;
     if (g_signalWindow == kNoWindow || !PostWindowMessage(g_signalWindow, kWmClose)) g_signalPending = true;
 }
 
@@ -212,6 +228,17 @@ void CloseOnStopSignals(WindowHandle window) {
 
 uint32_t StopSignalCount() { return g_stopSignals.load(); }
 
+void form::BeginBoxWait(int stopStatus) {
+    std::lock_guard<std::mutex> lock(g_signalMutex);
+    if (g_stopBeforeWindow && !GameWindowOpenedYet()) EndAtBox(stopStatus);
+    g_boxStopStatus.push_back(stopStatus);
+}
+
+void form::EndBoxWait() {
+    std::lock_guard<std::mutex> lock(g_signalMutex);
+    if (!g_boxStopStatus.empty()) g_boxStopStatus.pop_back();
+}
+
 void StopCloseOnSignals() {
     if (!g_signalThreadRuns) return;
     signal(SIGINT, SIG_DFL);
@@ -226,6 +253,7 @@ void StopCloseOnSignals() {
     std::lock_guard<std::mutex> lock(g_signalMutex);
     g_signalWindow = kNoWindow;
     g_signalPending = false;
+    g_stopBeforeWindow = false;
 }
 
 namespace testing {
