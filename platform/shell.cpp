@@ -1,6 +1,7 @@
 #include "platform/shell.h"
 
 #include <SDL.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -175,7 +176,23 @@ std::vector<int> g_boxStopStatus;
 // A box waits before the game window and the person asked the program to
 // end: it ends here, at once, without saving or telling anything, since at
 // such a box the start has written nothing of the person's yet.
-[[noreturn]] void EndAtBox(int status) { _exit(status); }
+// The desktop's box may run in a process of its own, forked from ours and
+// waited for: it goes too, or its window would stay after the program.
+[[noreturn]] void EndAtBox(int status) {
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (const dirent* task = readdir(tasks)) {
+            if (task->d_name[0] == '.') continue;
+            const std::string path = std::string("/proc/self/task/") + task->d_name + "/children";
+            if (FILE* children = std::fopen(path.c_str(), "r")) {
+                for (long pid = 0; std::fscanf(children, "%ld", &pid) == 1;)
+                    if (pid > 0) kill(static_cast<pid_t>(pid), SIGKILL);
+                std::fclose(children);
+            }
+        }
+        closedir(tasks);
+    }
+    _exit(status);
+}
 
 void PostSignalledClose() {
     std::lock_guard<std::mutex> lock(g_signalMutex);
