@@ -243,9 +243,10 @@ int CheckReplaySaveKeys() {
     if (IsReplayPlayback() || !IsSwitchOn(kSysReplayRecording)) return 0;
     if (g_nRefusalCooldown > 0) --g_nRefusalCooldown;
     int previous = 0;
-    if (plat::KeyDown(plat::kVkF1))
+    // One dialog a press: a key still held after its dialog asks no more.
+    if (plat::TakeKeyPress(plat::kVkF1))
         previous = 0;
-    else if (plat::KeyDown(plat::kVkF2))
+    else if (plat::TakeKeyPress(plat::kVkF2))
         previous = 1;
     else
         return 0;

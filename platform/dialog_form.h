@@ -41,6 +41,7 @@ struct Form {
     bool ended = false;
     int result = 0;
     int pointAt = 0;  // the item the mouse pointer is put on when shown
+    int stopStatus = 0;  // the program's status when a stop signal ends it here (BeginBoxWait)
     bool shown = false;  // set up: a dialog that ends while it starts is never seen
     bool hasTranscriptText = false;
     std::string transcriptText;
@@ -128,6 +129,23 @@ int RunForm(const DialogTemplate& tpl, DialogProc proc, bool scriptWhenNotShown)
 // boxes still waiting back unshown.
 void OpenBoxDesk();
 void ServeBoxDesk();
+// The game window has opened at least once in this run.
+bool GameWindowOpenedYet();
+
+// A box or dialog waits for the person: the desktop's box, the layer's own
+// in its wait for events, or a scripted one told to wait. Until the game
+// window first opens, a stop signal taken before or while one waits ends
+// the program at once with `stopStatus`, as the box's No or close ends the
+// start there, and writes nothing more: neither the player's files nor
+// another copy's log. (After that, the signal closes the window instead.)
+void BeginBoxWait(int stopStatus);
+void EndBoxWait();
+struct BoxWait {
+    explicit BoxWait(int stopStatus) { BeginBoxWait(stopStatus); }
+    ~BoxWait() { EndBoxWait(); }
+    BoxWait(const BoxWait&) = delete;
+    BoxWait& operator=(const BoxWait&) = delete;
+};
 void CloseBoxDesk();
 
 }  // namespace plat::form

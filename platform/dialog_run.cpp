@@ -424,12 +424,19 @@ DesktopRun RunOnDesktop(Form& f) {
     const uint32_t signals = StopSignalCount();
     while (!f.ended) {
         if (StopSignalCount() != signals) {
+            // Before the game window the stop ends the program here.
+            { BoxWait stop(f.stopStatus); }
             Feed(f, Input{Input::Close});
             break;
         }
         FollowTextInput(*s, f);
         SDL_Event e;
-        if (SDL_WaitEventTimeout(&e, 50)) {
+        bool got = false;
+        {
+            BoxWait wait(f.stopStatus);
+            got = SDL_WaitEventTimeout(&e, 50) != 0;
+        }
+        if (got) {
             Translate(*s, f, e);
             while (!f.ended && SDL_PollEvent(&e)) Translate(*s, f, e);
         }

@@ -96,6 +96,12 @@ int EscapeAnswerOf(const std::vector<Button>& buttons) {
     return buttons.size() == 1 ? buttons[0].id : 0;
 }
 
+// The program's status when a stop signal ends it at a box before the game
+// window: a lone OK tells of a failure, which the start ends with; a
+// question's No or close ends it as the person wants.
+int StopStatusOf(const std::vector<Button>& buttons) { return buttons.size() == 1 ? 1 : 0; }
+int StopStatusOf(uint32_t type) { return StopStatusOf(ButtonsOf(type)); }
+
 // ---- scripted back-end ----
 
 std::mutex g_scriptMutex;
@@ -124,6 +130,9 @@ std::optional<int> ParseAnswer(const std::string& word) {
 }
 
 constexpr const char* kBoxKind = "msgbox";
+
+// A box's scripted "wait": it waits as one nobody answers.
+bool IsWaitWord(const std::string& word) { return EqualsIgnoringCase(word.c_str(), "wait"); }
 
 // A box's answer as the word of its button where it names one, so that a
 // box drawn by the layer's own dialogs, which takes its answers as words,
@@ -159,8 +168,13 @@ void ReadScriptFileOnce() {
         if (kind == kBoxKind) {
             std::istringstream words(answer);
             std::string word, extra;
-            if (!(words >> word) || (words >> extra) || !ParseAnswer(word)) continue;
-            answer = BoxAnswerWord(word);
+            if (!(words >> word) || (words >> extra)) continue;
+            if (IsWaitWord(word))
+                answer = word;
+            else if (ParseAnswer(word))
+                answer = BoxAnswerWord(word);
+            else
+                continue;
         }
         g_script[kind].push_back(std::move(answer));
     }
@@ -204,18 +218,36 @@ void RecordLocked(std::string_view kind, std::string_view caption, std::string_v
     g_transcript.push_back(std::move(record));
 }
 
+// A box nobody answers, as on the desktop: it waits until a stop signal
+// closes it, unanswered, and takes its default button.
+void WaitUnanswered(uint32_t type) {
+    form::BoxWait wait(StopStatusOf(type));
+    const uint32_t signals = StopSignalCount();
+    while (StopSignalCount() == signals) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
 int ScriptedBox(std::string_view text, std::string_view caption, uint32_t type) {
-    std::lock_guard<std::mutex> lock(g_scriptMutex);
+    std::unique_lock<std::mutex> lock(g_scriptMutex);
     ReadScriptFileOnce();
     int answer = DefaultOf(type).id;
+    bool wait = false;
     auto it = g_script.find(kBoxKind);
     while (it != g_script.end() && !it->second.empty()) {
-        const std::optional<int> id = ParseAnswer(it->second.front());
+        const std::string word = it->second.front();
         it->second.pop_front();
-        if (id) {
+        if (IsWaitWord(word)) {
+            wait = true;
+            break;
+        }
+        if (const std::optional<int> id = ParseAnswer(word)) {
             answer = *id;
             break;
         }
+    }
+    if (wait) {
+        lock.unlock();
+        WaitUnanswered(type);
+        lock.lock();
     }
     RecordLocked(kBoxKind, caption, text, answer);
     return answer;
@@ -332,6 +364,7 @@ intptr_t BoxProc(DialogHandle dialog, uint32_t message, uintptr_t wParam, intptr
     if (!box) return 0;
     switch (message) {
     case kWmInitDialog:
+        if (form::Form* f = form::FindForm(dialog)) f->stopStatus = StopStatusOf(box->buttons);
         // Enter answers with the default button, as on the desktop's box.
         SetDialogFocus(dialog, box->defaultId);
         SetDialogTranscriptText(dialog, box->text);
@@ -504,7 +537,12 @@ bool SdlBox(std::string_view text, std::string_view caption, uint32_t type, int*
     box.numbuttons = static_cast<int>(data.size());
     box.buttons = data.data();
     int chosen = -1;
-    if (SDL_ShowMessageBox(&box, &chosen) != 0) {
+    int shown = 0;
+    {
+        form::BoxWait wait(StopStatusOf(type));
+        shown = SDL_ShowMessageBox(&box, &chosen);
+    }
+    if (shown != 0) {
         *error = SDL_GetError();
         return false;
     }
@@ -574,7 +612,12 @@ void SetBoxReport(BoxReport report) { g_boxReport = report; }
 
 namespace form {
 
+std::atomic<bool> g_gameWindowOpened{false};
+
+bool GameWindowOpenedYet() { return g_gameWindowOpened; }
+
 void OpenBoxDesk() {
+    g_gameWindowOpened = true;
     std::lock_guard<std::mutex> lock(g_deskMutex);
     g_deskOpen = true;
     g_deskOwner = std::this_thread::get_id();

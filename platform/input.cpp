@@ -38,6 +38,8 @@ std::array<std::atomic<bool>, 256> g_keys{};
 // frame saw held is up as soon as it is let go.
 std::array<std::atomic<bool>, 256> g_pressed{};
 std::array<std::atomic<bool>, 256> g_tappedThisFrame{};
+// The press of the key now held (or tapped) has been answered.
+std::array<std::atomic<bool>, 256> g_pressTaken{};
 
 // Each side of a modifier is kept on its own, so letting go of one Shift
 // while the other is held leaves the generic Shift down.
@@ -390,7 +392,15 @@ void SetKeyDown(int vk, bool down) {
     if (vk < 0 || vk > 255) return;
     const auto i = static_cast<size_t>(vk);
     // The desktop repeats a held key's press; only the first one counts.
-    if (!g_keys[i].exchange(down, std::memory_order_relaxed) && down) g_pressed[i].store(true, std::memory_order_relaxed);
+    if (!g_keys[i].exchange(down, std::memory_order_relaxed) && down) {
+        g_pressTaken[i].store(false, std::memory_order_relaxed);
+        g_pressed[i].store(true, std::memory_order_relaxed);
+    }
+}
+
+bool TakeKeyPress(int vk) {
+    if (!KeyDown(vk)) return false;
+    return !g_pressTaken[static_cast<size_t>(vk)].exchange(true, std::memory_order_relaxed);
 }
 
 void ClearKeys() {

@@ -56,6 +56,10 @@ constexpr uint32_t kWmKeyDown = 0x0100;
 // let go again before that frame began (so no press falls between two
 // frames' polls); false for codes outside 0..255.
 bool KeyDown(int vk);
+// True once a press, for what answers a press rather than a held key: the
+// first call while the key is down as KeyDown sees it; the desktop's
+// repeats of a held key are no new press.
+bool TakeKeyPress(int vk);
 // Codes outside 0..255 are ignored.
 void SetKeyDown(int vk, bool down);
 // Releases every key; the window's thread calls it when the window loses

@@ -1,6 +1,7 @@
 #include "platform/shell.h"
 
 #include <SDL.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/dialog_form.h"
@@ -69,6 +71,9 @@ void TranslateEvent(WindowHandle window, const SDL_Event& e) {
         if (e.window.windowID == FrameWindowId()) PostWindowEvent(window, e.window);
         break;
     case SDL_KEYDOWN:
+        // What the window answers on a key (the quit question, the zoom)
+        // comes once a press: the desktop's repeats of a held key are none.
+        if (e.key.repeat) break;
         if ((e.key.keysym.mod & KMOD_ALT) && e.key.keysym.sym >= SDLK_1 && e.key.keysym.sym <= SDLK_5) {
             PostWindowMessage(window, kWmSysCommand, static_cast<uintptr_t>(e.key.keysym.sym - SDLK_0));
             break;
@@ -163,10 +168,41 @@ void OnStopSignal(int) {
 }
 
 std::atomic<uint32_t> g_stopSignals{0};
+// Under g_signalMutex: a stop signal came before the game window first
+// opened; the statuses of the boxes waiting meanwhile, innermost last.
+bool g_stopBeforeWindow = false;
+std::vector<int> g_boxStopStatus;
+
+// A box waits before the game window and the person asked the program to
+// end: it ends here, at once, without saving or telling anything, since at
+// such a box the start has written nothing of the person's yet.
+// The desktop's box may run in a process of its own, forked from ours and
+// waited for: it goes too, or its window would stay after the program.
+[[noreturn]] void EndAtBox(int status) {
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (const dirent* task = readdir(tasks)) {
+            if (task->d_name[0] == '.') continue;
+            const std::string path = std::string("/proc/self/task/") + task->d_name + "/children";
+            if (FILE* children = std::fopen(path.c_str(), "r")) {
+                for (long pid = 0; std::fscanf(children, "%ld", &pid) == 1;)
+                    if (pid > 0) kill(static_cast<pid_t>(pid), SIGKILL);
+                std::fclose(children);
+            }
+        }
+        closedir(tasks);
+    }
+    _exit(status);
+}
 
 void PostSignalledClose() {
-    ++g_stopSignals;
     std::lock_guard<std::mutex> lock(g_signalMutex);
+    if (!form::GameWindowOpenedYet()) {
+        g_stopBeforeWindow = true;
+        if (!g_boxStopStatus.empty()) EndAtBox(g_boxStopStatus.back());
+    }
+    // Counted once the flag is set: a box that sees the count move and
+    // then begins a wait ends the program there.
+    ++g_stopSignals;
     if (g_signalWindow == kNoWindow || !PostWindowMessage(g_signalWindow, kWmClose)) g_signalPending = true;
 }
 
@@ -209,6 +245,17 @@ void CloseOnStopSignals(WindowHandle window) {
 
 uint32_t StopSignalCount() { return g_stopSignals.load(); }
 
+void form::BeginBoxWait(int stopStatus) {
+    std::lock_guard<std::mutex> lock(g_signalMutex);
+    if (g_stopBeforeWindow && !GameWindowOpenedYet()) EndAtBox(stopStatus);
+    g_boxStopStatus.push_back(stopStatus);
+}
+
+void form::EndBoxWait() {
+    std::lock_guard<std::mutex> lock(g_signalMutex);
+    if (!g_boxStopStatus.empty()) g_boxStopStatus.pop_back();
+}
+
 void StopCloseOnSignals() {
     if (!g_signalThreadRuns) return;
     signal(SIGINT, SIG_DFL);
@@ -223,6 +270,7 @@ void StopCloseOnSignals() {
     std::lock_guard<std::mutex> lock(g_signalMutex);
     g_signalWindow = kNoWindow;
     g_signalPending = false;
+    g_stopBeforeWindow = false;
 }
 
 namespace testing {

@@ -36,7 +36,8 @@ void UnpinLocalTime();
 // Scripted dialogs. Each box takes the next scripted answer for its kind
 // ("msgbox" for message boxes), else its default button. A script
 // file named by ORV_DIALOG_SCRIPT holds lines "kind answer" (answer: ok,
-// cancel, abort, retry, ignore, yes, no, or a number) is read at first use
+// cancel, abort, retry, ignore, yes, no, or a number; a box's "wait" waits
+// as one nobody answers, until a stop signal) is read at first use
 // and again at the first box after ClearDialogScript; its answers come
 // before those given here.
 //

@@ -320,7 +320,7 @@ void cGameScene::StateStageEnd() {
             return;
         }
         CheckReplaySaveKeys();
-        if ((entryMode == 0 || entryMode == 1) && plat::KeyDown(plat::kVkF3)) RegisterRanking();
+        if ((entryMode == 0 || entryMode == 1) && plat::TakeKeyPress(plat::kVkF3)) RegisterRanking();
     }
     if (m_nSubState == 0) {
         m_nBanner = 0;

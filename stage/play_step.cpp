@@ -140,9 +140,10 @@ bool cGameScene::ReadPlayInput() {
 }
 
 int cGameScene::CheckPauseKey() {
+    // Once a press: a space still held when the menu is left opens no other.
     const bool latched = m_bPauseLatched != 0;
     m_bPauseLatched = 0;
-    if (!g_SystemData.Get(kSysPauseKeyAllowed) || !(latched || plat::KeyDown(plat::kVkSpace))) return 0;
+    if (!g_SystemData.Get(kSysPauseKeyAllowed) || !(latched || plat::TakeKeyPress(plat::kVkSpace))) return 0;
     PlaySystemSe(4);
     m_nSavedState = m_nState;
     m_nSavedSubState = m_nSubState;
@@ -151,8 +152,11 @@ int cGameScene::CheckPauseKey() {
 
 void cGameScene::LatchPauseKey() {
     // Space in the open menu is no press for the next one.
-    if (m_nState == kStatePause) return;
-    if (g_SystemData.Get(kSysPauseKeyAllowed) && plat::KeyDown(plat::kVkSpace)) m_bPauseLatched = 1;
+    if (m_nState == kStatePause) {
+        plat::TakeKeyPress(plat::kVkSpace);
+        return;
+    }
+    if (g_SystemData.Get(kSysPauseKeyAllowed) && plat::TakeKeyPress(plat::kVkSpace)) m_bPauseLatched = 1;
 }
 
 void cGameScene::CountPlayTime() {

@@ -9,15 +9,17 @@
 # when it cannot create the log, it says why on standard error and fails;
 # without default data it reports and fails; a damaged palette is reported
 # by its file name, and so is a test-play stage file that cannot be read;
-# SIGTERM and SIGINT close it normally; without a display it needs its
-# headless switch.
+# SIGTERM and SIGINT close it normally, and at a box before its window end
+# it at once; without a display it needs its headless switch.
 # Usage: startup_test.sh player make_sample_game
 set -u
 export LC_ALL=C  # the logs hold Shift-JIS bytes
 player=$1
 make_game=$2
 dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
+# A copy of the player left running by a failure is ended with the test.
+running=
+trap '[ -n "$running" ] && kill "$running" 2>/dev/null; rm -rf "$dir"' EXIT
 mkdir "$dir/ok" "$dir/bad" "$dir/bad/Report_Game.txt" "$dir/empty" "$dir/datafile"
 fail() { echo "FAIL: $*"; exit 1; }
 
@@ -173,6 +175,46 @@ for sig in TERM INT; do
   wait "$pid" || fail "SIG$sig did not end the program well"
   [ -f "$dir/ok/user_data/Window.dat" ] || fail "SIG$sig did not save the placement"
 done
+
+# A stop signal while a box before the game window waits for the person
+# ends the player at once, as that box's No would, with status 0: at the
+# restart question the running copy, its lock and its log stay as they
+# were; at the default-data question of a folder without data nothing is
+# made. ("msgbox wait" makes the box wait as one nobody answers.)
+scale=${ORV_TIME_SCALE:-1}
+echo "msgbox wait" > "$dir/wait"
+# Starts the player in folder $1 at a box that waits, then sends signal $2
+# once the box is up; fails unless the player ends within two seconds
+# (times the scale) with status 0.
+stop_at_box() {
+  (cd "$1" && ORV_DIALOG_SCRIPT="$dir/wait" ORV_INPUT_SCRIPT="$dir/close90" exec "$player" 2>/dev/null) &
+  waiting=$!
+  sleep $((2 * scale))
+  kill -0 "$waiting" 2>/dev/null || fail "the box in $1 did not wait"
+  kill -"$2" "$waiting"
+  n=0
+  while kill -0 "$waiting" 2>/dev/null; do
+    n=$((n + 1))
+    [ "$n" -le $((40 * scale)) ] || fail "SIG$2 at the box in $1 did not end the player at once"
+    sleep 0.05
+  done
+  wait "$waiting" || fail "SIG$2 at the box in $1 did not end the player as No would"
+}
+(cd "$dir/ok" && ORV_INPUT_SCRIPT="$dir/never" exec "$player") &
+first=$!
+running=$first
+wait_for_lock "$first" || fail "the first program did not take the instance lock"
+for sig in TERM INT; do
+  stop_at_box "$dir/ok" "$sig"
+  [ "$(lock_holder)" = "$first" ] && kill -0 "$first" 2>/dev/null || fail "SIG$sig at the restart question touched the running copy"
+  grep -q "another copy is running" "$log" && fail "SIG$sig at the restart question wrote to the running copy's log"
+done
+kill -TERM "$first"
+wait "$first" || fail "the first program did not end well"
+running=
+"$make_game" "$dir/nodata" || fail "the bundled game could not be made"
+stop_at_box "$dir/nodata" TERM
+{ [ -e "$dir/nodata/data" ] || [ -e "$dir/nodata/user_data" ]; } && fail "SIGTERM at the default-data question made the data"
 
 # Without a display it says so and stops, unless asked to run headless.
 mkdir "$dir/nodisplay"

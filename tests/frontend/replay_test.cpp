@@ -375,6 +375,33 @@ TEST_F(ReplayFileTest, F1AndF2OfferTheRunningAndThePreviousAttemptAndRefuseAnEmp
     plat::ClearKeys();
 }
 
+// A key held through its dialog and beyond, with the desktop repeating it,
+// asks once; let go and pressed again, it asks again.
+TEST_F(ReplayFileTest, AHeldF1OrF2AsksOnceAPress) {
+    g_ReplayInputPrev = g_ReplayInput;
+    for (int vk : {plat::kVkF1, plat::kVkF2}) {
+        SCOPED_TRACE(vk);
+        orvtest::g_Sent.clear();
+        plat::ClearKeys();
+        int asked = 0;
+        for (int frame = 0; frame < 90; ++frame) {
+            plat::SetKeyDown(vk, true);  // pressed, then repeated
+            plat::BeginInputFrame();
+            asked += CheckReplaySaveKeys();
+        }
+        EXPECT_EQ(asked, 1);
+        plat::SetKeyDown(vk, false);
+        plat::BeginInputFrame();
+        EXPECT_EQ(CheckReplaySaveKeys(), 0);
+        plat::SetKeyDown(vk, true);
+        plat::BeginInputFrame();
+        EXPECT_EQ(CheckReplaySaveKeys(), 1);
+        EXPECT_EQ(orvtest::SentParams(WM_REQ_SAVEREPLAY),
+                  std::vector<uintptr_t>(2, vk == plat::kVkF1 ? 0u : 1u));
+    }
+    plat::ClearKeys();
+}
+
 TEST_F(ReplayFileTest, ThePreviousAttemptIsSavedWithItsOwnStartAndAFailedSaveIsToldAndChangesNothing) {
     g_ReplayInputPrev.Reset();
     g_ReplayInputPrev.m_nSeed = 31;

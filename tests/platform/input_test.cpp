@@ -76,6 +76,70 @@ TEST(KeyTable, ATapBetweenTwoFramesIsHeldForTheNextFrame) {
     EXPECT_FALSE(plat::KeyDown('Z'));
 }
 
+// What answers a press (the pause, a replay's dialog) takes it once: the
+// desktop's repeats of the held key, and the frames it stays held, are no
+// new press; a tap between two frames is one.
+TEST(KeyTable, APressIsTakenOnceHoweverLongItIsHeldAndRepeated) {
+    unsetenv("ORV_INPUT_SCRIPT");
+    pt::ClearInputScript();
+    plat::ClearKeys();
+    plat::HandleSdlEvent(KeyEvent(true, SDLK_SPACE, SDL_SCANCODE_SPACE));
+    plat::BeginInputFrame();
+    EXPECT_TRUE(plat::TakeKeyPress(plat::kVkSpace));
+    for (int frame = 0; frame < 10; ++frame) {
+        SDL_Event repeat = KeyEvent(true, SDLK_SPACE, SDL_SCANCODE_SPACE);
+        repeat.key.repeat = 1;
+        plat::HandleSdlEvent(repeat);
+        plat::BeginInputFrame();
+        EXPECT_TRUE(plat::KeyDown(plat::kVkSpace));
+        EXPECT_FALSE(plat::TakeKeyPress(plat::kVkSpace)) << frame;
+    }
+    plat::HandleSdlEvent(KeyEvent(false, SDLK_SPACE, SDL_SCANCODE_SPACE));
+    plat::BeginInputFrame();
+    EXPECT_FALSE(plat::TakeKeyPress(plat::kVkSpace));
+    // Pressed again: a new press; so is a tap the frames never saw held.
+    plat::SetKeyDown(plat::kVkSpace, true);
+    EXPECT_TRUE(plat::TakeKeyPress(plat::kVkSpace));
+    plat::SetKeyDown(plat::kVkSpace, false);
+    plat::SetKeyDown(plat::kVkF1, true);
+    plat::SetKeyDown(plat::kVkF1, false);
+    plat::BeginInputFrame();
+    EXPECT_TRUE(plat::TakeKeyPress(plat::kVkF1));
+    EXPECT_FALSE(plat::TakeKeyPress(plat::kVkF1));
+    plat::BeginInputFrame();
+    EXPECT_FALSE(plat::TakeKeyPress(plat::kVkF1));
+    EXPECT_FALSE(plat::TakeKeyPress(-1));
+    EXPECT_FALSE(plat::TakeKeyPress(256));
+}
+
+// The window's thread presses, repeats and lets go while the game thread
+// takes presses: each press is taken once, none twice.
+TEST(KeyTable, PressesTakenOnAnotherThreadComeOnceEach) {
+    plat::ClearKeys();
+    constexpr int kPresses = 200;
+    std::atomic<int> taken{0};
+    std::atomic<bool> done{false};
+    std::thread game([&] {
+        while (!done) {
+            if (plat::TakeKeyPress(plat::kVkF2)) ++taken;
+            std::this_thread::yield();
+        }
+    });
+    for (int i = 0; i < kPresses; ++i) {
+        plat::SetKeyDown(plat::kVkF2, true);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (taken < i + 1 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+        for (int r = 0; r < 5; ++r) plat::SetKeyDown(plat::kVkF2, true);
+        plat::SetKeyDown(plat::kVkF2, false);
+        plat::BeginInputFrame();  // the tap's frame is over
+        plat::BeginInputFrame();
+    }
+    done = true;
+    game.join();
+    EXPECT_EQ(taken, kPresses);
+    plat::ClearKeys();
+}
+
 TEST(SdlKeys, TranslationToVirtualKeys) {
     struct Case {
         SDL_Keycode sym;

@@ -269,6 +269,50 @@ TEST(StopSignals, EachClosesTheWindowNamedAlsoWhenItCameBefore) {
     plat::DestroyMessageWindow(w);
 }
 
+// A held key comes as a press and then the desktop's repeats of it until
+// it is let go: the window hears the press once, Escape (its close) and
+// Alt with a digit (its zoom) alike.
+TEST(DesktopEvents, AHeldKeysRepeatsAreNoNewKeyDown) {
+    orvtest::ScopedRunMode mode(nullptr, "dummy");
+    ASSERT_TRUE(plat::OpenFrameWindow("t", 64, 48, false));
+    ASSERT_NE(plat::FrameWindowId(), 0u);
+    plat::WindowHandle w = plat::CreateMessageWindow();
+    plat::PumpDesktopEvents(w);
+    plat::Message m;
+    while (plat::PeekWindowMessage(w, m)) {
+    }
+    auto hold = [](SDL_Keycode sym, SDL_Scancode scancode, uint16_t mod) {
+        for (int i = 0; i < 10; ++i) {
+            SDL_Event e{};
+            e.type = SDL_KEYDOWN;
+            e.key.windowID = plat::FrameWindowId();
+            e.key.keysym.sym = sym;
+            e.key.keysym.scancode = scancode;
+            e.key.keysym.mod = mod;
+            e.key.repeat = i > 0;
+            ASSERT_EQ(SDL_PushEvent(&e), 1);
+        }
+        SDL_Event up{};
+        up.type = SDL_KEYUP;
+        up.key.windowID = plat::FrameWindowId();
+        up.key.keysym.sym = sym;
+        up.key.keysym.scancode = scancode;
+        ASSERT_EQ(SDL_PushEvent(&up), 1);
+    };
+    hold(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, KMOD_NONE);
+    hold(SDLK_2, SDL_SCANCODE_2, KMOD_LALT);
+    plat::PumpDesktopEvents(w);
+    std::vector<std::pair<uint32_t, uintptr_t>> keys;
+    while (plat::PeekWindowMessage(w, m))
+        if (m.id == plat::kWmKeyDown || m.id == plat::kWmSysCommand) keys.emplace_back(m.id, m.wParam);
+    const std::vector<std::pair<uint32_t, uintptr_t>> once = {
+        {plat::kWmKeyDown, static_cast<uintptr_t>(plat::kVkEscape)}, {plat::kWmSysCommand, 2}};
+    EXPECT_EQ(keys, once);
+    EXPECT_FALSE(plat::KeyDown(plat::kVkEscape));
+    plat::DestroyMessageWindow(w);
+    plat::CloseFrameWindow();
+}
+
 TEST(DesktopEvents, TheWaitEndsOnAMessageOrAFrameHeadlessOrInAWindow) {
     for (const char* headless : {"1", static_cast<const char*>(nullptr)}) {
         orvtest::ScopedRunMode mode(headless, "dummy");

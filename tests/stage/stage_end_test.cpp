@@ -535,6 +535,28 @@ TEST_F(StageEndTest, AChallengeFileThatDisagreesWithItselfIsPlayedAndSavedAsItsR
 }
 
 // ---------------------------------------------------------------------------
+// The pause key
+
+// Space held through the pause menu, the desktop repeating it, opens the
+// menu once: back in play with it still held, the play goes on.
+TEST_F(StageEndTest, AHeldSpaceOpensThePauseOnceAPress) {
+    g_SystemData.Set(kSysPauseKeyAllowed, 1);
+    plat::ClearKeys();
+    int opened = 0;
+    for (int frame = 0; frame < 90; ++frame) {
+        plat::SetKeyDown(plat::kVkSpace, true);
+        plat::BeginInputFrame();
+        opened += scene.CheckPauseKey();
+    }
+    EXPECT_EQ(opened, 1);
+    plat::SetKeyDown(plat::kVkSpace, false);
+    plat::SetKeyDown(plat::kVkSpace, true);
+    plat::BeginInputFrame();
+    EXPECT_EQ(scene.CheckPauseKey(), 1);
+    plat::ClearKeys();
+}
+
+// ---------------------------------------------------------------------------
 // Ranking entry
 
 intptr_t NameDialog(plat::WindowHandle window, uint32_t id, uintptr_t wParam, intptr_t lParam) {
