@@ -277,7 +277,10 @@ TEST(MidiDeviceSound, AStreamMixedWhileTheWorkerLoadsHoldsItsSongWithoutWaiting)
 }
 
 // Headless the first mix reads the font itself, outside the stream's lock:
-// the owner's calls meanwhile do not wait for it.
+// the owner's calls meanwhile do not wait for it. The owner goes on
+// pausing, restarting and queueing while that mix takes the synthesizer
+// and plays, which must be under the lock again (tools/tsan.sh checks the
+// pair).
 TEST(MidiDeviceSound, TheOwnerDoesNotWaitForTheFontTheFirstMixReads) {
     plat::SetMidiSoundFont("");
     plat::testing::HoldMidiSynthLoads(true);
@@ -286,32 +289,47 @@ TEST(MidiDeviceSound, TheOwnerDoesNotWaitForTheFontTheFirstMixReads) {
     } restore;
     Buffer b;
     b.Event(0, 0x0000C0).Event(0, kNoteOn);  // piano
+    Buffer more[4];
+    for (Buffer& m : more) m.Event(0, kNoteOn);
+    Buffer last;
+    last.Event(0, kNoteOn);
     plat::MidiStream s;
     ASSERT_NO_FATAL_FAILURE(OpenAndPlay(s, b));
     ASSERT_TRUE(plat::PrepareMidiSynth()) << "the sound font " << plat::MidiSoundFont() << " is missing";
     std::atomic<bool> mixed{false};
-    double energy = 0;
     std::thread device([&] {
-        energy = Pull(s, 4410);
+        Pull(s, 4410);
         mixed = true;
     });
     const double start = plat::RealSeconds();
     while (plat::testing::HeldMidiSynthLoads() == 0 && plat::RealSeconds() - start < 60) std::this_thread::yield();
     EXPECT_EQ(plat::testing::HeldMidiSynthLoads(), 1);
-    std::atomic<int> calls{0};
+    std::atomic<bool> called{false};
     std::thread owner([&] {
-        s.Pause();
-        s.Restart();
-        (void)s.PositionTicks();
-        ++calls;
+        int n = 0;
+        auto calls = [&] {
+            s.Pause();
+            s.Restart();
+            s.Out(&more[n++ % 4]);  // one still queued is refused
+            (void)s.PositionTicks();
+        };
+        calls();
+        called = true;
+        // At least once more after the load is let go, until the mix is
+        // over.
+        do calls();
+        while (!mixed);
     });
-    while (calls == 0 && plat::RealSeconds() - start < 60) std::this_thread::yield();
-    EXPECT_EQ(calls.load(), 1) << "the owner waited for the font";
+    while (!called && plat::RealSeconds() - start < 60) std::this_thread::yield();
+    EXPECT_TRUE(called) << "the owner waited for the font";
     EXPECT_FALSE(mixed);
     plat::testing::HoldMidiSynthLoads(false);
     owner.join();
     device.join();
-    EXPECT_GT(energy, 1.0);
+    // The synthesizer that mix took sounds.
+    s.Out(&last);
+    s.Restart();
+    EXPECT_GT(PullUntilHeard(s), 1.0);
 }
 
 // On the desktop the worker makes the synthesizer's settings, which ask SDL

@@ -133,12 +133,30 @@ TEST_F(ImageTest, ALargeImageMadeAfterAnotherWentIsZero) {
 
 // Two threads making and dropping large images at once, as the game
 // thread and the ranking window's thread do: each new image is zero and
-// its own.
-TEST_F(ImageTest, LargeImagesMadeAndDroppedOnTwoThreadsAtOnceAreZero) {
+// its own. They make theirs in step, at the same size, so that both ask
+// for a kept block at the same moment; a block handed to both shows as
+// the other's live image at the same address.
+TEST_F(ImageTest, LargeImagesMadeAndDroppedOnTwoThreadsAtOnceAreZeroAndTheirOwn) {
+    constexpr int kRounds = 500;
     std::atomic<int> dirty{0};
-    auto work = [&](uint32_t ink) {
-        for (int round = 0; round < 40; ++round) {
+    std::atomic<int> shared{0};
+    std::atomic<int> arrived{0};
+    std::atomic<const uint8_t*> live[2] = {nullptr, nullptr};
+    auto work = [&](int me, uint32_t ink) {
+        const int other = 1 - me;
+        // Told at once: the sanitizer may stop the program as the other
+        // image goes and its block is poisoned under this one.
+        auto checkShared = [&](const Image& img, int round) {
+            if (live[other] == img.Row(0) && shared++ == 0)
+                ADD_FAILURE() << "round " << round << ": a block was handed to two live images";
+        };
+        for (int round = 0; round < kRounds; ++round) {
+            ++arrived;
+            while (arrived < 2 * (round + 1)) {
+            }
             Image img(320 + round % 2 * 320, 240, PixelFormat::X8R8G8B8);
+            live[me] = img.Row(0);
+            checkShared(img, round);
             uint32_t seen = 0;
             for (int y = 0; y < img.Height(); y += 7)
                 for (int x = 0; x < img.Width(); x += 5) seen |= img.Get(x, y);
@@ -146,12 +164,15 @@ TEST_F(ImageTest, LargeImagesMadeAndDroppedOnTwoThreadsAtOnceAreZero) {
             img.FillRaw(plat::PixelRect{0, 1, img.Width(), img.Height()}, ink);
             for (int y = 1; y < img.Height(); y += 31)
                 if (img.Get(y % img.Width(), y) != ink) ++dirty;
+            checkShared(img, round);
+            live[me] = nullptr;
         }
     };
-    std::thread other(work, 0xFF0000FFu);
-    work(0xFF00FF00u);
+    std::thread other(work, 1, 0xFF0000FFu);
+    work(0, 0xFF00FF00u);
     other.join();
     EXPECT_EQ(dirty.load(), 0);
+    EXPECT_EQ(shared.load(), 0);
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -177,6 +198,21 @@ TEST(ImageDeathTest, PixelsOfALargeImageThatWentCannotBeRead) {
             (void)v;
         },
         "use-after-(poison|free)");
+}
+
+// A kept block goes only to an image of its own size, so an overrun of a
+// smaller image still meets the allocator's bounds rather than the
+// poisoned rest of a larger block.
+TEST(ImageDeathTest, AnOverrunOfALargeImageIsAnOverflowThoughALargerBlockIsKept) {
+    EXPECT_DEATH(
+        {
+            { Image larger(400, 300, PixelFormat::X8R8G8B8); }
+            Image img(300, 300, PixelFormat::X8R8G8B8);
+            const uint8_t* end = img.Row(img.Height() - 1) + img.Pitch();
+            volatile uint8_t v = end[0];
+            (void)v;
+        },
+        "heap-buffer-overflow");
 }
 #endif
 

@@ -19,6 +19,7 @@
 #include "platform/picture_testing.h"
 #include "platform/testing.h"
 #include "support/test_support.h"
+#include "support/thread_reports.h"
 
 namespace {
 
@@ -336,6 +337,9 @@ TEST(PresenterDeathTest, ALostDisplayEndsAfterTheHookWithoutTheExitHandlers) {
     std::remove("exit_handlers_ran");
     EXPECT_EXIT(
         {
+            // It ends by _exit, which a race of the two threads would not
+            // change.
+            orvtest::ThreadReportsEndThisProcess();
             setenv("DISPLAY", ":77", 1);
             std::atexit(MarkExitHandlersRan);
             plat::OnDisplayLost([](const char* words) { std::fprintf(stderr, "told: %s\n", words); });

@@ -1,7 +1,9 @@
 #include "support/test_support.h"
 
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +12,31 @@
 #include <stdexcept>
 
 #include "platform/testing.h"
+#include "support/thread_reports.h"
+
+#if defined(__SANITIZE_THREAD__)
+#define ORV_TEST_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ORV_TEST_TSAN 1
+#endif
+#endif
+
+#ifdef ORV_TEST_TSAN
+namespace {
+std::atomic<bool> g_reportsEnd{false};
+}  // namespace
+
+// ThreadSanitizer calls this after writing each report it does not
+// suppress, holding its report lock: the process ends by system calls of
+// its own, past the sanitizer's _exit, which would wait for that lock.
+extern "C" void __tsan_on_report(const void*) {
+    if (!g_reportsEnd) return;
+    static const char words[] = "ThreadSanitizer reported in a process whose reports end it\n";
+    (void)!syscall(SYS_write, 2, words, sizeof words - 1);
+    syscall(SYS_exit_group, 66);
+}
+#endif
 
 namespace orvtest {
 
@@ -74,6 +101,12 @@ std::string FromHex(const std::string& hex) {
         i += 2;
     }
     return out;
+}
+
+void ThreadReportsEndThisProcess() {
+#ifdef ORV_TEST_TSAN
+    g_reportsEnd = true;
+#endif
 }
 
 }  // namespace orvtest
