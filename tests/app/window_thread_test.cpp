@@ -40,6 +40,7 @@
 #include "stage/stage_setup.h"
 #include "support/headless_layer.h"
 #include "support/logged_test.h"
+#include "support/stage_file.h"
 #include "tools/sample_game/sample_game.h"
 
 namespace {
@@ -411,19 +412,12 @@ protected:
         WindowThreadTest::SetUp();
         std::filesystem::create_directories("user_data/rpl4");
         std::filesystem::create_directories("data/stg4");
-        g_Stage.SetDefault();
-        g_Stage.m_nWidth = 20;
-        g_Stage.m_nHeight = 15;
+        orvtest::MakeHeroStage(g_Stage);
         g_Stage.m_nViewExtX = 640;
         g_Stage.m_nViewExtY = 480;
-        cCharaDef hero;
-        hero.m_sChip = 1;
-        hero.m_cOperatedBy = 0;
-        hero.m_nCarryItem = -1;
-        hero.m_sCol = hero.m_sRow = 2;
-        g_Stage.m_vChara.push_back(hero);
+        g_Stage.m_vChara[0].m_sCol = g_Stage.m_vChara[0].m_sRow = 2;
         g_StageSettings.MakeSettingsCopyOf(g_Stage);
-        g_HeroDef = hero;
+        g_HeroDef = g_Stage.m_vChara[0];
         g_SceneMgr.m_nTitleCmd = 3;
         g_SceneMgr.m_nPlayMode = kModeSingle;
         g_SceneMgr.m_nFadeSpeed = 30;
