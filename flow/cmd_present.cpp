@@ -234,9 +234,7 @@ int CmdShowPicture(cChara& chara, cFlowCmd& cmd) {
     const int percent = Param(cmd, 7);
     if (const int code = reuse ? 0 : LoadPictureSurface(at, record.m_strFile, PictureInSystemMemory(percent))) {
         ErrorPrintf("%s 読み込み失敗！", record.m_strFile.c_str());
-        // A file that could not be read is named in the report log already,
-        // with why.
-        if (code != 8 || record.m_strFile.empty()) WriteReport("%s 読み込み失敗！", record.m_strFile.c_str());
+        if (!DDFileFailureReported(code, record.m_strFile.c_str())) WriteReport("%s 読み込み失敗！", record.m_strFile.c_str());
         PostFatalClose();
         return 0;
     }

@@ -306,7 +306,7 @@ bool CreateSurfaceDD(DDSURFACEDATA* surface, int width, int height, int colorKey
 bool ReadPicture(const char* file, plat::Dib* dib) {
     std::string why;
     if (plat::LoadBmpFile(file, dib, &why)) return true;
-    if (file[0] && FirstGameFileNaming(file)) WriteReport("LoadImage Err %s (%s)", file, why.c_str());
+    if (file && file[0] && FirstGameFileNaming(file)) WriteReport("LoadImage Err %s (%s)", file, why.c_str());
     return false;
 }
 
@@ -557,7 +557,7 @@ bool DDCreateGameSurfaces(DDSURFACEDATA* surfaces, const int* indexes, int count
             if (!ok && !def.bOptional) {
                 // A file that could not be read is named in the report log
                 // already, with why; the box tells the person.
-                if (code == 8 && def.szFile[0])
+                if (DDFileFailureReported(code, def.szFile))
                     ErrorPrintf("%s の読み込みに失敗！", def.szFile);
                 else
                     ReportError("%s の読み込みに失敗！", def.szFile);
@@ -583,6 +583,8 @@ bool DDCheckSurfaceErr(int code) {
         default: return true;
     }
 }
+
+bool DDFileFailureReported(int code, const char* file) { return code == 8 && file && file[0]; }
 
 bool DDPushSurface(cVector<DDSURFACEDATA>& surfaces, cVector<DDSURFACEDEF>& defs, int width, int height,
                    int colorKey, int systemMemory, int memoryType, DDSURFACEDATA* shared) {

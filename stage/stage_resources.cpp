@@ -55,8 +55,8 @@ void LoadRecord(cVector<DDSURFACEDATA>& surfaces, cVector<DDSURFACEDEF>& defs, c
                                                  def.lpShared, def.bIndexMap, def.nMirrorWidth, def.nMirrorHeight, 0);
         // Every code but 0 left the surface without a picture, not only the
         // ones the checker names; a file that could not be read is named by
-        // the layer, once a run.
-        if ((!DDCheckSurfaceErr(code) || code != 0) && (code != 8 || !def.szFile[0])) report(def.szFile);
+        // the layer.
+        if ((!DDCheckSurfaceErr(code) || code != 0) && !DDFileFailureReported(code, def.szFile)) report(def.szFile);
     }
     for (int i = 0; i < count; ++i) {
         const int source = rows[i].source;
