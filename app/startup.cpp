@@ -228,6 +228,33 @@ ScreenModeOut ResolveScreenMode(const ScreenModeIn& in) {
     return out;
 }
 
+std::string ScreenModeRefusalLine(const ScreenModeIn& in, const ScreenModeOut& out, const std::string& layerSource) {
+    if (!out.error) return "";
+    const bool d3d = in.direct3D != 0;
+    const bool windowed = in.windowMode != 0;
+    const bool usual = out.depth == 16 || out.depth == 32;
+    std::string why;
+    if (windowed && usual)
+        why = "a window draws at the desktop's depth, " + std::to_string(in.desktopBpp) + " bits";
+    else if (windowed)
+        why = "a window draws at 16 or 32 bits only";
+    else if (d3d)
+        why = "Direct3D draws at 16 or 32 bits only";
+    else if (in.colourMode == 0)
+        why = "DirectDraw draws at 8, 16 or 32 bits only";
+    else
+        why = "a true-colour game draws at 16 or 32 bits only";
+    const char* depthFrom = in.bpp != 0 ? "" : windowed ? ", the desktop's depth," : ", the game's full-screen depth,";
+    const std::string box = out.error == 1 ? kScreenModeWindowText : kScreenModeText;
+    std::string line;
+    StrFormat(line, "%s (%s at %d bits in %s: %s; %d bits%s from Bpp=%d and %s from WindowMode=%d in System.ini, "
+              "the drawing layer %s)",
+              box.substr(0, box.find('\n')).c_str(), d3d ? "Direct3D" : "DirectDraw", out.depth,
+              windowed ? "a window" : "full screen", why.c_str(), out.depth, depthFrom, in.bpp,
+              windowed ? "a window" : "full screen", in.windowMode, layerSource.c_str());
+    return line;
+}
+
 CommandLine ParseCommandLine(int argc, char** argv) {
     CommandLine line;
     for (int i = 1; i < argc; ++i) {
@@ -308,6 +335,8 @@ bool GameInit(const CommandLine& commandLine) {
     g_SystemIni.VSync = screen.vsync;
     g_SystemIni.Bpp = screen.depth;
     if (screen.error) {
+        // The box is the kit's; the log says which choice to change.
+        WriteReportDebug("%s", ScreenModeRefusalLine(mode, screen, DrawingLayerSource()).c_str());
         ErrorPrintf("%s", screen.error == 1 ? kScreenModeWindowText : kScreenModeText);
         return false;
     }

@@ -25,6 +25,11 @@ struct ScreenModeOut {
 ScreenModeOut ResolveScreenMode(const ScreenModeIn& in);
 extern const char* const kScreenModeWindowText;
 extern const char* const kScreenModeText;
+// The report log line of a refused mode: the head of its box, the layer,
+// depth and mode, why they do not go together and where each came from
+// (layerSource says where the drawing layer did). Empty when nothing was
+// refused.
+std::string ScreenModeRefusalLine(const ScreenModeIn& in, const ScreenModeOut& out, const std::string& layerSource);
 
 // The command line: "--test-play [stage]" is the editor's test play;
 // "--headless" runs without a window, in any place.

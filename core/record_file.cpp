@@ -334,6 +334,12 @@ void ReportDataFileBroken(const char* path, const char* why) {
 
 bool FirstGameFileNaming(const char* path) { return FirstNaming(&NamedFiles::project, ProgramPath(path)); }
 
+bool GameFileNamed(const char* path) {
+    const std::string name = ProgramPath(path);
+    std::lock_guard lock(g_namedLock);
+    return g_named.project.count(name) != 0;
+}
+
 void ForgetNamedUserFiles() {
     std::lock_guard lock(g_namedLock);
     g_named.user.clear();

@@ -185,9 +185,11 @@ std::string UnopenedFileWhy(int error);
 // read: the line "data file P is WHY", once a run.
 void ReportDataFileBroken(const char* path, const char* why);
 // True the first time this run that another file of the game's (a
-// picture) is named as unreadable: its line is written once however often
-// it is loaded.
+// picture) is named, as unreadable or as read but not made into a surface:
+// its line is written once however often it is loaded.
 bool FirstGameFileNaming(const char* path);
+// Whether such a file has been named this run.
+bool GameFileNamed(const char* path);
 // Every file may be named again, as in a new run.
 void ForgetNamedUserFiles();
 

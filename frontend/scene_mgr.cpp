@@ -280,6 +280,14 @@ void WaitNextFrame() {
     while (!RateLimit(static_cast<uint32_t>(g_SceneMgr.m_nFrameRate))) plat::SleepMs(1);
 }
 
+std::string DrawingLayerSource() {
+    if (g_nDrawModeFrom == kDrawModeAsked) return "chosen at the start-up question";
+    if (g_nDrawModeFrom == kDrawModeStored)
+        return std::string("kept in ") + g_PathTable[kPathBoot] +
+               " without asking: delete that file to be asked at the next start";
+    return "set by Direct3D in System.ini";
+}
+
 int LoadHbtPalette(int n) {
     if (!lpDDCon || g_nBpp != 8) return 1;
     char name[64];
@@ -287,13 +295,8 @@ int LoadHbtPalette(int n) {
     if (!DDLoadBlendTable(g_BlendTable, name)) {
         // The log says which choice asked for the table, so that whoever
         // reads it can choose otherwise; the box stays as the kit's.
-        std::string layer = "set by Direct3D in System.ini";
-        if (g_nDrawModeFrom == kDrawModeAsked) layer = "chosen at the start-up question";
-        if (g_nDrawModeFrom == kDrawModeStored)
-            layer = std::string("kept in ") + g_PathTable[kPathBoot] +
-                    " without asking: delete that file to be asked at the next start";
         WriteReportDebug("%s の読み込みに失敗！ (DirectDraw at %d bits in %s; the drawing layer %s)", name,
-                         g_nBpp, g_bWindowMode ? "a window" : "full screen", layer.c_str());
+                         g_nBpp, g_bWindowMode ? "a window" : "full screen", DrawingLayerSource().c_str());
         ErrorPrintf("%s の読み込みに失敗！", name);
         return 0;
     }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/containers.h"
@@ -155,6 +156,11 @@ void WaitNextFrame();
 // Blend table n and the colour scheme of the 8-bit display; 1 done or not
 // needed, 0 failed.
 int LoadHbtPalette(int n);
+// Where this run's drawing layer came from, for the report log lines of a
+// start it cannot make: "set by Direct3D in System.ini", "chosen at the
+// start-up question", or kept in user_data\Boot.dat (and how to be asked
+// again).
+std::string DrawingLayerSource();
 // Flash colours under Direct3D, colour cycling in 8-bit mode; once a draw.
 void AnimatePalette();
 // The colour cycle back at its first step, as the program starts it.

@@ -263,9 +263,9 @@ bool DDReloadBitmap(DDSURFACEDATA* surface, int bpp);
 bool DDCheckBmpSize(int& result, const char* file, int width, int height);
 bool DDCreateGameSurfaces(DDSURFACEDATA* surfaces, const int* indexes, int count);
 bool DDCheckSurfaceErr(int code);
-// A surface made from `file` failed with `code` because the file could not
-// be read: the layer has named it in the report log with why, once a run,
-// so its callers add no line of their own.
+// A surface made from `file` failed with `code`, and the layer has named the
+// file in the report log with why (it could not be read, or no surface
+// could be made of it), once a run: its callers add no line of their own.
 bool DDFileFailureReported(int code, const char* file);
 // The vector form keeps the registered-surface list pointing at the moved
 // records when the vector grows.

@@ -310,6 +310,29 @@ bool ReadPicture(const char* file, plat::Dib* dib) {
     return false;
 }
 
+// A picture read whole that no surface could be made of is named the same
+// way, once a run, with why.
+void NameUnmadePicture(const char* file, const std::string& why) {
+    if (file && file[0] && FirstGameFileNaming(file)) WriteReport("CreateSurface Err %s (%s)", file, why.c_str());
+}
+
+std::string PictureSize(const plat::Dib& dib) {
+    std::string size;
+    StrFormat(size, "%d x %d pixels", dib.width, dib.height);
+    return size;
+}
+
+// Both displays refuse a side past their limit outright: the line says so,
+// and the texture device's size warnings, which would name the file again,
+// are left out.
+bool NameTooLargePicture(const char* file, const plat::Dib& dib) {
+    if (dib.width <= plat::kMaxSurfaceSide && dib.height <= plat::kMaxSurfaceSide) return false;
+    std::string why;
+    StrFormat(why, "%s: no surface may have a side of more than %d", PictureSize(dib).c_str(), plat::kMaxSurfaceSide);
+    NameUnmadePicture(file, why);
+    return true;
+}
+
 int CreateSurfaceFromFileDD(DDSURFACEDATA* surface, const char* file, int colorKey, int bpp, int systemMemory,
                             int indexMap, int mirrorWidth, int mirrorHeight) {
     plat::Dib dib;
@@ -317,12 +340,19 @@ int CreateSurfaceFromFileDD(DDSURFACEDATA* surface, const char* file, int colorK
         WriteDebugLog("%s", file);
         return 8;
     }
-    if (!CreateSurfaceDD(surface, dib.width, dib.height, colorKey, systemMemory)) return 4;
+    if (NameTooLargePicture(file, dib)) return 4;
+    if (!CreateSurfaceDD(surface, dib.width, dib.height, colorKey, systemMemory)) {
+        NameUnmadePicture(file, PictureSize(dib) + ": the display could not make its surface");
+        return 4;
+    }
     // The copy sets the sizes, mirror sizes and file name. bSystemMemory
     // stays where the surface was really made: a video request may have
     // ended in system memory. A copy that fails is the surface's failure:
     // the file was read.
-    if (!CopyDib(surface, dib, file, bpp, indexMap, mirrorWidth, mirrorHeight)) return 4;
+    if (!CopyDib(surface, dib, file, bpp, indexMap, mirrorWidth, mirrorHeight)) {
+        NameUnmadePicture(file, "its pixels could not be put on its surface");
+        return 4;
+    }
     return 0;
 }
 
@@ -340,6 +370,7 @@ int CreateSurfaceFromFileD3D(DDSURFACEDATA* surface, const char* file, int color
     if (!ReadPicture(file, &dib)) return 8;
 
     if (!shared) {
+        if (NameTooLargePicture(file, dib)) return static_cast<int>(DDResultCode(plat::DeviceResult::InvalidCall));
         int texWidth = dib.width, texHeight = dib.height;
         DDAdjustTextureSize(texWidth, texHeight);
         if (!DDCheckTextureSize(texWidth, texHeight))
@@ -365,7 +396,10 @@ int CreateSurfaceFromFileD3D(DDSURFACEDATA* surface, const char* file, int color
                 WriteReport("VRAM不足のためシステムメモリにテクスチャを作成します。(%s)", file);
                 dt->nMemoryType = DTMEMORYTYPE_SYSTEM;
             } else if (r != plat::DeviceResult::Ok) {
-                WriteReport("テクスチャの作成に失敗。(%s)", file);
+                std::string why;
+                StrFormat(why, "%s: the device could not make its %d x %d texture, hr = %x", PictureSize(dib).c_str(),
+                          texWidth, texHeight, DDResultCode(r));
+                NameUnmadePicture(file, why);
                 return static_cast<int>(DDResultCode(r));
             }
         }
@@ -376,7 +410,10 @@ int CreateSurfaceFromFileD3D(DDSURFACEDATA* surface, const char* file, int color
                                                                    plat::TexturePool::System, key, &made);
             dt->lpTexture = std::move(made);
             if (r != plat::DeviceResult::Ok) {
-                WriteReport("D3DXCreateTextureFromFileEx Err %x %s", DDResultCode(r), file);
+                std::string why;
+                StrFormat(why, "%s: the device could not make its %d x %d texture in system memory, hr = %x",
+                          PictureSize(dib).c_str(), texWidth, texHeight, DDResultCode(r));
+                NameUnmadePicture(file, why);
                 FatalTexture();
                 return static_cast<int>(DDResultCode(r));
             }
@@ -555,8 +592,8 @@ bool DDCreateGameSurfaces(DDSURFACEDATA* surfaces, const int* indexes, int count
             // the three codes the checker names.
             bool ok = DDCheckSurfaceErr(code) && code == 0;
             if (!ok && !def.bOptional) {
-                // A file that could not be read is named in the report log
-                // already, with why; the box tells the person.
+                // A file that could not be read or made is named in the
+                // report log already, with why; the box tells the person.
                 if (DDFileFailureReported(code, def.szFile))
                     ErrorPrintf("%s の読み込みに失敗！", def.szFile);
                 else
@@ -584,7 +621,7 @@ bool DDCheckSurfaceErr(int code) {
     }
 }
 
-bool DDFileFailureReported(int code, const char* file) { return code == 8 && file && file[0]; }
+bool DDFileFailureReported(int code, const char* file) { return code != 0 && file && file[0] && GameFileNamed(file); }
 
 bool DDPushSurface(cVector<DDSURFACEDATA>& surfaces, cVector<DDSURFACEDEF>& defs, int width, int height,
                    int colorKey, int systemMemory, int memoryType, DDSURFACEDATA* shared) {

@@ -19,6 +19,11 @@ enum class PixelFormat : uint8_t {
     A8R8G8B8,
 };
 
+// The widest and highest surface or texture either display makes; a
+// larger one is refused outright, whatever the device says, so a bad
+// request cannot ask for gigabytes.
+constexpr int kMaxSurfaceSide = 16384;
+
 int BytesPerPixel(PixelFormat format);
 int BitsPerPixel(PixelFormat format);
 const char* FormatName(PixelFormat format);  // "X8R8G8B8", "R5G6B5", ...

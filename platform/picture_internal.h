@@ -6,13 +6,11 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/picture.h"
 #include "platform/picture_testing.h"
 
 namespace plat::internal {
 
-// Sides beyond this are refused outright, whatever the device says, so a
-// bad request cannot ask for gigabytes.
-constexpr int kMaxSurfaceSide = 16384;
 inline bool SurfaceSizeOk(int width, int height) {
     return width > 0 && height > 0 && width <= kMaxSurfaceSide && height <= kMaxSurfaceSide;
 }

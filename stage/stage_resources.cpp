@@ -54,8 +54,8 @@ void LoadRecord(cVector<DDSURFACEDATA>& surfaces, cVector<DDSURFACEDEF>& defs, c
         const int code = DDCreateSurfaceFromFile(&surface, def.szFile, 1, g_nBpp, def.bSystemMemory, def.nMemoryType,
                                                  def.lpShared, def.bIndexMap, def.nMirrorWidth, def.nMirrorHeight, 0);
         // Every code but 0 left the surface without a picture, not only the
-        // ones the checker names; a file that could not be read is named by
-        // the layer.
+        // ones the checker names; a file that could not be read or made is
+        // named by the layer.
         if ((!DDCheckSurfaceErr(code) || code != 0) && !DDFileFailureReported(code, def.szFile)) report(def.szFile);
     }
     for (int i = 0; i < count; ++i) {

@@ -3,11 +3,12 @@
 # a Wayland socket that is gone), or none named: the player says so on
 # standard error and in its report log, with the display and SDL's words,
 # ends with status 1 and holds no lock; only an unseen driver asked for by
-# name runs there. A second start on such a display says so after the
-# running copy's lines and asks nothing. A second start never empties the
-# running copy's report log: answered no,
-# or yes where the running copy cannot be replaced, it adds its lines after
-# the running copy's; yes begins a log of its own once the old copy is gone.
+# name runs there. A second start on such a display, or with none named,
+# says so in one line after the running copy's, asks nothing and ends with
+# status 1. A second start never empties the running copy's report log:
+# answered no, or yes where the running copy cannot be replaced, it adds its
+# lines after the running copy's; yes begins a log of its own once the old
+# copy is gone.
 # Usage: display_log_test.sh player make_sample_game
 set -u
 export LC_ALL=C  # the logs hold Shift-JIS bytes
@@ -95,20 +96,34 @@ grep -q "Option.dat" "$log" || fail "the running copy did not name its damaged o
 cp "$log" "$dir/running.log"
 size=$(wc -c < "$dir/running.log")
 kept() { head -c "$size" "$log" | cmp -s - "$dir/running.log"; }
-# A second start on a display that does not answer says so, after the
-# running copy's lines, and ends without asking to restart it.
-(cd "$dir/game" && env -u ORV_HEADLESS -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY DISPLAY=":$n" \
-   ORV_INPUT_SCRIPT="$dir/close5" "$player" 2>"$dir/err")
-status=$?
-[ "$status" -eq 1 ] || fail "a second start on a display that does not answer ended with status $status"
-grep -q "^player: the display cannot be opened (DISPLAY=:$n" "$dir/err" ||
-  fail "the second start said nothing of its display: $(cat "$dir/err")"
-kept || fail "the second start on a display that does not answer emptied the running copy's log"
-tail -c +"$((size + 1))" "$log" > "$dir/added"
-grep -q "^the display cannot be opened (DISPLAY=:$n" "$dir/added" || fail "no line of the second start's display"
-grep -q "another copy is running\|could not be replaced" "$dir/added" &&
-  fail "a start on a display that does not answer asked to restart the running copy"
-kill -0 "$first" 2>/dev/null || fail "a second start on a display that does not answer ended the running copy"
+# A second start on a display that does not answer, or with no display
+# named at all, says so on standard error and in one line after the running
+# copy's, asks nothing (the restart question least of all) and ends with
+# status 1.
+for kind in x11 none; do
+  case $kind in
+    x11)
+      set -- -u WAYLAND_DISPLAY DISPLAY=":$n"
+      words="the display cannot be opened (DISPLAY=:$n: " ;;
+    none)
+      set -- -u DISPLAY -u WAYLAND_DISPLAY
+      words="there is no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)" ;;
+  esac
+  cp "$log" "$dir/running.log"
+  size=$(wc -c < "$dir/running.log")
+  : > "$dir/boxes"
+  (cd "$dir/game" && env -u ORV_HEADLESS -u SDL_VIDEODRIVER "$@" ORV_DIALOG_TRANSCRIPT="$dir/boxes" \
+     ORV_INPUT_SCRIPT="$dir/close5" "$player" 2>"$dir/err")
+  status=$?
+  [ "$status" -eq 1 ] || fail "$kind: a second start without a display ended with status $status"
+  grep -q "^player: $words" "$dir/err" || fail "$kind: the second start said nothing of its display: $(cat "$dir/err")"
+  [ -s "$dir/boxes" ] && fail "$kind: a second start without a display asked: $(iconv -f CP932 -t UTF-8 < "$dir/boxes")"
+  kept || fail "$kind: the second start without a display emptied the running copy's log"
+  tail -c +"$((size + 1))" "$log" > "$dir/added"
+  [ "$(wc -l < "$dir/added")" -eq 1 ] && grep -q "^$words" "$dir/added" ||
+    fail "$kind: the second start did not add its one line of the display: $(cat "$dir/added")"
+  kill -0 "$first" 2>/dev/null || fail "$kind: a second start without a display ended the running copy"
+done
 cp "$log" "$dir/running.log"
 size=$(wc -c < "$dir/running.log")
 for answer in no yes; do

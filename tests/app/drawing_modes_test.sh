@@ -121,4 +121,43 @@ grep -qF "kept in user_data\\Boot.dat without asking: delete that file to be ask
 grep -qF "$box (DirectDraw at 8 bits in full screen; the drawing layer set by Direct3D in System.ini)" \
   "$dir/dd_full/Report_Game.txt" || fail "the report log does not name System.ini"
 
-echo "drawing_modes_test: 15 modes started and played"
+# A mode the display cannot take ends the start after the kit's box, with
+# status 1 and before any window, and one report log line names the layer,
+# depth and mode, why they do not go together and where each was set: the
+# layer by System.ini, the start-up question or user_data\Boot.dat.
+head=$(sjis '画面モードが不正です！')
+# refused NAME STATUS BOX LINE: the run of game NAME ended so.
+refused() {
+  game="$dir/$1"
+  [ "$2" = 1 ] || fail "$1 ended with status $2"
+  case $3 in
+    window) box=$(sjis '画面モードが不正です！\nウインドウモードではSystem.iniの設定と画面の色の設定を合わせて下さい！') ;;
+    *) box=$(sjis '画面モードが不正です！\nSystem.iniと画面の設定を見直して下さい！') ;;
+  esac
+  # (A fresh copy first asks to make its data.)
+  [ "$(HEAD="$head" awk -F '\t' '$1 == "msgbox" && index($3, ENVIRON["HEAD"]) == 1 { print $3 }' "$game.transcript")" = "$box" ] ||
+    fail "$1: not the one box of the refused mode: $(iconv -f CP932 -t UTF-8 < "$game.transcript")"
+  [ "$(grep -cF "$head" "$game/Report_Game.txt")" = 1 ] && grep -qxF "$head ($4)" "$game/Report_Game.txt" ||
+    fail "$1: the report log does not name the refused choice: $(grep -aF "$head" "$game/Report_Game.txt" | iconv -f CP932 -t UTF-8)"
+  grep -q "^Mode : " "$game/Report_Game.txt" && fail "$1 went on to open its window"
+}
+ini='in System.ini, the drawing layer set by Direct3D in System.ini'
+while IFS='|' read -r name d3d window bpp box answer line; do
+  start "$name" "$d3d" "$window" "$bpp" "$answer"
+  refused "$name" $? "$box" "$line"
+done <<TABLE
+refused_d3d_full8|1|0|8|other||Direct3D at 8 bits in full screen: Direct3D draws at 16 or 32 bits only; 8 bits from Bpp=8 and full screen from WindowMode=0 $ini
+refused_dd_full24|0|0|24|other||DirectDraw at 24 bits in full screen: DirectDraw draws at 8, 16 or 32 bits only; 24 bits from Bpp=24 and full screen from WindowMode=0 $ini
+refused_dd_window16|0|1|16|window||DirectDraw at 16 bits in a window: a window draws at the desktop's depth, 32 bits; 16 bits from Bpp=16 and a window from WindowMode=1 $ini
+refused_d3d_window8|1|2|8|other||Direct3D at 8 bits in a window: a window draws at 16 or 32 bits only; 8 bits from Bpp=8 and a window from WindowMode=2 $ini
+refused_asked|2|0|8|other|startup direct3d noask|Direct3D at 8 bits in full screen: Direct3D draws at 16 or 32 bits only; 8 bits from Bpp=8 and full screen from WindowMode=0 in System.ini, the drawing layer chosen at the start-up question
+TABLE
+# Asked no more, the choice kept in Boot.dat is refused the same way.
+game="$dir/refused_asked"
+rm "$game.transcript"
+(cd "$game" && ORV_INPUT_SCRIPT="$dir/input" ORV_DIALOG_SCRIPT="$dir/open" ORV_DIALOG_TRANSCRIPT="$game.transcript" \
+   "$player" --headless > "$game.out" 2>&1)
+refused refused_asked $? other "Direct3D at 8 bits in full screen: Direct3D draws at 16 or 32 bits only; 8 bits from Bpp=8 and full screen from WindowMode=0 in System.ini, the drawing layer kept in user_data\\Boot.dat without asking: delete that file to be asked at the next start"
+grep -q "^startup	" "$game.transcript" && fail "the kept choice asked again"
+
+echo "drawing_modes_test: 15 modes started and played, 6 refused"

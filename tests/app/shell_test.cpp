@@ -78,6 +78,53 @@ TEST(ScreenMode, DepthVsyncAndTheTwoFailures) {
     EXPECT_EQ(ResolveScreenMode(old).vsync, 1);
 }
 
+// Each way a mode is refused has its own why; the line names the layer,
+// depth and mode and where each was set, the layer's source as given.
+TEST(ScreenMode, ARefusedModeIsNamedWithWhyAndWhereItWasSet) {
+    struct Case {
+        int d3d, window, bpp, colour, desktop;
+        const char* line;
+    };
+    const Case cases[] = {
+        {1, 0, 8, 0, 32,
+         "Direct3D at 8 bits in full screen: Direct3D draws at 16 or 32 bits only; 8 bits from Bpp=8 and full "
+         "screen from WindowMode=0"},
+        {0, 0, 24, 0, 32,
+         "DirectDraw at 24 bits in full screen: DirectDraw draws at 8, 16 or 32 bits only; 24 bits from Bpp=24 and "
+         "full screen from WindowMode=0"},
+        {0, 0, 8, 1, 32,
+         "DirectDraw at 8 bits in full screen: a true-colour game draws at 16 or 32 bits only; 8 bits from Bpp=8 "
+         "and full screen from WindowMode=0"},
+        {1, 1, 16, 0, 32,
+         "Direct3D at 16 bits in a window: a window draws at the desktop's depth, 32 bits; 16 bits from Bpp=16 and "
+         "a window from WindowMode=1"},
+        {0, 2, 8, 0, 32,
+         "DirectDraw at 8 bits in a window: a window draws at 16 or 32 bits only; 8 bits from Bpp=8 and a window "
+         "from WindowMode=2"},
+        {1, 1, 0, 0, 8,
+         "Direct3D at 8 bits in a window: a window draws at 16 or 32 bits only; 8 bits, the desktop's depth, from "
+         "Bpp=0 and a window from WindowMode=1"},
+        {0, 1, 0, 0, 32, nullptr},
+        {1, 0, 16, 1, 16, nullptr},
+    };
+    for (const Case& c : cases) {
+        ScreenModeIn in;
+        in.direct3D = c.d3d;
+        in.windowMode = c.window;
+        in.bpp = c.bpp;
+        in.colourMode = c.colour;
+        in.desktopBpp = c.desktop;
+        const std::string line = ScreenModeRefusalLine(in, ResolveScreenMode(in), "LAYER");
+        SCOPED_TRACE(::testing::Message() << "D" << c.d3d << " W" << c.window << " B" << c.bpp << " C" << c.colour
+                                          << " desktop " << c.desktop);
+        if (!c.line) {
+            EXPECT_EQ(line, "");
+            continue;
+        }
+        EXPECT_EQ(line, std::string("画面モードが不正です！ (") + c.line + " in System.ini, the drawing layer LAYER)");
+    }
+}
+
 TEST(Zoom, ItemsThatFitAndPlacementAtTheEdges) {
     EXPECT_EQ(ZoomItemsThatFit(1920, 1080), (1u << 1) | (1u << 2));
     EXPECT_EQ(ZoomItemsThatFit(1920, 1440), (1u << 1) | (1u << 2) | (1u << 3));

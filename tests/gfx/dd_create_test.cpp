@@ -40,8 +40,8 @@ protected:
         g_DDConfig.nGameSurfaceCount = 0;
         gfxtest::GfxTest::TearDown();
     }
-    DDSURFACEDATA m_table[4];
-    DDSURFACEDEF m_defs[4];
+    DDSURFACEDATA m_table[6];
+    DDSURFACEDEF m_defs[6];
 };
 
 }  // namespace
@@ -235,15 +235,22 @@ TEST_P(CreateTest, TableRowsBlankOptionalAndRequired) {
     m_defs[2].Set(file.c_str(), 1, 0, DTMEMORYTYPE_VIDEO_RT, nullptr, 0, 0, 0, 0, 0, 0);
     m_defs[3].Set("lost.bmp", 1, 0, DTMEMORYTYPE_VIDEO_RT, nullptr, 0, 0, 0, 0, 0, 0);
     orvtest::WriteHostFile("lost.bmp", std::string(64, 'x'));
+    // The widest picture a surface takes, and one that reads but is wider.
+    const std::string edge = gfxtest::WriteBmp("edge.bmp", gfxtest::IndexedPicture(16384, 2));
+    m_defs[4].Set(edge.c_str(), 1, 0, DTMEMORYTYPE_VIDEO_RT, nullptr, 0, 0, 0, 0, 0, 0);
+    const std::string wide = gfxtest::WriteBmp("wide.bmp", gfxtest::IndexedPicture(16385, 2));
+    m_defs[5].Set(wide.c_str(), 1, 0, DTMEMORYTYPE_VIDEO_RT, nullptr, 0, 0, 0, 0, 0, 0);
     g_DDConfig.lpGameSurfaces = m_table;
     g_DDConfig.lpGameDefs = m_defs;
-    g_DDConfig.nGameSurfaceCount = 4;
+    g_DDConfig.nGameSurfaceCount = 6;
     plat::testing::ClearDialogTranscript();
     ASSERT_EQ(InitReportLog("Report_Game.txt"), 1);
 
     // The optional row fails quietly and the rest are made.
-    const int rows[] = {0, 1, 2};
-    EXPECT_TRUE(DDCreateGameSurfaces(m_table, rows, 3));
+    const int rows[] = {0, 1, 2, 4};
+    EXPECT_TRUE(DDCreateGameSurfaces(m_table, rows, 4));
+    EXPECT_TRUE(HasBackEnd(m_table[4]));
+    EXPECT_EQ(m_table[4].nWidth, 16384);
     EXPECT_TRUE(HasBackEnd(m_table[0]));
     EXPECT_EQ(m_table[0].nWidth, 40);
     EXPECT_EQ(m_table[0].nHeight, 30);
@@ -273,16 +280,29 @@ TEST_P(CreateTest, TableRowsBlankOptionalAndRequired) {
     EXPECT_EQ(lines("lost.bmp"),
               std::vector<std::string>{"LoadImage Err lost.bmp (not a bitmap file (no BM signature))"});
 
+    // A file that reads but is wider than any surface: the same box, and
+    // one line names it with why.
+    const int tooWide[] = {5};
+    EXPECT_FALSE(DDCreateGameSurfaces(m_table, tooWide, 1));
+    boxes = plat::testing::DialogTranscript();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].text, std::string("wide.bmp の読み込みに失敗！"));
+    EXPECT_EQ(lines("wide.bmp"), std::vector<std::string>{"CreateSurface Err wide.bmp (16385 x 2 pixels: no surface "
+                                                          "may have a side of more than 16384)"});
+
     // Creating again releases first: one registration per surface. A file
-    // that cannot be read is named once a run however often it is tried.
-    EXPECT_TRUE(DDCreateGameSurfaces(m_table, rows, 3));
+    // that cannot be read or made is named once a run however often it is
+    // tried.
+    EXPECT_TRUE(DDCreateGameSurfaces(m_table, rows, 4));
     if (gfxtest::IsD3D(V())) {
         EXPECT_EQ(RegisteredCount(&m_table[2]), 1);
     }
     EXPECT_FALSE(DDCreateGameSurfaces(m_table, required, 2));
+    EXPECT_FALSE(DDCreateGameSurfaces(m_table, tooWide, 1));
     EXPECT_EQ(lines("gone.bmp"), std::vector<std::string>{"LoadImage Err gone.bmp (cannot read the file)"});
     EXPECT_EQ(lines("lost.bmp").size(), 1u);
-    EXPECT_EQ(plat::testing::DialogTranscript().size(), 2u) << "the box comes each time";
+    EXPECT_EQ(lines("wide.bmp").size(), 1u);
+    EXPECT_EQ(plat::testing::DialogTranscript().size(), 4u) << "the box comes each time";
 }
 
 // ---------------------------------------------------------------------------
