@@ -930,6 +930,13 @@ TEST_F(PlayRecordValuesTest, FuzzSeedsWrittenWhenAsked) {
     for (const auto& w : wild)
         for (const Stored& n : record.numbers())
             if (n.name == w.name) WriteHostFile(seeds + "Story901_" + w.seed, record.With(n, w.value));
+    // Values each in range that disagree.
+    const std::string past = RecordFile::Put(record.With(record.Number("carried hp"), kCarriedMaxHP + 1),
+                                             record.Number("carried sp"), kCarriedMaxSP + 1);
+    WriteHostFile(seeds + "Story901_carried_hp_and_sp_past_their_maxima", past);
+    const std::string endless = RecordFile::Put(record.With(record.Number("lives"), kInfiniteLives - 1),
+                                                record.Number("carried lives"), kInfiniteLives - 1);
+    WriteHostFile(seeds + "Story901_lives_one_short_of_endless", endless);
 }
 
 }  // namespace
