@@ -36,6 +36,9 @@ using orvtest::ReadHostFile;
 using orvtest::WriteHostFile;
 
 constexpr const char* kSlotHost = "user_data/story/Story01.dat";
+// The maxima of the hero the record files carry.
+constexpr int32_t kCarriedMaxHP = 40;
+constexpr int32_t kCarriedMaxSP = 30;
 constexpr const char* kChallengeHost = "user_data/challenge/Challenge.dat";
 
 // One stored number: where the file holds it, its width in bytes, and the
@@ -222,12 +225,14 @@ private:
     void Count(const std::string& name, int32_t count) { Num(name, count, int64_t{count} + 1); }
 
     // The hero's definition as the stage end stores it, and the numbers of
-    // the parts the stage set-up copies into the hero.
+    // the parts the stage set-up copies into the hero. Its two maxima
+    // differ, so that a value kept below the other's shows.
     void CarriedDef() {
         cCharaDef def;
         def.m_cOperatedBy = 0;
         def.m_sChip = 1;
-        def.m_nMaxHP = def.m_nMaxSP = 40;
+        def.m_nMaxHP = kCarriedMaxHP;
+        def.m_nMaxSP = kCarriedMaxSP;
         def.m_nCarryItem = -1;
         EXPECT_EQ(def.SaveFile("def.dat"), 1);
         const std::string bytes = ReadHostFile("def.dat").substr(4);
@@ -793,12 +798,15 @@ TEST_F(PlayRecordValuesTest, ASlotContinuedIsSavedToItsOwnFileWhateverSlotItsFil
 }
 
 // Values each in range that no play leaves together: a carried hero's HP or
-// SP above his carried maximum (40 here), lives one short of the infinite
-// count, which would make the next stage's start infinite, and as many
-// carried. The slot continued plays them as the nearest a play leaves (HP
-// and SP at the maximum, the most lives a play leaves: 99), says so in one
-// report line each, keeps its file until the stage's return saves it, and
-// that save holds them in range.
+// SP above his carried maximum (40 HP and 30 SP here), lives one short of
+// the infinite count, which would make the next stage's start infinite, and
+// as many carried. The slot continued plays them as the nearest a play
+// leaves (HP and SP at their own maximum, the most lives a play leaves: 99,
+// or the story's start lives, but never so many that a stage starts with
+// the infinite count), says so in one report line each, keeps its file
+// until the stage's return saves it, and that save holds them in range. HP
+// above the SP maximum and SP below the HP maximum, each within its own,
+// are played as they are, with no line.
 TEST_F(PlayRecordValuesTest, ASlotsValuesThatDisagreeArePlayedAndSavedAsAPlayLeavesThem) {
     const RecordFile record;
     Stored livesFlag = record.Number("carry flag 0");
@@ -806,23 +814,35 @@ TEST_F(PlayRecordValuesTest, ASlotsValuesThatDisagreeArePlayedAndSavedAsAPlayLea
     // Lives not carried, so that the stage plays the record's own.
     const std::string livesNotCarried = record.With(livesFlag, 0);
     constexpr int32_t kLivesLeft = kInfiniteLives - 1;
+    // A story that starts with that many lives: a play leaves two fewer
+    // than the infinite count at most.
+    constexpr int32_t kStoryLives = kInfiniteLives - 1;
+    constexpr int32_t kMostLeft = kInfiniteLives - 2;
     const struct {
         const char* name;
         int64_t value;
         const std::string& base;
-        const char* said;
+        int32_t storyLives;
+        const char* said;  // none: the value is played as it is
     } cases[] = {
-        {"carried hp", 41, record.bytes(), "hero 1 carries 41 HP, more than his maximum, 40: he has 40"},
-        {"carried hp", 999999, record.bytes(), "hero 1 carries 999999 HP, more than his maximum, 40: he has 40"},
-        {"carried sp", 41, record.bytes(), "hero 1 carries 41 SP, more than his maximum, 40: he has 40"},
-        {"carried sp", 999999, record.bytes(), "hero 1 carries 999999 SP, more than his maximum, 40: he has 40"},
-        {"lives", kLivesLeft, livesNotCarried,
+        {"carried hp", 41, record.bytes(), 3, "hero 1 carries 41 HP, more than his maximum, 40: he has 40"},
+        {"carried hp", 999999, record.bytes(), 3, "hero 1 carries 999999 HP, more than his maximum, 40: he has 40"},
+        {"carried hp", 35, record.bytes(), 3, nullptr},
+        {"carried sp", 31, record.bytes(), 3, "hero 1 carries 31 SP, more than his maximum, 30: he has 30"},
+        {"carried sp", 41, record.bytes(), 3, "hero 1 carries 41 SP, more than his maximum, 30: he has 30"},
+        {"carried sp", 999999, record.bytes(), 3, "hero 1 carries 999999 SP, more than his maximum, 30: he has 30"},
+        {"lives", kLivesLeft, livesNotCarried, 3,
          "its 999998 lives are more than a play leaves and not endless: the play has 99"},
-        {"carried lives", kLivesLeft, record.bytes(),
+        {"carried lives", kLivesLeft, record.bytes(), 3,
          "hero 1 carries 999998 lives, more than a play leaves and not endless: he carries 99"},
+        {"lives", kLivesLeft, livesNotCarried, kStoryLives,
+         "its 999998 lives are more than a play leaves and not endless: the play has 999997"},
+        {"carried lives", kLivesLeft, record.bytes(), kStoryLives,
+         "hero 1 carries 999998 lives, more than a play leaves and not endless: he carries 999997"},
+        {"lives", kMostLeft, livesNotCarried, kStoryLives, nullptr},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.name << " = " << c.value);
+        SCOPED_TRACE(testing::Message() << c.name << " = " << c.value << ", a story of " << c.storyLives << " lives");
         std::filesystem::remove_all("user_data");
         std::filesystem::create_directories("user_data/story");
         std::filesystem::create_directories("user_data/challenge");
@@ -831,21 +851,32 @@ TEST_F(PlayRecordValuesTest, ASlotsValuesThatDisagreeArePlayedAndSavedAsAPlayLea
         ForgetNamedUserFiles();
         // A story stage starts with one more life than are left.
         g_SystemData.Set(kSysStageLivesRule, 1);
+        g_SystemData.m_vLives.At(kModeStory) = c.storyLives;
+        const int32_t mostLives = std::max(kMaxLives, c.storyLives == kStoryLives ? kMostLeft : 0);
+        // What the hero starts the stage with: the record's 20 HP and 4 SP,
+        // or the value of the case as a play leaves it.
+        auto played = [&](const char* name, int32_t most, int32_t stored) {
+            return c.name == std::string(name) ? static_cast<int32_t>(std::min<int64_t>(c.value, most)) : stored;
+        };
+        const int32_t hp = played("carried hp", kCarriedMaxHP, 20);
+        const int32_t sp = played("carried sp", kCarriedMaxSP, 4);
         const size_t reportBefore = ReadHostFile("Report_Game.txt").size();
 
         ASSERT_TRUE(ContinueRow(0));
         const std::vector<std::string> lines = ReportLinesNaming(reportBefore, "Story01.dat");
-        EXPECT_EQ(lines.size(), 1u);
-        for (const std::string& line : lines) EXPECT_NE(line.find(c.said), std::string::npos) << line;
+        EXPECT_EQ(lines.size(), c.said ? 1u : 0u);
+        for (const std::string& line : lines)
+            EXPECT_NE(line.find(c.said ? c.said : "no line"), std::string::npos) << line;
         EXPECT_TRUE(ReadHostFile(kSlotHost) == bytes);
-        ASSERT_TRUE(EnterAndClearStage([] {
+        ASSERT_TRUE(EnterAndClearStage([&] {
             ASSERT_FALSE(g_Heroes.empty());
             const cHero& hero = g_Heroes[0];
-            EXPECT_EQ(hero.m_Def.m_nMaxHP, 40);
-            EXPECT_LE(hero.m_nHP, hero.m_Def.m_nMaxHP);
-            EXPECT_LE(hero.m_nSP, hero.m_Def.m_nMaxSP);
+            EXPECT_EQ(hero.m_Def.m_nMaxHP, kCarriedMaxHP);
+            EXPECT_EQ(hero.m_Def.m_nMaxSP, kCarriedMaxSP);
+            EXPECT_EQ(hero.m_nHP, hp);
+            EXPECT_EQ(hero.m_nSP, sp);
             EXPECT_NE(g_PlayData.m_nStartLives, kInfiniteLives);
-            EXPECT_LE(g_PlayData.m_nLives, kMaxLives);
+            EXPECT_LE(g_PlayData.m_nLives, mostLives);
         }));
 
         const std::string saved = ReadHostFile(kSlotHost);
@@ -853,14 +884,18 @@ TEST_F(PlayRecordValuesTest, ASlotsValuesThatDisagreeArePlayedAndSavedAsAPlayLea
         // The carried status's five numbers come just before the definition.
         const size_t def = CarriedDefStart(saved);
         for (const DefNumber& n : record.defNumbers()) {
-            if (n.name == "carried max hp" || n.name == "carried max sp") {
-                EXPECT_EQ(ValueAt(saved, def + n.inDef, n.width), 40) << n.name;
+            if (n.name == "carried max hp") {
+                EXPECT_EQ(ValueAt(saved, def + n.inDef, n.width), kCarriedMaxHP);
+            }
+            if (n.name == "carried max sp") {
+                EXPECT_EQ(ValueAt(saved, def + n.inDef, n.width), kCarriedMaxSP);
             }
         }
-        EXPECT_LE(ValueAt(saved, def - 24, 4), 40) << "carried HP";
-        EXPECT_LE(ValueAt(saved, def - 20, 4), 40) << "carried SP";
-        EXPECT_LE(ValueAt(saved, def - 12, 4), kMaxLives) << "carried lives";
-        EXPECT_LE(ValueAt(saved, record.Number("lives").at, 4), kMaxLives) << "lives";
+        EXPECT_LE(ValueAt(saved, def - 24, 4), kCarriedMaxHP) << "carried HP";
+        EXPECT_LE(ValueAt(saved, def - 20, 4), kCarriedMaxSP) << "carried SP";
+        EXPECT_LE(ValueAt(saved, def - 12, 4), mostLives) << "carried lives";
+        EXPECT_LE(ValueAt(saved, record.Number("lives").at, 4), mostLives) << "lives";
+        EXPECT_LT(ValueAt(saved, record.Number("start lives").at, 4), kInfiniteLives) << "start lives";
         playdrive::ReleaseDrive();
         playdrive::SetUpProgram();
     }
@@ -895,6 +930,13 @@ TEST_F(PlayRecordValuesTest, FuzzSeedsWrittenWhenAsked) {
     for (const auto& w : wild)
         for (const Stored& n : record.numbers())
             if (n.name == w.name) WriteHostFile(seeds + "Story901_" + w.seed, record.With(n, w.value));
+    // Values each in range that disagree.
+    const std::string past = RecordFile::Put(record.With(record.Number("carried hp"), kCarriedMaxHP + 1),
+                                             record.Number("carried sp"), kCarriedMaxSP + 1);
+    WriteHostFile(seeds + "Story901_carried_hp_and_sp_past_their_maxima", past);
+    const std::string endless = RecordFile::Put(record.With(record.Number("lives"), kInfiniteLives - 1),
+                                                record.Number("carried lives"), kInfiniteLives - 1);
+    WriteHostFile(seeds + "Story901_lives_one_short_of_endless", endless);
 }
 
 }  // namespace

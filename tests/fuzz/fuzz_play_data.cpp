@@ -1,15 +1,17 @@
 // Arbitrary bytes as a story save slot and as the challenge file, read as
 // the title reads them: the slot list, a continued story, a challenge. A
-// play that loads has every list at the size the program indexes it by and
-// saves, loads back and saves to the same bytes (a challenge record with
-// its open stages and best total as its results say); one that does not load
-// leaves the live play as it was and has told the user in one box. Then the
-// play is used as the player uses it: the story continued from the slot
-// (the world map walked with keys, its ranking shown and turned, its menu
-// with the slot list and auto-save, its stage entered, played, cleared and
-// entered in the rankings through the ranking window) and the challenge
-// from the stage select (its list and rankings, a stage cleared, the
-// ranking window). No file ever asks the player to close.
+// play that loads has every list at the size the program indexes it by,
+// values that agree (a carried HP and SP within their maxima, finite lives
+// that stay finite) and saves, loads back and saves to the same bytes (a
+// challenge record with its open stages and best total as its results
+// say); one that does not load leaves the live play as it was and has told
+// the user in one box. Then the play is used as the player uses it: the
+// story continued from the slot (the world map walked with keys, its
+// ranking shown and turned, its menu with the slot list and auto-save, its
+// stage entered, played, cleared and entered in the rankings through the
+// ranking window) and the challenge from the stage select (its list and
+// rankings, a stage cleared, the ranking window). No file ever asks the
+// player to close.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -79,6 +81,37 @@ void CheckChallengeAgrees(const cPlayData& play) {
     Check(play.m_nBestTotal == SaturateInt(sum));
 }
 
+// Values that each read whole but that no play leaves together are played
+// as the nearest a play leaves: a carried HP or SP that the next stage
+// gives back with its maximum is no more than that maximum, and finite
+// lives stay below the infinite count and within the most a play leaves
+// (99, or a play mode's start lives where more, but two short of the
+// infinite count at most, as a story stage starts with one more life than
+// are left).
+void CheckValuesAgree(const cPlayData& play) {
+    auto on = [](const auto& list, int part) {
+        return part < list.Size() && list[static_cast<size_t>(part)] != 0;
+    };
+    auto restored = [&](int part) {
+        return play.m_bCarryStored && on(g_SystemData.m_vCarryPart, part) && on(play.m_vCarryFlag, part);
+    };
+    int64_t mostLives = 99;
+    for (int mode : {kModeStory, kModeChallenge, kModeSingle})
+        if (mode < g_SystemData.m_vLives.Size())
+            mostLives = std::max<int64_t>(mostLives, g_SystemData.m_vLives[static_cast<size_t>(mode)]);
+    mostLives = std::min<int64_t>(mostLives, kInfiniteLives - 2);
+    auto livesAgree = [&](int32_t lives) {
+        return lives == kInfiniteLives || (lives >= 0 && lives <= mostLives);
+    };
+    Check(livesAgree(play.m_nLives));
+    for (const cCarryStatus& carry : play.m_vCarry) {
+        constexpr int kHP = 11, kSP = 12, kMaxHP = 13, kMaxSP = 14;
+        if (restored(kHP) && restored(kMaxHP)) Check(carry.m_nHP <= carry.m_Def.m_nMaxHP);
+        if (restored(kSP) && restored(kMaxSP)) Check(carry.m_nSP <= carry.m_Def.m_nMaxSP);
+        Check(livesAgree(carry.m_nLives));
+    }
+}
+
 // The live play loads the file by `load`; whole or untouched.
 template <class Load>
 bool LoadLive(Load load) {
@@ -93,6 +126,7 @@ bool LoadLive(Load load) {
         return false;
     }
     CheckWhole(g_PlayData);
+    CheckValuesAgree(g_PlayData);
     Check(g_PlayData.SaveFile("a.dat") == 1);
     cPlayData again;
     Check(again.LoadFile("a.dat") == 1);

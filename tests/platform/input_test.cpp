@@ -113,22 +113,34 @@ TEST(KeyTable, APressIsTakenOnceHoweverLongItIsHeldAndRepeated) {
 }
 
 // The window's thread presses, repeats and lets go while the game thread
-// takes presses: each press is taken once, none twice.
+// takes presses: each press is taken once, none twice. The game thread
+// says which press it had been told of as each look began; a look that
+// began after a press was told and did not take it has lost it, and the
+// test ends there, at once.
 TEST(KeyTable, PressesTakenOnAnotherThreadComeOnceEach) {
     plat::ClearKeys();
     constexpr int kPresses = 200;
+    std::atomic<int> told{0};    // presses made
+    std::atomic<int> looked{0};  // of those, how many the game thread's last whole look had been told of
     std::atomic<int> taken{0};
     std::atomic<bool> done{false};
     std::thread game([&] {
         while (!done) {
+            const int before = told.load();
             if (plat::TakeKeyPress(plat::kVkF2)) ++taken;
+            looked = before;
             std::this_thread::yield();
         }
     });
-    for (int i = 0; i < kPresses; ++i) {
+    int lost = -1;
+    for (int i = 0; i < kPresses && lost < 0; ++i) {
         plat::SetKeyDown(plat::kVkF2, true);
+        told = i + 1;
+        // A game thread that no longer looks fails the test once too.
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (taken < i + 1 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+        while (taken < i + 1 && looked < i + 1 && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        if (taken < i + 1) lost = i;
         for (int r = 0; r < 5; ++r) plat::SetKeyDown(plat::kVkF2, true);
         plat::SetKeyDown(plat::kVkF2, false);
         plat::BeginInputFrame();  // the tap's frame is over
@@ -136,7 +148,8 @@ TEST(KeyTable, PressesTakenOnAnotherThreadComeOnceEach) {
     }
     done = true;
     game.join();
-    EXPECT_EQ(taken, kPresses);
+    EXPECT_EQ(lost, -1) << "press " << lost << " was not taken";
+    EXPECT_EQ(taken, lost < 0 ? kPresses : lost);
     plat::ClearKeys();
 }
 

@@ -133,38 +133,37 @@ TEST_F(ImageTest, ALargeImageMadeAfterAnotherWentIsZero) {
 
 // Two threads making and dropping large images at once, as the game
 // thread and the ranking window's thread do: each new image is zero and
-// its own. They make theirs in step, at the same size, so that both ask
-// for a kept block at the same moment; a block handed to both shows as
-// the other's live image at the same address.
+// its own. They go in step, round after round, at the same size, so that
+// both ask for a kept block at the same moment; both images are alive
+// when each looks at the other's, so a block handed to both cannot go
+// unseen.
 TEST_F(ImageTest, LargeImagesMadeAndDroppedOnTwoThreadsAtOnceAreZeroAndTheirOwn) {
-    constexpr int kRounds = 500;
+    constexpr int kRounds = 20000;
     std::atomic<int> dirty{0};
     std::atomic<int> shared{0};
-    std::atomic<int> arrived{0};
     std::atomic<const uint8_t*> live[2] = {nullptr, nullptr};
+    // Both threads at the same step; the one that comes first waits.
+    std::atomic<int> arrived{0};
+    auto meet = [&](int step) {
+        ++arrived;
+        for (int spins = 0; arrived < 2 * step; ++spins)
+            if (spins > 64) std::this_thread::yield();
+    };
     auto work = [&](int me, uint32_t ink) {
         const int other = 1 - me;
-        // Told at once: the sanitizer may stop the program as the other
-        // image goes and its block is poisoned under this one.
-        auto checkShared = [&](const Image& img, int round) {
+        for (int round = 0; round < kRounds && shared == 0; ++round) {
+            // 64 KiB and 128 KiB: the smallest blocks that are kept.
+            Image img(128, 128 + round % 2 * 128, PixelFormat::X8R8G8B8);
+            live[me] = img.Row(0);
+            meet(2 * round + 1);
             if (live[other] == img.Row(0) && shared++ == 0)
                 ADD_FAILURE() << "round " << round << ": a block was handed to two live images";
-        };
-        for (int round = 0; round < kRounds; ++round) {
-            ++arrived;
-            while (arrived < 2 * (round + 1)) {
-            }
-            Image img(320 + round % 2 * 320, 240, PixelFormat::X8R8G8B8);
-            live[me] = img.Row(0);
-            checkShared(img, round);
-            uint32_t seen = 0;
-            for (int y = 0; y < img.Height(); y += 7)
-                for (int x = 0; x < img.Width(); x += 5) seen |= img.Get(x, y);
-            if (seen != 0) ++dirty;
+            for (int y = 0; y < img.Height(); y += 37)
+                if (img.Get(y % img.Width(), y) != 0) ++dirty;
             img.FillRaw(plat::PixelRect{0, 1, img.Width(), img.Height()}, ink);
             for (int y = 1; y < img.Height(); y += 31)
                 if (img.Get(y % img.Width(), y) != ink) ++dirty;
-            checkShared(img, round);
+            meet(2 * round + 2);
             live[me] = nullptr;
         }
     };
