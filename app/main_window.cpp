@@ -309,9 +309,17 @@ void cMainWindow::OnClose() {
         g_SceneMgr.m_nScene != kSceneTitle) {
         SuspendAllThreads();
         const int yes = ConfirmQuit(g_SystemIni.English);
+        // Told while the game is still held: from here on it ends, whatever
+        // wait or request it was in, and starts nothing more.
+        if (yes) thGame.AskToStop();
         ResumeAllThreads();
         if (!yes) return;
     }
+    // The game thread ends with the step it is in: a stage it plays starts
+    // no wait and writes nothing more (no clear saved, no ranking entered),
+    // and a wait, a read or a request it is in ends below with the rest.
+    thGame.AskToStop();
+    RequestStageQuit();
     // A fatal end writes none of the player's files, its window place
     // among them.
     if (!fatal && g_SystemIni.WindowMode != 0 && g_bRunning && !plat::FrameWindowMinimized()) {
@@ -319,17 +327,6 @@ void cMainWindow::OnClose() {
         plat::FrameWindowPosition(&x, &y);
         g_WindowPos.Set(x, y, m_nClientWidth, m_nClientHeight, plat::FrameWindowMaximized() ? 1 : 0);
         SaveUserFile(g_WindowPos, g_PathTable[kPathWindow]);
-    }
-    // A wait on the pause thread is ended with the rest rather than left to
-    // hand the close back through a frame the game no longer runs; the
-    // scene's quit flag still keeps the game thread, once the wait is over,
-    // from anything but ending.
-    if (fatal) RequestStageQuit();
-    if (!fatal && thPause.Running() && !thPause.Ended()) {
-        WriteDebugLog("WM_CLOSE thPause.m_hThread");
-        RequestStageQuit();
-        plat::PostThreadMessage(thPause.ThreadId(), plat::kWmQuit);
-        return;
     }
     WriteDebugLog("WM_CLOSE 成功！");
     g_BgmPlayer.Stop();

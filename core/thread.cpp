@@ -76,6 +76,10 @@ void cThread::Wait() {
     Release(thread);
 }
 
+void cThread::AskToStop() {
+    if (const plat::ThreadHandle thread = Handle()) plat::RequestStop(thread);
+}
+
 bool cThread::Suspend() {
     if (const plat::ThreadHandle thread = Handle()) plat::FreezeThread(thread, kSuspendWaitMs);
     return true;

@@ -25,6 +25,10 @@ public:
     int Start(plat::ThreadProc proc, void* arg);
     // Waits for the thread's end and releases it.
     void Wait();
+    // Asks the thread to end without waiting for it: it ends at its next
+    // stop check (a message it sends, or a request it polls, gives up at
+    // once).
+    void AskToStop();
     // Closes / opens the thread's freeze gate; true (also with no thread).
     bool Suspend();
     bool Resume();

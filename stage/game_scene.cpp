@@ -321,6 +321,9 @@ void cGameScene::StateStageEnd() {
         }
         CheckReplaySaveKeys();
         if ((entryMode == 0 || entryMode == 1) && plat::TakeKeyPress(plat::kVkF3)) RegisterRanking();
+        // A close in the ranking's dialog or table: what comes after the
+        // stage is decided (and saved) no more.
+        if (Quitting()) return;
     }
     if (m_nSubState == 0) {
         m_nBanner = 0;
@@ -338,6 +341,7 @@ void cGameScene::StateStageEnd() {
             RegisterRanking();
         else
             PlaySystemSe(1);
+        if (Quitting()) return;
     }
     if (leave) {
         g_SceneMgr.m_nNextScene = DecideAfterStage();

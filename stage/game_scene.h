@@ -336,6 +336,9 @@ public:
     // wait of m_PauseWait runs on thPause and draws the scene; 0 when none
     // ran (the window is closing, or the thread could not start).
     int RunPauseWait();
+    // The player closes: the game thread ends with the step it is in, which
+    // starts no wait and writes nothing more.
+    bool Quitting() const;
 
     // Screen effects (stage/screen_effects.cpp): draws the running effect
     // over the finished frame and, unless frozen, moves it on one frame; at
@@ -406,7 +409,8 @@ public:
     cScreenEffectState m_ScrEffect;
     cScreenColor m_ScreenColor;
     cPauseWait m_PauseWait;
-    // Set by the window's thread when it closes during a modal wait.
+    // Set by the window's thread as the player closes: the step the game
+    // thread is in is its last.
     std::atomic<int> m_bQuit = 0;
     cChara* m_pCurChara = nullptr;
     cFlowRun* m_pCurFlowRun = nullptr;

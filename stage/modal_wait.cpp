@@ -70,9 +70,11 @@ void cPauseWait::Set(int mode, int waitForKey, int time, int noDelay) {
     m_nCountdown = (waitForKey && mode == 1 && !noDelay) ? 10 : 0;
 }
 
+bool cGameScene::Quitting() const { return m_bQuit || plat::StopRequested(); }
+
 int cGameScene::RunPauseWait() {
-    // Nobody would end a wait begun while the window closes.
-    if (m_bQuit) return 0;
+    // Nobody would end a wait begun while the player closes.
+    if (Quitting()) return 0;
     // The worker's message queue exists before it runs, so no post is
     // needed to be sure that a quit request reaches it.
     if (!thPause.Start(PauseLoop, this)) return 0;

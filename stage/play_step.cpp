@@ -10,7 +10,6 @@
 #include "app/input_state.h"
 #include "app/requests.h"
 #include "core/report_log.h"
-#include "core/shell_link.h"
 #include "core/timing.h"
 #include "frontend/play_data.h"
 #include "frontend/ranking.h"
@@ -51,10 +50,8 @@ bool LifeRunsOut(int32_t& life) { return life != INT32_MAX && (life <= 0 || --li
 // The frame
 
 void cGameScene::StatePlay() {
-    if (m_bQuit) {
-        PostMainWindowClose();
-        return;
-    }
+    // The player closes: nothing more is played.
+    if (m_bQuit) return;
     if (CheckPauseKey()) {
         m_nSubState = 0;
         m_nState = kStatePause;

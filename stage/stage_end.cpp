@@ -47,7 +47,7 @@ bool RankEntryAsksName(int mode) { return mode == 0 || mode == 2; }
 // Holds the game thread while the program is in the background; a close or
 // a stop ends the hold.
 void WaitWhileInactive(const cGameScene& scene) {
-    while (!g_bActive && !scene.m_bQuit && !plat::StopRequested()) {
+    while (!g_bActive && !scene.Quitting()) {
         plat::FreezePoint();
         plat::SleepMs(1);
     }
@@ -131,10 +131,7 @@ void cGameScene::TallyScore() {
         RunPauseWait();
         // The wait's drawing may have dropped it already.
         EraseMessage(window);
-        if (m_bQuit) {
-            PostMainWindowClose();
-            return;
-        }
+        if (Quitting()) return;
         WaitWhileInactive(*this);
     }
 }
@@ -238,10 +235,12 @@ void cGameScene::RegisterRanking() {
         m_strRankName = play.m_strName;
         g_bNameEntryDone = 0;
         plat::SendWindowMessage(g_hMainWnd, WM_REQ_NAME, 0, 0);
-        while (!g_bNameEntryDone && !m_bQuit && !plat::StopRequested()) {
+        while (!g_bNameEntryDone && !Quitting()) {
             plat::FreezePoint();
             plat::SleepMs(1);
         }
+        // A player that closes meanwhile enters nothing.
+        if (Quitting()) return;
         play.m_strName = m_strRankName;
     } else {
         m_strRankName = g_Option.m_strName;
@@ -252,6 +251,6 @@ void cGameScene::RegisterRanking() {
         if (m_vRankPos[t] != -1) g_RankingDb.m_vTables[t].Insert(m_strRankName, m_vRankValue[t]);
     SaveRanking(g_RankingDb, g_SceneMgr.m_nPlayMode, play.m_strStage, play.m_bLinkVar, play.m_nLinkVarNo, play.m_nLinkVarValue);
     m_bRanked = 1;
-    if (m_bQuit) return;
+    if (Quitting()) return;
     if (thRanking.Start(RankingLoop, this)) thRanking.Wait();
 }

@@ -10,28 +10,38 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "app/main_window.h"
 #include "app/requests.h"
 #include "app/startup.h"
 #include "audio/bgm_player.h"
+#include "audio/sound_slots.h"
 #include "core/shell_link.h"
 #include "core/thread.h"
 #include "core/timing.h"
 #include "frontend/options_scene.h"
+#include "frontend/play_data.h"
 #include "frontend/program_objects.h"
 #include "frontend/replay.h"
+#include "frontend/ranking.h"
 #include "frontend/scene_mgr.h"
+#include "frontend/title_scene.h"
 #include "gfx/dd.h"
 #include "platform/dialogs.h"
+#include "platform/input.h"
 #include "platform/picture_testing.h"
 #include "platform/presenter.h"
 #include "platform/shell.h"
 #include "platform/testing.h"
 #include "project/database.h"
+#include "project/flow.h"
 #include "project/option.h"
 #include "project/stage_info.h"
 #include "project/system_data.h"
@@ -484,6 +494,274 @@ TEST_F(CloseDuringAReadTest, AStageFilesPlayOpeningItAgain) {
     g_Stage.m_strPath = path;
     CloseWhileReading(path, ReopenStageFile);
 }
+
+// ---------------------------------------------------------------------------
+// A close while the game is held
+
+// The stage the game loop plays, made before the loop starts and handed to
+// the scene manager as its stage scene.
+std::unique_ptr<cScene> g_heldStage;
+std::unique_ptr<cScene> TakeHeldStage() { return std::move(g_heldStage); }
+
+// The sound request (its slot) at which the window loses the focus, 0 for
+// none: a timed hold begun after it does not run down while nobody looks,
+// so the close comes while it holds, however busy the machine.
+std::atomic<uintptr_t> g_focusLostAtSound{0};
+
+intptr_t LoseFocusAtSound(plat::WindowHandle hwnd, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    if (message == WM_REQ_SE && wParam != 0 && wParam == g_focusLostAtSound)
+        MainWndProc(hwnd, plat::kWmActivateApp, 0, 0);
+    return MainWndProc(hwnd, message, wParam, lParam);
+}
+
+// A flow command of the given kind and parameters.
+cFlowCmd Cmd(int kind, std::vector<int> params, std::string text = "") {
+    cFlowCmd c;
+    c.m_cKind = static_cast<int8_t>(kind);
+    c.Normalize();
+    for (size_t i = 0; i < params.size(); ++i) c.m_vParam.At(static_cast<int>(i)) = params[i];
+    c.m_strText = std::move(text);
+    return c;
+}
+
+// A chara beside the hero whose flow runs `cmds` from the first frame of
+// play, as the castle's herald runs the ending.
+void AddHerald(std::vector<cFlowCmd> cmds) {
+    cCharaDef herald;
+    herald.m_sChip = 2;
+    herald.m_nCarryItem = -1;
+    herald.m_sCol = 8;
+    herald.m_sRow = 2;
+    cFlow flow;
+    flow.m_vCmd.assign(cmds.begin(), cmds.end());
+    herald.m_vFlow.push_back(flow);
+    g_Stage.m_vChara.push_back(herald);
+}
+
+enum : int { kCmdStageClear = 17, kCmdGameWait = 18, kCmdMessage = 19, kCmdPicture = 32, kCmdSound = 35 };
+
+// The game is held, each way it can be, on the game loop's thread as the
+// player plays: the window's close comes meanwhile, asks, and is answered.
+struct Hold {
+    const char* name;
+    // The stage as made (a chara whose flow holds the game, say), before
+    // it is set up; then the scene as set up, before the first frame.
+    std::function<void()> stage;
+    std::function<void(cGameScene&)> scene;
+    cThread* wait;  // the thread the hold runs on
+    uintptr_t focusLostAtSound;
+};
+
+// The answer, then the hold.
+using HeldParam = std::tuple<bool, int>;
+
+class CloseWhileHeldTest : public WindowThreadTest, public ::testing::WithParamInterface<HeldParam> {
+protected:
+    // A challenge stage (played from the stage select) in a window: the
+    // hero on the ground of a small stage, played on the virtual clock.
+    void SetUp() override {
+        WindowThreadTest::SetUp();
+        ASSERT_TRUE(orvtest::StartHeadlessLayer(1));
+        plat::testing::UseVirtualTime(0);
+        FrameTiming() = TimingState();
+        g_SceneMgr.m_nFrameRate = 60;
+        g_WindowPosObject.Build();
+        std::filesystem::create_directories("user_data/challenge");
+        // The system sounds and one of the project's.
+        g_SoundSlots.resize(18);
+        plat::SetWindowProc(window, LoseFocusAtSound);
+        plat::testing::ClearInputScript();
+        plat::ClearKeys();
+        orvtest::MakeHeroStage(g_Stage);
+        g_Stage.m_nViewExtX = 640;
+        g_Stage.m_nViewExtY = 480;
+        g_Stage.m_vChara[0].m_sCol = g_Stage.m_vChara[0].m_sRow = 2;
+        for (int x = 0; x < g_Stage.m_nWidth; ++x) {
+            cPltBlock block;
+            block.m_sChip = 1;
+            block.m_sCol = static_cast<int16_t>(x);
+            block.m_sRow = 5;
+            g_Stage.m_vBlock.push_back(block);
+        }
+        g_SystemData.m_vPlayMode.At(kModeChallenge).m_nEnabled = 1;
+        g_SystemData.m_vPlayMode.At(kModeChallenge).m_vRankFlag = cVector<uint8_t>(kRankTypes, 1);
+        g_SceneMgr.m_nTitleCmd = kTitleStageSelect;
+        g_SceneMgr.SetPlayMode(kModeChallenge);
+        g_PlayData.Reset(2);
+        g_PlayData.SetCurrentStage("data\\stg4\\c01-1.stg4_000", 0, 0, 0);
+        g_PlayData.m_nStageNo = 1;
+        g_bWindowed = 1;
+        g_SystemIni.WindowMode = 1;
+        g_bRunning = 1;
+        g_bActive = 1;
+    }
+    void TearDown() override {
+        thRanking.Exit();
+        thPause.Exit();
+        thGame.Exit();
+        thGame.Wait();
+        g_SceneMgr.DeleteScenes();
+        RegisterSceneMaker(kSceneStage, nullptr);
+        g_heldStage.reset();
+        g_focusLostAtSound = 0;
+        plat::testing::ClearInputScript();
+        plat::ClearKeys();
+        g_SystemIni.WindowMode = 0;
+        g_WindowPosObject.Release();
+        WindowThreadTest::TearDown();
+    }
+
+    // The stage set up and handed to the game loop, which plays it on the
+    // game thread as the player does.
+    void Play(const Hold& hold) {
+        if (hold.stage) hold.stage();
+        g_StageSettings.MakeSettingsCopyOf(g_Stage);
+        g_HeroDef = g_Stage.m_vChara[0];
+        auto scene = std::make_unique<cGameScene>();
+        g_pGameScene = scene.get();
+        scene->SetStage(0, 0);
+        ASSERT_EQ(scene->m_bStageReady, 1);
+        scene->m_nState = cGameScene::kStatePlay;
+        if (hold.scene) hold.scene(*scene);
+        g_pGameScene = nullptr;
+        g_heldStage = std::move(scene);
+        RegisterSceneMaker(kSceneStage, TakeHeldStage);
+        g_SceneMgr.m_nScene = kSceneStage;
+        g_focusLostAtSound = hold.focusLostAtSound;
+        ASSERT_TRUE(thGame.Start(GameLoop, nullptr));
+    }
+
+    static bool Held(const cThread& wait) { return wait.Running() && !wait.Ended(); }
+    static int64_t FramesBegun() { return plat::FramesBegun().frames; }
+
+    // Every file under user_data with its size and a hash of its bytes.
+    static std::map<std::string, std::pair<size_t, size_t>> UserFiles() {
+        std::map<std::string, std::pair<size_t, size_t>> files;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator("user_data")) {
+            if (!entry.is_regular_file()) continue;
+            const std::string bytes = orvtest::ReadHostFile(entry.path());
+            files[entry.path().generic_string()] = {bytes.size(), std::hash<std::string>{}(bytes)};
+        }
+        return files;
+    }
+    static std::vector<int> Answers() {
+        std::vector<int> answers;
+        for (const plat::testing::DialogRecord& r : plat::testing::DialogTranscript()) {
+            EXPECT_EQ(r.text, "終了しますか？\n") << "only the quit question is asked";
+            answers.push_back(r.answer);
+        }
+        return answers;
+    }
+};
+
+const std::vector<Hold>& Holds() {
+    static const std::vector<Hold> holds = {
+        {"MessageUntilTheKey",
+         [] { AddHerald({Cmd(kCmdMessage, {0, 320, 120, 0, 0, 0, 0, 0, 1}, "Hello"),
+                                          Cmd(kCmdGameWait, {5}), Cmd(kCmdStageClear, {3})}); },
+         nullptr, &thPause, 0},
+        {"PictureUntilTheKey",
+         [] {
+             orvtest::WriteLayerBmp("picture.bmp", 8, 8, [](int, int) { return 3; });
+             g_Database.m_vPicture.resize(2);
+             g_Database.m_vPicture.At(1).m_strFile = "picture.bmp";
+             AddHerald({Cmd(kCmdPicture, {1, 0, 0, 0, 0, 0, 0, 100, 0, 0, 1}),
+                                         Cmd(kCmdGameWait, {5}), Cmd(kCmdStageClear, {3})});
+         },
+         nullptr, &thPause, 0},
+        // The ending's holds are timed: a wait, then a message.
+        {"TimedWaitThenATimedMessage",
+         [] {
+             AddHerald({Cmd(kCmdSound, {1}), Cmd(kCmdGameWait, {100}),
+                                         Cmd(kCmdMessage, {0, 320, 120, 0, 0, 0, 2, 40, 1}, "Bye"),
+                                         Cmd(kCmdStageClear, {3})});
+         },
+         nullptr, &thPause, 17},
+        // The clear's tally earns a life, whose message holds the game.
+        {"ExtraLifeMessage",
+         [] {
+             g_SystemData.Set(kSysExtraLifePoints, 1000);
+             g_SystemData.Set(kSysExtraLifeOn, 1);
+             AddHerald({Cmd(kCmdStageClear, {3})});
+         },
+         [](cGameScene&) {
+             g_PlayData.m_nScore = 1000;
+             g_PlayData.m_nLives = 2;
+         },
+         &thPause, 15},
+        // Z on the result panel enters the places (under the options' name)
+        // and shows the ranking table until Z again.
+        {"RankingTable", nullptr,
+         [](cGameScene& scene) {
+             g_Option.m_nRankEntry = 3;
+             g_Stage.m_bClearBanner = 0;
+             scene.m_nState = cGameScene::kStateStageEnd;
+             scene.m_nSubState = 0;
+             scene.m_bRankIn = 1;
+             scene.m_vRankValue = {100, 0, 0, 0, 0};
+             scene.m_vRankPos = {0, -1, -1, -1, -1};
+             const int64_t f = plat::FramesBegun().frames;
+             plat::testing::ScriptInput(static_cast<int>(f + 2), 'Z', true);
+             plat::testing::ScriptInput(static_cast<int>(f + 4), 'Z', false);
+         },
+         &thRanking, 0},
+    };
+    return holds;
+}
+
+// Yes ends the player at once, whatever holds the game: the window's place
+// saved, status 0 (no failure), asked once, and nothing else written after
+// the answer (no clear saved, no place entered). No leaves the hold as it
+// was; a later Yes ends the player as well.
+TEST_P(CloseWhileHeldTest, YesEndsThePlayerAtOnceAndNoLeavesTheHold) {
+    const bool yes = std::get<0>(GetParam());
+    const Hold& hold = Holds()[static_cast<size_t>(std::get<1>(GetParam()))];
+    Play(hold);
+    ASSERT_TRUE(RunWindowUntil([&] { return Held(*hold.wait); }));
+    if (!hold.focusLostAtSound) {
+        // Its frames are drawn: the close comes during them.
+        const int64_t f = FramesBegun();
+        ASSERT_TRUE(RunWindowUntil([&] { return FramesBegun() >= f + 3; }));
+        ASSERT_TRUE(Held(*hold.wait));
+    }
+    const auto before = UserFiles();
+    plat::testing::ScriptDialogAnswer("msgbox", yes ? plat::kIdYes : plat::kIdNo);
+    MainWndProc(window, plat::kWmClose, 0, 0);
+
+    if (!yes) {
+        EXPECT_NE(g_hMainWnd, plat::kNoWindow);
+        EXPECT_TRUE(GameRuns());
+        EXPECT_TRUE(Held(*hold.wait)) << "the hold goes on";
+        // In front again, its frames go on.
+        MainWndProc(window, plat::kWmActivateApp, 1, 0);
+        const int64_t f = FramesBegun();
+        ASSERT_TRUE(RunWindowUntil([&] { return FramesBegun() >= f + 3; }));
+        EXPECT_EQ(Answers(), (std::vector<int>{plat::kIdNo}));
+        EXPECT_EQ(UserFiles(), before);
+        plat::testing::ScriptDialogAnswer("msgbox", plat::kIdYes);
+        MainWndProc(window, plat::kWmClose, 0, 0);
+    }
+    EXPECT_EQ(g_hMainWnd, plat::kNoWindow) << "the close went through";
+    EXPECT_TRUE(thGame.WaitEnded(10000));
+    EXPECT_TRUE(thPause.Ended());
+    EXPECT_TRUE(thRanking.Ended());
+    EXPECT_EQ(g_bFatalClose, 0) << "no failure: the player ends with status 0";
+    const std::vector<int> asked = yes ? std::vector<int>{plat::kIdYes} : std::vector<int>{plat::kIdNo, plat::kIdYes};
+    EXPECT_EQ(Answers(), asked);
+    auto after = UserFiles();
+    EXPECT_EQ(after["user_data/Window.dat"].first, 32u) << "the window's place saved";
+    after.erase("user_data/Window.dat");
+    EXPECT_EQ(after, before) << "nothing else written after the answer";
+}
+
+std::string HeldName(const ::testing::TestParamInfo<HeldParam>& param) {
+    return std::string(Holds()[static_cast<size_t>(std::get<1>(param.param))].name) +
+           (std::get<0>(param.param) ? "Yes" : "No");
+}
+
+INSTANTIATE_TEST_SUITE_P(Holds, CloseWhileHeldTest,
+                         ::testing::Combine(::testing::Bool(), ::testing::Range(0, static_cast<int>(Holds().size()))),
+                         HeldName);
 
 // A scene whose first frame meets a failure the game cannot go on from.
 struct FailingScene : cScene {

@@ -73,8 +73,9 @@ inline plat::WindowHandle& BudgetWindow() {
 }
 
 // Its close, at the end of the budget, does what the main window's close
-// does to a stage, from whichever thread polled the frame (the game's, a
-// wait's, or the ranking window's): the stage quits and a modal loop ends.
+// answered yes does to a stage, from whichever thread polled the frame (the
+// game's, a wait's, or the ranking window's): the stage quits, its step the
+// last, and a modal loop ends.
 inline void CloseAtBudget() {
     plat::Message m;
     bool close = false;
@@ -172,7 +173,7 @@ inline void PlayWithinBudget(cGameScene& scene, int64_t work, const std::functio
         if (done > work) return;
         g_SceneMgr.PollInput(g_InputStates);
         // The budget's close came with this frame's keys: the play step
-        // would only ask the window to close again, as it does for a person.
+        // would play nothing more, as for a person who quit.
         if (scene.m_bQuit) return;
         scene.StatePlay();
         if (afterFrame) afterFrame();

@@ -92,7 +92,9 @@ TEST_F(StageEndTest, ExtraLivesComeEveryStepOfPointsAndStopAtTheCap) {
     }
 }
 
-TEST_F(StageEndTest, ClosingDuringAnExtraLifeEndsTheTallyWithACloseRequest) {
+// The window's close that set the flag ends the player itself: the tally
+// stops without asking it again.
+TEST_F(StageEndTest, ClosingDuringAnExtraLifeEndsTheTallyWithoutAnotherClose) {
     g_SystemData.Set(kSysExtraLifePoints, 1000);
     g_SystemData.Set(kSysExtraLifeOn, 1);
     g_PlayData.m_nTotalScore = 0;
@@ -104,7 +106,7 @@ TEST_F(StageEndTest, ClosingDuringAnExtraLifeEndsTheTallyWithACloseRequest) {
     EXPECT_EQ(g_PlayData.m_nLives, 3);
     EXPECT_EQ(Sounds(kSeExtraLife), 1);
     EXPECT_EQ(scene.m_lMessages.size(), 1u);
-    EXPECT_TRUE(ClosePosted());
+    EXPECT_FALSE(ClosePosted());
 }
 
 TEST_F(StageEndTest, TotalsAddTheStageAndTheTimeLeftOnlyWithATimeLimit) {
