@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/box_fonts.h"
 #include "platform/dialog_form.h"
 #include "platform/dialog_script.h"
 #include "platform/dialog_ui.h"
@@ -572,9 +573,45 @@ bool DesktopCannotShow(std::string* cause, const std::string* sdlError) {
     return true;
 }
 
+// ---- the text the desktop's box is to draw ----
+
+// The X server's answer for the desktop's box, asked once a run, and never
+// in a headless run; a test may give it.
+std::mutex g_boxFontsMutex;
+bool g_boxFontsAsked = false;
+std::optional<X11BoxFonts> g_boxFonts;
+bool g_boxFontsReported = false;
+
+// True when the desktop's box would show a character of its text as other
+// letters, with why; the first such box writes that once to the report and
+// the terminal.
+bool DesktopCannotDraw(std::string_view text, uint32_t type, std::string* cause) {
+    std::lock_guard<std::mutex> lock(g_boxFontsMutex);
+    if (!g_boxFontsAsked) {
+        g_boxFontsAsked = true;
+        if (!Headless()) g_boxFonts = AskX11BoxFonts();
+    }
+    if (!g_boxFonts) return false;
+    std::string shown = SjisToShownUtf8(text);
+    for (const Button& b : ButtonsOf(type)) shown += std::string("\n") + b.label;
+    const std::string why = X11BoxCannotDraw(shown, *g_boxFonts);
+    if (why.empty()) return false;
+    *cause = why;
+    if (!g_boxFontsReported) {
+        g_boxFontsReported = true;
+        const std::string line =
+            "Message boxes: the player draws a box itself, in its window or in a window of its own, where the "
+            "desktop's box cannot draw its text: " +
+            why;
+        std::fprintf(stderr, "player: %s\n", SjisToShownUtf8(line).c_str());
+        Report(line);
+    }
+    return true;
+}
+
 int DesktopBox(std::string_view text, std::string_view caption, uint32_t type) {
     std::string cause;
-    if (!DesktopCannotShow(&cause, nullptr)) {
+    if (!DesktopCannotShow(&cause, nullptr) && !DesktopCannotDraw(text, type, &cause)) {
         int answer = 0;
         std::string error;
         if (SdlBox(text, caption, type, &answer, &error)) return answer;
@@ -756,6 +793,13 @@ std::vector<DialogRecord> DialogTranscript() {
 void ClearDialogTranscript() {
     std::lock_guard<std::mutex> lock(g_scriptMutex);
     g_transcript.clear();
+}
+
+void GiveX11BoxFonts(std::optional<X11BoxFonts> answer) {
+    std::lock_guard<std::mutex> lock(g_boxFontsMutex);
+    g_boxFontsAsked = answer.has_value();
+    g_boxFonts = std::move(answer);
+    g_boxFontsReported = false;
 }
 
 void FailDesktopBoxes(bool fail) {

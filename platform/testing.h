@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <initializer_list>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/box_fonts.h"
 #include "platform/clock.h"
 #include "platform/input.h"
 
@@ -95,6 +97,10 @@ void ClearDialogTranscript();
 // (its reason: "made to fail by a test"); either call forgets that an
 // earlier box failed.
 void FailDesktopBoxes(bool fail);
+// The X server's answer for the desktop's box (platform/box_fonts.h), in
+// place of the server's, which a headless run never asks; what it cannot
+// draw is said once again. Nothing: the layer asks the server itself.
+void GiveX11BoxFonts(std::optional<X11BoxFonts> answer);
 // The layer's own dialogs find no window on the desktop to show in, as
 // where none can open: a box is then not shown at all, and any other
 // dialog is acted out from the script.

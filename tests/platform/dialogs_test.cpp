@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -177,6 +178,7 @@ protected:
         plat::SetDialogKeyHook(nullptr);
         pt::FailDialogWindows(false);
         pt::FailDesktopBoxes(false);
+        pt::GiveX11BoxFonts(std::nullopt);
         pt::KeepDialogPictures(false);
         pt::UseFixedPatternGlyphs(false);
         plat::SetDialogBackend(plat::DialogBackend::Scripted);
@@ -284,6 +286,117 @@ TEST_F(DesktopBoxFails, AnotherThreadsBoxIsDrawnByTheWindowsThread) {
     plat::DestroyMessageWindow(window);
     EXPECT_EQ(answer, plat::kIdNo);
     EXPECT_EQ(g_keysTakenOn.load(), std::this_thread::get_id());
+}
+
+// ---- a box whose text the desktop's box would show as other letters ----
+
+// The X server's answer as the desktop's box makes its font set: the
+// locale's sets in the order the box matches characters to them, and
+// whether the server has a face of each at the box's size.
+plat::X11BoxFonts Server(std::vector<std::pair<std::string, bool>> sets, const char* locale = "C.UTF-8",
+                         const char* codeset = "UTF-8") {
+    plat::X11BoxFonts answer;
+    answer.display = ":9";
+    answer.locale = locale;
+    answer.codeset = codeset;
+    answer.fontSet = true;
+    answer.charsets = std::move(sets);
+    return answer;
+}
+
+// The sets of a UTF-8 locale, as many as the server has.
+std::vector<std::pair<std::string, bool>> Utf8Sets(bool latin2, bool jis, bool ksc, bool gb, bool kana, bool ucs) {
+    return {{"ISO8859-1", true}, {"ISO8859-1", true},  {"ISO8859-2", latin2},       {"ISO8859-5", false},
+            {"KOI8-R", false},   {"ISO8859-15", true}, {"JISX0208.1983-0", jis},    {"KSC5601.1987-0", ksc},
+            {"GB2312.1980-0", gb}, {"JISX0201.1976-0", kana}, {"ISO10646-1", ucs}};
+}
+
+// The desktop's box is asked where its fonts draw the whole text (here it
+// then fails on purpose, which the report names); elsewhere the player
+// draws the box itself and says once why.
+TEST_F(DesktopBoxFails, TheDesktopsBoxIsPassedOverWhereItsFontsCannotDrawTheText) {
+    const auto latinOnly = Server(Utf8Sets(true, false, false, false, false, false));  // Type1 faces only
+    const auto all = Server(Utf8Sets(true, true, true, true, true, true));
+    const auto koreanOnly = Server(Utf8Sets(true, false, true, true, true, true));
+    const auto noKana = Server(Utf8Sets(true, true, true, true, false, true));
+    const auto noKorean = Server(Utf8Sets(true, true, false, true, true, true));
+    const auto noUcs = Server(Utf8Sets(true, true, true, true, true, false));
+    const auto cLocale = Server({{"ISO8859-1", true}}, "C", "ANSI_X3.4-1968");
+    auto noFontSet = latinOnly;
+    noFontSet.fontSet = false;
+    noFontSet.charsets.clear();
+    struct Case {
+        const char* text;
+        plat::X11BoxFonts server;
+        const char* why;  // nullptr: the desktop's box
+    };
+    const Case cases[] = {
+        {"Data missing.\nCreate it?", latinOnly, nullptr},
+        {"3×3", latinOnly, nullptr},  // "×" is Latin-1's
+        {"終了しますか？\n", latinOnly,
+         "the X server at :9 has no face at 12 points of JISX0208.1983-0 (for 「終」 (U+7D42)) in the locale "
+         "C.UTF-8 (on Debian the xfonts-base package has such faces, where the server may scale its bitmap faces)"},
+        {"終了しますか？\n", all, nullptr},
+        {"ﾃﾞｰﾀ", all, nullptr},
+        // The box takes the first set that holds a character, whether the
+        // server has a face of it or not.
+        {"終了しますか？\n", koreanOnly, "has no face at 12 points of JISX0208.1983-0 (for 「終」 (U+7D42))"},
+        {"ﾃﾞｰﾀ", noKana, "of JISX0201.1976-0 (for 「ﾃ」 (U+FF83))"},
+        {"あ～ん", noKorean, "of KSC5601.1987-0 (for 「～」 (U+FF5E))"},
+        {"㈱データ", noUcs, "of ISO10646-1 (for 「㈱」 (U+3231))"},
+        {"データ～ﾃﾞｰﾀ", latinOnly,
+         "of JISX0208.1983-0 (for 「デ」 (U+30C7)), of KSC5601.1987-0 (for 「～」 (U+FF5E)) nor of "
+         "JISX0201.1976-0 (for 「ﾃ」 (U+FF83)) in the locale C.UTF-8 (on Debian the xfonts-base"},
+        {"Data missing.", cLocale, nullptr},
+        {"終了しますか？", cLocale,
+         "the box is drawn in the locale C, whose character set ANSI_X3.4-1968 has no 「終」 (U+7D42); a UTF-8 "
+         "locale (C.UTF-8, say) would"},
+        {"Data missing.", noFontSet,
+         "the X server at :9 has no face for the box's font set (-*-*-medium-r-normal--*-120-*-*-*-*-*-*) in the "
+         "locale C.UTF-8"},
+    };
+    const std::string ownBox =
+        "Message boxes: the player draws a box itself, in its window or in a window of its own, where the "
+        "desktop's box cannot draw its text: ";
+    for (const Case& c : cases) {
+        pt::FailDesktopBoxes(true);  // forgets the last case's failure
+        pt::GiveX11BoxFonts(c.server);
+        g_reported.clear();
+        pt::ClearDialogTranscript();
+        pt::QueueDialogEvents("msgbox", {Key(plat::kVkReturn)});
+        EXPECT_EQ(plat::ShowMessageBox(c.text, "確認", plat::kMbOk), plat::kIdOk) << c.text;
+        ASSERT_EQ(g_reported.size(), 1u) << c.text;
+        if (!c.why) {
+            EXPECT_TRUE(Has(g_reported[0], "made to fail by a test")) << c.text << ": " << g_reported[0];
+        } else {
+            EXPECT_EQ(g_reported[0].rfind(ownBox, 0), 0u) << c.text << ": " << g_reported[0];
+            EXPECT_TRUE(Has(g_reported[0], c.why)) << c.text << ": " << g_reported[0];
+        }
+        // Either way the player's own box asked the question.
+        ASSERT_EQ(pt::DialogTranscript().size(), 1u) << c.text;
+        EXPECT_EQ(pt::DialogTranscript()[0].text, c.text);
+    }
+}
+
+// The reason is said once; a later text the box can draw is the desktop's
+// again.
+TEST_F(DesktopBoxFails, WhyTheDesktopsBoxWasPassedOverIsSaidOnce) {
+    pt::GiveX11BoxFonts(Server(Utf8Sets(true, false, false, false, false, false)));
+    ::testing::internal::CaptureStderr();
+    for (const char* text : {"終了しますか？\n", "データが存在しません！\n"}) {
+        pt::QueueDialogEvents("msgbox", {Key(plat::kVkTab), Key(plat::kVkReturn)});
+        EXPECT_EQ(plat::ShowMessageBox(text, "終了確認", plat::kMbYesNo), plat::kIdNo);
+    }
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(g_reported.size(), 1u);
+    EXPECT_TRUE(Has(g_reported[0], "(for 「終」 (U+7D42))")) << g_reported[0];
+    EXPECT_TRUE(Has(err, reinterpret_cast<const char*>(u8"player: Message boxes: the player draws a box itself")))
+        << err;
+    EXPECT_TRUE(Has(err, reinterpret_cast<const char*>(u8"(for 「終」 (U+7D42))"))) << err;
+    pt::QueueDialogEvents("msgbox", {Key(plat::kVkReturn)});
+    plat::ShowMessageBox("Quit?", "Quit", plat::kMbYesNo);
+    ASSERT_EQ(g_reported.size(), 2u);
+    EXPECT_TRUE(Has(g_reported[1], "made to fail by a test")) << g_reported[1];
 }
 
 // Where no window can show it either, the box takes its default button and
