@@ -300,7 +300,7 @@ std::string X11BoxCannotDraw(std::string_view utf8, const X11BoxFonts& answer) {
         // encoding; what that lacks is never drawn.
         if (!IsUtf8(answer.codeset) && Convert(Encode(cp), answer.codeset.c_str()).empty())
             return "the box is drawn in the locale " + answer.locale + ", whose character set " + answer.codeset +
-                   " has no " + Named(cp) + "; a UTF-8 locale (C.UTF-8, say) would";
+                   " has no " + Named(cp) + "; a UTF-8 locale (C.UTF-8, say) would hold it";
         const std::pair<std::string, bool>* set = nullptr;
         for (const auto& candidate : answer.charsets)
             if (Holds(candidate.first, cp)) {

@@ -350,7 +350,7 @@ TEST_F(DesktopBoxFails, TheDesktopsBoxIsPassedOverWhereItsFontsCannotDrawTheText
         {"Data missing.", cLocale, nullptr},
         {"終了しますか？", cLocale,
          "the box is drawn in the locale C, whose character set ANSI_X3.4-1968 has no 「終」 (U+7D42); a UTF-8 "
-         "locale (C.UTF-8, say) would"},
+         "locale (C.UTF-8, say) would hold it"},
         {"Data missing.", noFontSet,
          "the X server at :9 has no face for the box's font set (-*-*-medium-r-normal--*-120-*-*-*-*-*-*) in the "
          "locale C.UTF-8"},
