@@ -219,10 +219,15 @@ void RecordLocked(std::string_view kind, std::string_view caption, std::string_v
 }
 
 // A box nobody answers, as on the desktop: it waits until a stop signal
-// closes it, unanswered, and takes its default button.
-void WaitUnanswered(uint32_t type) {
-    form::BoxWait wait(StopStatusOf(type));
+// closes it, unanswered, and takes its default button. It says so on
+// standard error as it begins, for whoever drives the run to act on.
+void WaitUnanswered(std::string_view caption, uint32_t type) {
+    // Counted before the wait begins: a signal as it begins ends it.
     const uint32_t signals = StopSignalCount();
+    form::BoxWait wait(StopStatusOf(type));
+    std::fprintf(stderr, "player: the box %s waits unanswered, as its script asks\n",
+                 SjisToShownUtf8(caption).c_str());
+    std::fflush(stderr);
     while (StopSignalCount() == signals) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
@@ -246,7 +251,7 @@ int ScriptedBox(std::string_view text, std::string_view caption, uint32_t type) 
     }
     if (wait) {
         lock.unlock();
-        WaitUnanswered(type);
+        WaitUnanswered(caption, type);
         lock.lock();
     }
     RecordLocked(kBoxKind, caption, text, answer);

@@ -13,6 +13,7 @@
 
 #include "platform/clock.h"
 #include "platform/input.h"
+#include "platform/threads.h"
 
 namespace plat::testing {
 
@@ -144,6 +145,15 @@ int HeldMidiSynthLoads();
 void HoldFileReads(std::string_view path);
 void LetFileReadsGo();
 int HeldFileReads();
+
+// True while the thread is held at its freeze gate (platform/threads.h):
+// the gate is closed on it and it waits there, at a freeze point or on
+// leaving a wait it was counted as parked in.
+bool HeldAtGate(const ThreadHandle& thread);
+
+// Boxes and dialogs waiting for the person at this moment, whoever shows
+// them: each counts from the start of its wait to its end.
+int WaitingBoxes();
 
 // While on, a thread started by StartThread runs on a thread kept from an
 // earlier one that has ended, when one is idle, rather than on a new one:
