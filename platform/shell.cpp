@@ -177,6 +177,17 @@ std::vector<int> g_boxStopStatus;
 // The same boxes' count, for a test that waits for one without the lock.
 std::atomic<int> g_waitingBoxes{0};
 
+// Ends the processes the thread with this id (a name in /proc/self/task)
+// started and has not waited for yet.
+void EndChildrenOf(const std::string& task) {
+    const std::string path = "/proc/self/task/" + task + "/children";
+    if (FILE* children = std::fopen(path.c_str(), "r")) {
+        for (long pid = 0; std::fscanf(children, "%ld", &pid) == 1;)
+            if (pid > 0) kill(static_cast<pid_t>(pid), SIGKILL);
+        std::fclose(children);
+    }
+}
+
 // A box waits before the game window and the person asked the program to
 // end: it ends here, at once, without saving or telling anything, since at
 // such a box the start has written nothing of the person's yet.
@@ -184,15 +195,8 @@ std::atomic<int> g_waitingBoxes{0};
 // waited for: it goes too, or its window would stay after the program.
 [[noreturn]] void EndAtBox(int status) {
     if (DIR* tasks = opendir("/proc/self/task")) {
-        while (const dirent* task = readdir(tasks)) {
-            if (task->d_name[0] == '.') continue;
-            const std::string path = std::string("/proc/self/task/") + task->d_name + "/children";
-            if (FILE* children = std::fopen(path.c_str(), "r")) {
-                for (long pid = 0; std::fscanf(children, "%ld", &pid) == 1;)
-                    if (pid > 0) kill(static_cast<pid_t>(pid), SIGKILL);
-                std::fclose(children);
-            }
-        }
+        while (const dirent* task = readdir(tasks))
+            if (task->d_name[0] != '.') EndChildrenOf(task->d_name);
         closedir(tasks);
     }
     _exit(status);
@@ -277,6 +281,8 @@ void form::BeginBoxWait(int stopStatus) {
     g_boxStopStatus.push_back(stopStatus);
     ++g_waitingBoxes;
 }
+
+void form::EndChildProcesses(int task) { EndChildrenOf(std::to_string(task)); }
 
 void form::EndBoxWait() {
     std::lock_guard<std::mutex> lock(g_signalMutex);

@@ -96,6 +96,12 @@ void ClearDialogTranscript();
 // (its reason: "made to fail by a test"); either call forgets that an
 // earlier box failed.
 void FailDesktopBoxes(bool fail);
+// While processes > 0, the desktop's box is stood in for as SDL shows it:
+// in a process of its own, waited for, and when that one is ended, in
+// another, so many times, after which it fails. Each process waits until
+// it is ended (at most half a minute); those ended by the player so far.
+void StandInDesktopBoxProcesses(int processes);
+int DesktopBoxProcessesEnded();
 // The layer's own dialogs find no window on the desktop to show in, as
 // where none can open: a box is then not shown at all, and any other
 // dialog is acted out from the script.

@@ -292,3 +292,31 @@ TEST(StopSignalsAtABoxDeathTest, BeforeTheWindowItEndsTheProgramAfterItTheBox) {
         EXPECT_EXIT(StopAtABoxOnAnotherThread(c.type, c.windowOpens), ::testing::ExitedWithCode(c.status), "");
     }
 }
+
+// On a desktop that shows boxes of its own, the box runs in a process of
+// its own, and in another when that one ends badly. Once the window has
+// opened, a stop signal while such a box waits ends them all, and the box
+// gives its default, Yes, as the player's own box does; the close follows.
+TEST(StopSignalsAtABox, TheDesktopsBoxInProcessesOfItsOwnEndsToo) {
+    ASSERT_TRUE(plat::OpenFrameWindow("t", 64, 48, false));
+    plat::WindowHandle w = plat::CreateMessageWindow();
+    plat::CloseOnStopSignals(w);
+    plat::SetDialogBackend(plat::DialogBackend::Desktop);
+    plat::testing::FailDesktopBoxes(false);
+    plat::testing::StandInDesktopBoxProcesses(2);
+    std::atomic<int> answer{0};
+    std::thread box([&] { answer = AskToQuit(); });
+    ASSERT_TRUE(Within(10, [] { return plat::testing::WaitingBoxes() == 1; }));
+    raise(SIGTERM);
+    EXPECT_TRUE(Within(20, [&] { return answer != 0; })) << "the box went on waiting";
+    // A box still waiting is let go: the window closes.
+    plat::CloseFrameWindow();
+    box.join();
+    EXPECT_EQ(answer, plat::kIdYes);
+    EXPECT_EQ(plat::testing::DesktopBoxProcessesEnded(), 2);
+    EXPECT_EQ(MessagesWithin(w, 1, 5000), kOneClose);
+    plat::testing::StandInDesktopBoxProcesses(0);
+    plat::SetDialogBackend(plat::DialogBackend::Scripted);
+    plat::StopCloseOnSignals();
+    plat::DestroyMessageWindow(w);
+}
