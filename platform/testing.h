@@ -38,7 +38,8 @@ void UnpinLocalTime();
 // ("msgbox" for message boxes), else its default button. A script
 // file named by ORV_DIALOG_SCRIPT holds lines "kind answer" (answer: ok,
 // cancel, abort, retry, ignore, yes, no, or a number; a box's "wait" waits
-// as one nobody answers, until a stop signal) is read at first use
+// as one nobody answers, until a stop signal, and says on standard error
+// that it waits once it does) is read at first use
 // and again at the first box after ClearDialogScript; its answers come
 // before those given here.
 //
