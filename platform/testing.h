@@ -13,6 +13,7 @@
 
 #include "platform/clock.h"
 #include "platform/input.h"
+#include "platform/threads.h"
 
 namespace plat::testing {
 
@@ -37,7 +38,8 @@ void UnpinLocalTime();
 // ("msgbox" for message boxes), else its default button. A script
 // file named by ORV_DIALOG_SCRIPT holds lines "kind answer" (answer: ok,
 // cancel, abort, retry, ignore, yes, no, or a number; a box's "wait" waits
-// as one nobody answers, until a stop signal) is read at first use
+// as one nobody answers, until a stop signal, and says on standard error
+// that it waits once it does) is read at first use
 // and again at the first box after ClearDialogScript; its answers come
 // before those given here.
 //
@@ -95,6 +97,12 @@ void ClearDialogTranscript();
 // (its reason: "made to fail by a test"); either call forgets that an
 // earlier box failed.
 void FailDesktopBoxes(bool fail);
+// While processes > 0, the desktop's box is stood in for as SDL shows it:
+// in a process of its own, waited for, and when that one is ended, in
+// another, so many times, after which it fails. Each process waits until
+// it is ended (at most half a minute); those ended by the player so far.
+void StandInDesktopBoxProcesses(int processes);
+int DesktopBoxProcessesEnded();
 // The layer's own dialogs find no window on the desktop to show in, as
 // where none can open: a box is then not shown at all, and any other
 // dialog is acted out from the script.
@@ -144,6 +152,15 @@ int HeldMidiSynthLoads();
 void HoldFileReads(std::string_view path);
 void LetFileReadsGo();
 int HeldFileReads();
+
+// True while the thread is held at its freeze gate (platform/threads.h):
+// the gate is closed on it and it waits there, at a freeze point or on
+// leaving a wait it was counted as parked in.
+bool HeldAtGate(const ThreadHandle& thread);
+
+// Boxes and dialogs waiting for the person at this moment, whoever shows
+// them: each counts from the start of its wait to its end.
+int WaitingBoxes();
 
 // While on, a thread started by StartThread runs on a thread kept from an
 // earlier one that has ended, when one is idle, rather than on a new one:
