@@ -300,21 +300,13 @@ std::string DriverWords(const char* driver) {
 
 }  // namespace
 
-bool DesktopVideoOpens(std::string* why) {
-    if (Headless() || DesktopUnseen()) return true;
-    SDL_ClearError();
-    std::string words;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-        const char* driver = SDL_GetCurrentVideoDriver();
-        const bool shows = !ShowsNothing(driver);
-        const std::string taken = driver ? driver : "";
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        if (shows) return true;
-        words = "SDL fell back to its " + taken + " driver, which shows nothing";
-    } else {
-        words = SDL_GetError();
-    }
-    // Each display named, tried alone, says in SDL's words what failed.
+namespace {
+
+bool g_videoHeld = false;  // the window's thread's
+
+// What SDL said of the desktop's video (`words`), with SDL's words on each
+// display named, tried alone.
+std::string WhyUnseen(const std::string& words) {
     std::string tried;
     for (const auto& [variable, driver] : {std::pair{"DISPLAY", "x11"}, std::pair{"WAYLAND_DISPLAY", "wayland"}}) {
         const char* value = std::getenv(variable);
@@ -326,8 +318,38 @@ bool DesktopVideoOpens(std::string* why) {
         if (!tried.empty()) tried += "; ";
         tried += std::string("SDL_VIDEODRIVER=") + asked + ": " + words;
     }
-    if (why) *why = tried.empty() ? words : tried;
+    return tried.empty() ? words : tried;
+}
+
+std::string FellBack(const char* driver) {
+    return std::string("SDL fell back to its ") + (driver ? driver : "") + " driver, which shows nothing";
+}
+
+}  // namespace
+
+bool HoldDesktopVideo(std::string* why) {
+    if (Headless() || DesktopUnseen() || g_videoHeld) return true;
+    SDL_ClearError();
+    std::string words;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (!ShowsNothing(driver)) {
+            g_videoHeld = true;
+            return true;
+        }
+        words = FellBack(driver);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    } else {
+        words = SDL_GetError();
+    }
+    if (why) *why = WhyUnseen(words);
     return false;
+}
+
+void ReleaseDesktopVideo() {
+    if (!g_videoHeld) return;
+    g_videoHeld = false;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 namespace {
@@ -377,7 +399,7 @@ void WatchDisplayConnection() {
 
 void OnDisplayLost(void (*hook)(const char* words)) { g_displayLostHook = hook; }
 
-bool OpenFrameWindow(const char* title, int width, int height, bool fullScreen) {
+bool OpenFrameWindow(const char* title, int width, int height, bool fullScreen, std::string* why) {
     if (g_open) CloseFrameWindow();
     if (width <= 0 || height <= 0) return false;
     g_openedWidth = width;
@@ -402,6 +424,14 @@ bool OpenFrameWindow(const char* title, int width, int height, bool fullScreen) 
     }
 
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    if (const char* driver = SDL_GetCurrentVideoDriver(); !DesktopUnseen() && ShowsNothing(driver)) {
+        // No display answered and SDL took a driver that shows nothing: the
+        // game would run where nobody sees it or can end it.
+        const std::string words = FellBack(driver);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (why) *why = WhyUnseen(words);
+        return false;
+    }
     const std::string shown = SjisToShownUtf8(title ? title : "");
     const Uint32 flags = SDL_WINDOW_SHOWN | (fullScreen ? static_cast<Uint32>(SDL_WINDOW_FULLSCREEN_DESKTOP) : 0u);
     g_window = SDL_CreateWindow(shown.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
