@@ -38,9 +38,10 @@ void ReleaseDesktopVideo();
 
 // The frame window, made, pumped and closed on the window's thread. The
 // title is Shift-JIS. Full screen is a desktop-size window showing the
-// picture scaled. True headless too (nothing opens). False with why (as
-// HoldDesktopVideo says it) when the video came up on a driver that shows
-// nothing.
+// picture scaled: where no window manager takes the request, the window is
+// sized and placed over the desktop by the player. True headless too
+// (nothing opens). False with why (as HoldDesktopVideo says it) when the
+// video came up on a driver that shows nothing.
 bool OpenFrameWindow(const char* title, int width, int height, bool fullScreen, std::string* why = nullptr);
 // What the player does when the window's display goes away under it (the X
 // server ends, its connection breaks): `hook` gets words naming the display
