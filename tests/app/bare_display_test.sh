@@ -20,10 +20,13 @@ for tool in Xvfb openbox xdotool xwininfo xprop import convert compare; do
 done
 dir=$(mktemp -d)
 # Every process started, ended with the test however it ends (the starts
-# that run side by side add theirs from their own shells).
+# that run side by side add theirs from their own shells): the X servers
+# and window managers asked to, so that they take their sockets with them.
 started() { echo "$1" >> "$dir/started"; }
+serving() { echo "$1" >> "$dir/serving"; }
 cleanup() {
   for pid in $(cat "$dir/started" 2>/dev/null); do kill -KILL "$pid" 2>/dev/null; done
+  for pid in $(cat "$dir/serving" 2>/dev/null); do kill -TERM "$pid" 2>/dev/null; done
   rm -rf "$dir"
 }
 trap cleanup EXIT
@@ -39,7 +42,7 @@ start_x() {
   shift
   Xvfb -displayfd 3 -screen 0 1600x960x24 -nolisten tcp "$@" 3> "$dir/$name.display" 2> "$dir/$name.xvfb" &
   echo $! > "$dir/$name.xpid"
-  started $!
+  serving $!
 }
 ready_x() {
   wait_for "grep -q . '$dir/$1.display' 2>/dev/null" || fail "$1: Xvfb did not start: $(cat "$dir/$1.xvfb")"
@@ -192,7 +195,7 @@ done
 managed() {
   ready_x "$1"
   DISPLAY=$(display "$1") openbox > "$dir/$1.openbox" 2>&1 &
-  started $!
+  serving $!
   wait_for "DISPLAY=$(display "$1") xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'" ||
     fail "openbox did not start: $(cat "$dir/$1.openbox")"
 }
