@@ -23,6 +23,7 @@
 #include "platform/dialog_form.h"
 #include "platform/dialog_script.h"
 #include "platform/dialog_ui.h"
+#include "platform/input_sdl.h"
 #include "platform/presenter.h"
 #include "platform/run_mode.h"
 #include "platform/shell.h"
@@ -540,6 +541,7 @@ bool SdlBox(std::string_view text, std::string_view caption, uint32_t type, int*
     int shown = 0;
     {
         form::BoxWait wait(StopStatusOf(type));
+        DesktopBoxKeys keys;
         shown = SDL_ShowMessageBox(&box, &chosen);
     }
     if (shown != 0) {
