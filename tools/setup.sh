@@ -9,7 +9,9 @@ pkgs=(cmake ninja-build g++ pkg-config
       libpng-dev libjpeg62-turbo-dev zlib1g-dev libboost-dev)
 for extra in "$@"; do
   case "$extra" in
-    test) pkgs+=(libgtest-dev libgmock-dev) ;;
+    # The X server, window manager and tools a test drives the player's
+    # window with, and the fonts the desktop's own boxes are drawn in.
+    test) pkgs+=(libgtest-dev libgmock-dev xvfb xdotool x11-utils openbox xfonts-base) ;;
     bench) pkgs+=(libbenchmark-dev time) ;;
     fuzz) pkgs+=(clang libclang-rt-14-dev) ;;
     *) echo "setup: unknown extra '$extra'" >&2; exit 2 ;;
