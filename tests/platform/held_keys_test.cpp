@@ -49,6 +49,7 @@ enum class Step {
     Repeat,        // the server's repeat, SDL's key-down marked as a repeat
     Release,       // the server's release, SDL's key-up
     BoxShown,      // SDL shows the desktop's box: it lets go of every key itself
+    TapThenFocus,  // pressed and let go, then the focus goes, all before the game's next frame
     FocusLost,     // the server takes the focus; SDL lets go of the keys it holds, then tells
     FocusBackHeld, // the focus comes back with the key down
     FocusBackUp,   // the focus comes back with the key up
@@ -119,6 +120,11 @@ void PushStep(const Case& c, Step step, bool* sdlHolds) {
         *sdlHolds = false;
         break;
     }
+    case Step::TapThenFocus:
+        PushStep(c, Step::Press, sdlHolds);
+        PushStep(c, Step::Release, sdlHolds);
+        PushStep(c, Step::FocusLost, sdlHolds);
+        break;
     case Step::FocusLost:
         if (c.raw) PushRaw(FocusOut, false);
         if (*sdlHolds) {
@@ -153,6 +159,7 @@ TEST(HeldKeys, EachRealPressIsAnsweredOnceWhateverTheFocusDid) {
          {S::Press, S::BoxShown, S::FocusLost, S::FocusBackUp, S::Press, S::Release}, 2},
         {"held while another window had the focus", kSpace, true,
          {S::Press, S::Repeat, S::FocusLost, S::FocusBackHeld, S::Press, S::Repeat, S::Release}, 1},
+        {"a tap just before the focus went", kF1, true, {S::TapThenFocus, S::FocusBackUp, S::Press}, 2},
         {"let go while another window had the focus, pressed again", kF1, true,
          {S::Press, S::FocusLost, S::FocusBackUp, S::Press, S::Release}, 2},
         {"the zoom held while another window had the focus", kAlt2, true,
@@ -190,6 +197,7 @@ TEST(HeldKeys, EachRealPressIsAnsweredOnceWhateverTheFocusDid) {
             while (plat::PeekWindowMessage(w, m))
                 if (m.id == c.key.message && m.wParam == c.key.wParam) ++answered;
             // The game's frame.
+            plat::BeginInputFrame();
             if (plat::TakeKeyPress(c.key.vk)) ++taken;
             // Up as soon as it is let go, or may be, the game does not read it held.
             if (step == Step::Release || step == Step::FocusLost || step == Step::FocusBackUp) {
