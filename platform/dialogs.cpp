@@ -29,6 +29,7 @@
 #include "platform/dialog_form.h"
 #include "platform/dialog_script.h"
 #include "platform/dialog_ui.h"
+#include "platform/input_sdl.h"
 #include "platform/presenter.h"
 #include "platform/run_mode.h"
 #include "platform/shell.h"
@@ -542,6 +543,8 @@ int StandInBoxProcesses(std::string* error) {
 // SDL keeps its error for the thread that met it.
 int ShowSdlBox(const SDL_MessageBoxData* box, int* chosen, std::string* error) {
     if (g_boxProcesses > 0) return StandInBoxProcesses(error);
+    // On the thread that shows the box: the key-ups SDL makes up come from it.
+    DesktopBoxKeys keys;
     const int shown = SDL_ShowMessageBox(box, chosen);
     if (shown != 0) *error = SDL_GetError();
     return shown;

@@ -20,6 +20,7 @@
 #include "platform/desktop_x11.h"
 #include "platform/dialog_form.h"
 #include "platform/input.h"
+#include "platform/input_sdl.h"
 #include "platform/run_mode.h"
 #include "platform/shell.h"
 #include "platform/testing.h"
@@ -493,6 +494,9 @@ bool OpenFrameWindow(const char* title, int width, int height, bool fullScreen, 
     g_windowThread = std::this_thread::get_id();
     g_shownFrame = 0;
     SDL_AddEventWatch(WatchWindowEvents, nullptr);
+    // Which keys the X server holds down as the focus comes back tells a key
+    // still held from one pressed anew.
+    ListenToRawKeyEvents();
     g_hasWindow = true;
     g_open = true;
     form::OpenBoxDesk();

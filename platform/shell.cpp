@@ -64,7 +64,7 @@ uint32_t WakeEventType() {
 
 void TranslateEvent(WindowHandle window, const SDL_Event& e) {
     if (TakeWakeEvent(e)) return;
-    HandleSdlEvent(e);
+    const bool newPress = HandleSdlEvent(e);
     switch (e.type) {
     case SDL_QUIT: PostWindowMessage(window, kWmClose); break;
     case SDL_WINDOWEVENT:
@@ -72,8 +72,9 @@ void TranslateEvent(WindowHandle window, const SDL_Event& e) {
         break;
     case SDL_KEYDOWN:
         // What the window answers on a key (the quit question, the zoom)
-        // comes once a press: the desktop's repeats of a held key are none.
-        if (e.key.repeat) break;
+        // comes once a press: neither the desktop's repeats of a held key
+        // nor the key announced again while still held are one.
+        if (!newPress) break;
         if ((e.key.keysym.mod & KMOD_ALT) && e.key.keysym.sym >= SDLK_1 && e.key.keysym.sym <= SDLK_5) {
             PostWindowMessage(window, kWmSysCommand, static_cast<uintptr_t>(e.key.keysym.sym - SDLK_0));
             break;

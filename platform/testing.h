@@ -121,6 +121,10 @@ void ClearJoysticks();
 // frame count at 0 and has the file read again at the next frame.
 void ScriptInput(int frame, int vk, bool down);
 void ClearInputScript();
+// Forgets what the X server's raw events taught the key table (which key
+// codes the keys send, that the desktop says which keys are down as the
+// focus comes back), as on a desktop that sends none.
+void ForgetRawKeyEvents();
 
 // A stand-in for the window in a headless run: while on, a frame window
 // opened headless is owned by the thread that opens it, as the window's

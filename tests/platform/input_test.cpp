@@ -393,7 +393,10 @@ TEST(DesktopInput, EventsOnTheWindowsThreadWhileTheGameThreadPolls) {
     game.join();
     EXPECT_GT(frames.load(), 0) << held.load() << " keys and buttons seen held";
 
-    // The next frame's poll reads the state the events left.
+    // A key pressed and let go since the game thread's last frame is seen
+    // for one frame (a press made before the focus went too); the frame
+    // after reads the state the events left.
+    plat::BeginInputFrame();
     plat::BeginInputFrame();
     EXPECT_TRUE(plat::KeyDown('Z'));
     EXPECT_FALSE(plat::KeyDown('X'));
