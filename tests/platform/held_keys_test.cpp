@@ -16,6 +16,7 @@
 #include "platform/presenter.h"
 #include "platform/shell.h"
 #include "platform/testing.h"
+#include "support/desktop_events.h"
 #include "support/test_support.h"
 
 // Last: the X server's headers define macros (None, Bool ...) the others
@@ -178,11 +179,8 @@ TEST(HeldKeys, EachRealPressIsAnsweredOnceWhateverTheFocusDid) {
     orvtest::ScopedRunMode mode(nullptr, "dummy");
     ASSERT_TRUE(plat::OpenFrameWindow("t", 64, 48, false));
     ASSERT_NE(plat::FrameWindowId(), 0u);
-    plat::WindowHandle w = plat::CreateMessageWindow();
-    plat::PumpDesktopEvents(w);
+    plat::WindowHandle w = orvtest::EmptiedEventQueue();
     plat::Message m;
-    while (plat::PeekWindowMessage(w, m)) {
-    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         plat::ClearKeys();
@@ -215,14 +213,6 @@ TEST(HeldKeys, EachRealPressIsAnsweredOnceWhateverTheFocusDid) {
 
 #endif  // SDL_VIDEO_DRIVER_X11
 
-SDL_Event KeyEvent(bool down, SDL_Keycode sym, SDL_Scancode scancode) {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.keysym.sym = sym;
-    e.key.keysym.scancode = scancode;
-    return e;
-}
-
 // SDL lets go of the keys on the thread that shows the desktop's box; a key
 // let go meanwhile, which the window's thread takes from the desktop, is
 // let go indeed: its next key-down is a new press.
@@ -232,14 +222,14 @@ TEST(HeldKeys, TheBoxKeepsThePressesOfTheKeyUpsOfItsOwnThreadOnly) {
     plat::ClearKeys();
     plat::testing::ForgetRawKeyEvents();
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-    EXPECT_TRUE(plat::HandleSdlEvent(KeyEvent(true, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE)));
-    EXPECT_TRUE(plat::HandleSdlEvent(KeyEvent(true, SDLK_F1, SDL_SCANCODE_F1)));
+    EXPECT_TRUE(plat::HandleSdlEvent(orvtest::KeyEvent(true, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE)));
+    EXPECT_TRUE(plat::HandleSdlEvent(orvtest::KeyEvent(true, SDLK_F1, SDL_SCANCODE_F1)));
     {
         plat::DesktopBoxKeys box;
-        SDL_Event mine = KeyEvent(false, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+        SDL_Event mine = orvtest::KeyEvent(false, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
         ASSERT_EQ(SDL_PushEvent(&mine), 1);
         std::thread([] {
-            SDL_Event theirs = KeyEvent(false, SDLK_F1, SDL_SCANCODE_F1);
+            SDL_Event theirs = orvtest::KeyEvent(false, SDLK_F1, SDL_SCANCODE_F1);
             SDL_PushEvent(&theirs);
         }).join();
     }
@@ -247,8 +237,8 @@ TEST(HeldKeys, TheBoxKeepsThePressesOfTheKeyUpsOfItsOwnThreadOnly) {
     while (SDL_PollEvent(&e)) plat::HandleSdlEvent(e);
     EXPECT_FALSE(plat::KeyDown(plat::kVkEscape));
     EXPECT_FALSE(plat::KeyDown(plat::kVkF1));
-    EXPECT_FALSE(plat::HandleSdlEvent(KeyEvent(true, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE)));
-    EXPECT_TRUE(plat::HandleSdlEvent(KeyEvent(true, SDLK_F1, SDL_SCANCODE_F1)));
+    EXPECT_FALSE(plat::HandleSdlEvent(orvtest::KeyEvent(true, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE)));
+    EXPECT_TRUE(plat::HandleSdlEvent(orvtest::KeyEvent(true, SDLK_F1, SDL_SCANCODE_F1)));
     plat::ClearKeys();
     plat::CloseFrameWindow();
 }
