@@ -194,6 +194,11 @@ void TellEnd(const std::string& text) {
     std::fprintf(stderr, "player: %s\n", text.c_str());
 }
 
+// A display that cannot be opened ends the player so.
+void TellNoDisplay(const std::string& why) {
+    TellEnd(why + "; start it with --headless or ORV_HEADLESS=1 to run without a window");
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -351,9 +356,13 @@ bool GameInit(const CommandLine& commandLine) {
     // A display in a window takes the window's client area, so the window
     // opens first, at the size the game draws; full screen is a
     // desktop-size window.
+    std::string unseen;
     if (!plat::OpenFrameWindow(g_SystemData.m_strTitle.c_str(), g_MainWnd.m_nClientWidth, g_MainWnd.m_nClientHeight,
-                               !g_bWindowed)) {
-        ReportError("ウインドウが生成出来ません！");
+                               !g_bWindowed, &unseen)) {
+        if (!unseen.empty())
+            TellNoDisplay("the display cannot be opened (" + unseen + ")");
+        else
+            ReportError("ウインドウが生成出来ません！");
         return false;
     }
     if (!InitDisplay()) return false;
@@ -533,14 +542,15 @@ int StartRun(const char* reportPath) {
         WriteReport("the instance lock cannot be made in the user's own runtime folder: running unguarded");
     // Without a display, or with one that is named but does not answer, it
     // would be a program nobody sees or can stop, holding the lock; only an
-    // unseen driver asked for by name runs so.
+    // unseen driver asked for by name runs so. The display opened here is
+    // held to the end of the run.
     std::string why;
     if (plat::DisplayMissing())
         why = "there is no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
-    else if (std::string words; !plat::DesktopVideoOpens(&words))
+    else if (std::string words; !plat::HoldDesktopVideo(&words))
         why = "the display cannot be opened (" + words + ")";
     if (!why.empty()) {
-        TellEnd(why + "; start it with --headless or ORV_HEADLESS=1 to run without a window");
+        TellNoDisplay(why);
         plat::ReleaseInstanceLock();
         return 1;
     }
@@ -559,6 +569,9 @@ int RunPlayer(int argc, char** argv) {
     struct SignalsBack {
         ~SignalsBack() { plat::StopCloseOnSignals(); }
     } signalsBack;
+    struct DisplayBack {
+        ~DisplayBack() { plat::ReleaseDesktopVideo(); }
+    } displayBack;
     InitDebugLog(false, "EC_Game.txt");
     char reportPath[kMaxPath] = "Report_Game.txt";
     MakeAbsolutePath(reportPath);

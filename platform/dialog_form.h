@@ -147,5 +147,9 @@ struct BoxWait {
     BoxWait& operator=(const BoxWait&) = delete;
 };
 void CloseBoxDesk();
+// Ends at once the processes that this program's thread `task` (its id
+// in the system) has started and not yet waited for: the desktop's box
+// runs in such a one.
+void EndChildProcesses(int task);
 
 }  // namespace plat::form

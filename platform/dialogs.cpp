@@ -2,10 +2,15 @@
 
 #include <SDL.h>
 #include <dlfcn.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <condition_variable>
 #include <cstdio>
@@ -17,6 +22,7 @@
 #include <mutex>
 #include <optional>
 #include <sstream>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -24,6 +30,7 @@
 #include "platform/dialog_form.h"
 #include "platform/dialog_script.h"
 #include "platform/dialog_ui.h"
+#include "platform/input_sdl.h"
 #include "platform/presenter.h"
 #include "platform/run_mode.h"
 #include "platform/shell.h"
@@ -220,10 +227,15 @@ void RecordLocked(std::string_view kind, std::string_view caption, std::string_v
 }
 
 // A box nobody answers, as on the desktop: it waits until a stop signal
-// closes it, unanswered, and takes its default button.
-void WaitUnanswered(uint32_t type) {
-    form::BoxWait wait(StopStatusOf(type));
+// closes it, unanswered, and takes its default button. It says so on
+// standard error as it begins, for whoever drives the run to act on.
+void WaitUnanswered(std::string_view caption, uint32_t type) {
+    // Counted before the wait begins: a signal as it begins ends it.
     const uint32_t signals = StopSignalCount();
+    form::BoxWait wait(StopStatusOf(type));
+    std::fprintf(stderr, "player: the box %s waits unanswered, as its script asks\n",
+                 SjisToShownUtf8(caption).c_str());
+    std::fflush(stderr);
     while (StopSignalCount() == signals) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
@@ -247,7 +259,7 @@ int ScriptedBox(std::string_view text, std::string_view caption, uint32_t type) 
     }
     if (wait) {
         lock.unlock();
-        WaitUnanswered(type);
+        WaitUnanswered(caption, type);
         lock.lock();
     }
     RecordLocked(kBoxKind, caption, text, answer);
@@ -503,6 +515,42 @@ std::string DesktopCause(const std::string& sdlError) {
     return fonts.empty() ? "SDL said: " + sdlError : fonts + "; SDL said: " + sdlError;
 }
 
+// Test switch: the desktop's box stood in for by processes that wait until
+// they are ended, and how many of those were ended so.
+std::atomic<int> g_boxProcesses{0};
+std::atomic<int> g_boxProcessesEnded{0};
+
+// As SDL shows its box, in a process of its own, and in another when that
+// one ends badly; each here waits (a while at most) until it is ended.
+int StandInBoxProcesses(std::string* error) {
+    for (int i = g_boxProcesses; i > 0; --i) {
+        const pid_t pid = fork();
+        if (pid < 0) break;
+        if (pid == 0) {
+            alarm(30);
+            pause();
+            _exit(0);
+        }
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) ++g_boxProcessesEnded;
+    }
+    *error = "the box's processes ended";
+    return -1;
+}
+
+// The desktop's box as SDL shows it: 0 when shown, with the button chosen.
+// SDL keeps its error for the thread that met it.
+int ShowSdlBox(const SDL_MessageBoxData* box, int* chosen, std::string* error) {
+    if (g_boxProcesses > 0) return StandInBoxProcesses(error);
+    // On the thread that shows the box: the key-ups SDL makes up come from it.
+    DesktopBoxKeys keys;
+    const int shown = SDL_ShowMessageBox(box, chosen);
+    if (shown != 0) *error = SDL_GetError();
+    return shown;
+}
+
 // The desktop's box; false with the reason when it could not be shown.
 bool SdlBox(std::string_view text, std::string_view caption, uint32_t type, int* answer, std::string* error) {
     if (g_failDesktopBoxes) {
@@ -539,12 +587,45 @@ bool SdlBox(std::string_view text, std::string_view caption, uint32_t type, int*
     box.buttons = data.data();
     int chosen = -1;
     int shown = 0;
+    std::string sdlError;
+    bool stopped = false;
     {
+        // Counted before the wait begins: a signal as it begins ends it.
+        const uint32_t signals = StopSignalCount();
         form::BoxWait wait(StopStatusOf(type));
-        shown = SDL_ShowMessageBox(&box, &chosen);
+        // The desktop shows its box in a process of its own (or in one after
+        // another, as it tries its ways), which a thread of ours waits for:
+        // this one ends them when a stop signal, the second ask to end,
+        // comes meanwhile, and the box gives its default, as one of the
+        // player's own does.
+        std::atomic<int> task{0};
+        std::atomic<bool> done{false};
+        auto show = [&] {
+            task = static_cast<int>(syscall(SYS_gettid));
+            shown = ShowSdlBox(&box, &chosen, &sdlError);
+            done = true;
+        };
+        std::thread shower;
+        try {
+            shower = std::thread(show);
+        } catch (const std::system_error&) {
+            show();
+        }
+        while (!done) {
+            if (StopSignalCount() != signals) {
+                stopped = true;
+                if (const int t = task) form::EndChildProcesses(t);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (shower.joinable()) shower.join();
+    }
+    if (stopped) {
+        *answer = DefaultOf(type).id;
+        return true;
     }
     if (shown != 0) {
-        *error = SDL_GetError();
+        *error = sdlError;
         return false;
     }
     // Closing the window counts as Escape.
@@ -801,6 +882,13 @@ void GiveX11BoxFonts(std::optional<X11BoxFonts> answer) {
     g_boxFonts = std::move(answer);
     g_boxFontsReported = false;
 }
+
+void StandInDesktopBoxProcesses(int processes) {
+    g_boxProcesses = processes;
+    g_boxProcessesEnded = 0;
+}
+
+int DesktopBoxProcessesEnded() { return g_boxProcessesEnded; }
 
 void FailDesktopBoxes(bool fail) {
     g_failDesktopBoxes = fail;

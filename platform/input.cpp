@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
@@ -40,14 +41,48 @@ std::array<std::atomic<bool>, 256> g_pressed{};
 std::array<std::atomic<bool>, 256> g_tappedThisFrame{};
 // The press of the key now held (or tapped) has been answered.
 std::array<std::atomic<bool>, 256> g_pressTaken{};
+// From a key's press until it is seen let go. The desktop may announce a
+// key still held afresh: after it let go of every key itself, as SDL does
+// when the window loses the focus or shows the desktop's own box, the held
+// key's repeats come as a new key-down. While the press is latched such a
+// key-down is the same press.
+std::array<std::atomic<bool>, 256> g_latched{};
+
+// Window's thread only: what the X server's raw events said, where it
+// sends them. The key code each key was last pressed with (0: unknown);
+// the last raw event before the SDL event now handled; whether the desktop
+// says which keys are down as the focus comes back (the X server does).
+std::array<unsigned, 256> g_rawCodes{};
+RawKeyEvent::Kind g_rawLast = RawKeyEvent::Other;
+unsigned g_rawLastCode = 0;
+bool g_keymapAtFocus = false;
+
+size_t Index(int vk) { return static_cast<size_t>(vk); }
+
+// True for a new press. A repeat the desktop marks is held down and latched
+// but never a press, whatever was latched before. A key-up SDL makes up
+// itself as it lets go of every key lets the game read the key as up but
+// keeps its press latched: the key may be held still.
+bool DesktopKey(int vk, bool down, bool repeat, bool madeUp) {
+    if (vk < 0 || vk > 255) return false;
+    if (!down && madeUp) {
+        g_keys[Index(vk)].store(false, std::memory_order_relaxed);
+        return false;
+    }
+    if (!down || !repeat) return SetKeyDown(vk, down);
+    g_keys[Index(vk)].store(true, std::memory_order_relaxed);
+    g_latched[Index(vk)].store(true, std::memory_order_relaxed);
+    return false;
+}
 
 // Each side of a modifier is kept on its own, so letting go of one Shift
 // while the other is held leaves the generic Shift down.
-bool SideDown(int vk) { return g_keys[static_cast<size_t>(vk)].load(std::memory_order_relaxed); }
+bool SideDown(int vk) { return g_keys[Index(vk)].load(std::memory_order_relaxed); }
 
-void SetSide(int sideVk, int genericVk, int otherSideVk, bool down) {
-    SetKeyDown(sideVk, down);
-    SetKeyDown(genericVk, down || SideDown(otherSideVk));
+bool SetSide(int sideVk, int genericVk, int otherSideVk, bool down, bool repeat, bool madeUp) {
+    const bool pressed = DesktopKey(sideVk, down, repeat, madeUp);
+    DesktopKey(genericVk, down || SideDown(otherSideVk), repeat, madeUp);
+    return pressed;
 }
 
 // The modifier keys: the scan code of each side, its own code, the code
@@ -294,8 +329,8 @@ void Apply(const ScriptEntry& e, int64_t frame) {
     WindowHandle window = g_keyWindow.load();
     switch (e.action) {
     case ScriptAction::Down:
-        SetKeyDown(e.vk, true);
-        if (window != kNoWindow) PostWindowMessage(window, kWmKeyDown, static_cast<uintptr_t>(e.vk), 0);
+        if (SetKeyDown(e.vk, true) && window != kNoWindow)
+            PostWindowMessage(window, kWmKeyDown, static_cast<uintptr_t>(e.vk), 0);
         break;
     case ScriptAction::Up: SetKeyDown(e.vk, false); break;
     case ScriptAction::Close:
@@ -388,25 +423,31 @@ bool KeyDown(int vk) {
     return g_keys[i].load(std::memory_order_relaxed) || g_tappedThisFrame[i].load(std::memory_order_relaxed);
 }
 
-void SetKeyDown(int vk, bool down) {
-    if (vk < 0 || vk > 255) return;
-    const auto i = static_cast<size_t>(vk);
-    // The desktop repeats a held key's press; only the first one counts.
-    if (!g_keys[i].exchange(down, std::memory_order_relaxed) && down) {
-        g_pressTaken[i].store(false, std::memory_order_relaxed);
-        g_pressed[i].store(true, std::memory_order_relaxed);
+bool SetKeyDown(int vk, bool down) {
+    if (vk < 0 || vk > 255) return false;
+    const auto i = Index(vk);
+    g_keys[i].store(down, std::memory_order_relaxed);
+    if (!down) {
+        g_latched[i].store(false, std::memory_order_relaxed);
+        return false;
     }
+    // The desktop repeats a held key's press; only the first one counts.
+    if (g_latched[i].exchange(true, std::memory_order_relaxed)) return false;
+    g_pressTaken[i].store(false, std::memory_order_relaxed);
+    g_pressed[i].store(true, std::memory_order_relaxed);
+    return true;
 }
 
 bool TakeKeyPress(int vk) {
     if (!KeyDown(vk)) return false;
-    return !g_pressTaken[static_cast<size_t>(vk)].exchange(true, std::memory_order_relaxed);
+    return !g_pressTaken[Index(vk)].exchange(true, std::memory_order_relaxed);
 }
 
 void ClearKeys() {
     for (auto& k : g_keys) k.store(false, std::memory_order_relaxed);
     for (auto& k : g_pressed) k.store(false, std::memory_order_relaxed);
     for (auto& k : g_tappedThisFrame) k.store(false, std::memory_order_relaxed);
+    for (auto& k : g_latched) k.store(false, std::memory_order_relaxed);
 }
 
 bool KeyCodeSent(int vk) {
@@ -474,27 +515,133 @@ void QuitJoysticks() {
     g_snapshot.clear();
 }
 
-void HandleSdlEvent(const SDL_Event& event) {
+namespace {
+
+// The window lost the focus: the key-ups go elsewhere now, so no key reads
+// as held; the presses stay latched, as the keys may be held still.
+void LetGoForNow() {
+    for (auto& k : g_keys) k.store(false, std::memory_order_relaxed);
+}
+
+void EndPress(size_t i) {
+    g_latched[i].store(false, std::memory_order_relaxed);
+    g_keys[i].store(false, std::memory_order_relaxed);
+}
+
+// The keys down as the window gets the pointer or the focus: a latched
+// press whose key is up now was let go while another window had the
+// keyboard, so the next key-down is a new press. A key whose code the
+// server never named to us counts as let go, so that no press is lost.
+void ApplyKeymap(const uint8_t (&keys)[32]) {
+    auto generic = [](size_t vk) {
+        return std::any_of(std::begin(kModifierSides), std::end(kModifierSides),
+                           [vk](const ModifierSide& m) { return Index(m.generic) == vk; });
+    };
+    for (size_t vk = 0; vk < g_latched.size(); ++vk) {
+        if (generic(vk) || !g_latched[vk].load(std::memory_order_relaxed)) continue;
+        const unsigned code = g_rawCodes[vk];
+        if (code == 0 || code > 255 || !((keys[code / 8] >> (code % 8)) & 1)) EndPress(vk);
+    }
+    for (const ModifierSide& m : kModifierSides)
+        if (!g_latched[Index(m.side)].load(std::memory_order_relaxed) &&
+            !g_latched[Index(m.other)].load(std::memory_order_relaxed))
+            EndPress(Index(m.generic));
+}
+
+// The key-ups SDL made up as it showed the desktop's box, by key and by the
+// time they were queued: taken off as they are read. A watch notes them,
+// since a filter would empty the queue as it is set. SDL calls the watch
+// holding a lock of its own, so the watch is added and removed under
+// another lock than the one the watch takes.
+thread_local bool t_desktopBoxRuns = false;
+std::mutex g_boxKeyUpsMutex;
+std::vector<std::pair<int32_t, uint32_t>> g_boxKeyUps;
+std::mutex g_boxWatchMutex;
+int g_boxesShown = 0;
+
+int NoteBoxKeyUps(void*, SDL_Event* event) {
+    if (!t_desktopBoxRuns || event->type != SDL_KEYUP) return 0;
+    std::lock_guard<std::mutex> lock(g_boxKeyUpsMutex);
+    // A few at most wait to be read; ones that never are (the queue was
+    // emptied) make room.
+    if (g_boxKeyUps.size() >= 64) g_boxKeyUps.erase(g_boxKeyUps.begin());
+    g_boxKeyUps.emplace_back(event->key.keysym.scancode, event->key.timestamp);
+    return 0;
+}
+
+bool TakeBoxKeyUp(const SDL_KeyboardEvent& key) {
+    std::lock_guard<std::mutex> lock(g_boxKeyUpsMutex);
+    const auto it = std::find(g_boxKeyUps.begin(), g_boxKeyUps.end(),
+                              std::pair<int32_t, uint32_t>(key.keysym.scancode, key.timestamp));
+    if (it == g_boxKeyUps.end()) return false;
+    g_boxKeyUps.erase(it);
+    return true;
+}
+
+}  // namespace
+
+DesktopBoxKeys::DesktopBoxKeys() {
+    {
+        std::lock_guard<std::mutex> lock(g_boxWatchMutex);
+        if (g_boxesShown++ == 0) SDL_AddEventWatch(NoteBoxKeyUps, nullptr);
+    }
+    t_desktopBoxRuns = true;
+}
+
+DesktopBoxKeys::~DesktopBoxKeys() {
+    t_desktopBoxRuns = false;
+    std::lock_guard<std::mutex> lock(g_boxWatchMutex);
+    if (--g_boxesShown == 0) SDL_DelEventWatch(NoteBoxKeyUps, nullptr);
+}
+
+bool HandleSdlEvent(const SDL_Event& event) {
+    RawKeyEvent raw;
+    if (ReadRawKeyEvent(event, &raw)) {
+        g_keymapAtFocus = true;
+        g_rawLast = raw.kind;
+        g_rawLastCode = raw.keycode;
+        if (raw.kind == RawKeyEvent::Keymap) ApplyKeymap(raw.keys);
+        return false;
+    }
+    if (event.type == SDL_SYSWMEVENT) return false;
+    // SDL lets go of every key as the X server takes the focus away: the
+    // key-ups that follow the server's word of it come from SDL alone.
+    const bool afterFocusOut = g_rawLast == RawKeyEvent::FocusLost;
+    const bool boxKeyUp = event.type == SDL_KEYUP && TakeBoxKeyUp(event.key);
+    const unsigned rawPress = g_rawLast == RawKeyEvent::Press ? g_rawLastCode : 0;
+    if (!(afterFocusOut && event.type == SDL_KEYUP)) g_rawLast = RawKeyEvent::Other;
+    bool pressed = false;
     switch (event.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
         const bool down = event.type == SDL_KEYDOWN;
+        const bool repeat = event.key.repeat != 0;
+        const bool madeUp = !down && (afterFocusOut || boxKeyUp);
         const auto side = std::find_if(std::begin(kModifierSides), std::end(kModifierSides),
                                        [&](const ModifierSide& m) { return m.scancode == event.key.keysym.scancode; });
+        int vk = 0;
         if (side != std::end(kModifierSides)) {
-            SetSide(side->side, side->generic, side->other, down);
-        } else if (int vk = VirtualKeyFromSdl(event.key.keysym.sym, event.key.keysym.scancode)) {
-            SetKeyDown(vk, down);
+            vk = side->side;
+            pressed = SetSide(side->side, side->generic, side->other, down, repeat, madeUp);
+        } else if ((vk = VirtualKeyFromSdl(event.key.keysym.sym, event.key.keysym.scancode)) != 0) {
+            pressed = DesktopKey(vk, down, repeat, madeUp);
         }
+        if (down && vk && rawPress) g_rawCodes[Index(vk)] = rawPress;
         break;
     }
     case SDL_JOYDEVICEADDED: OpenDevice(event.jdevice.which); break;
     case SDL_JOYDEVICEREMOVED: CloseDevice(event.jdevice.which); break;
     case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ClearKeys();
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) LetGoForNow();
+        // Where the desktop does not say which keys are down as the focus
+        // comes back, it announces no key held meanwhile either: every
+        // latched press has ended for this window.
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && !g_keymapAtFocus)
+            for (size_t i = 0; i < g_latched.size(); ++i) EndPress(i);
         break;
     default: break;
     }
+    return pressed;
 }
 
 void RefreshJoysticks() {
@@ -572,6 +719,13 @@ void ScriptInput(int frame, int vk, bool down) {
     if (frame < 0 || vk < 0 || vk > 255) return;
     std::lock_guard<std::mutex> lock(g_scriptMutex);
     g_testScript[frame].push_back({down ? ScriptAction::Down : ScriptAction::Up, vk, {}});
+}
+
+void ForgetRawKeyEvents() {
+    g_rawCodes.fill(0);
+    g_rawLast = RawKeyEvent::Other;
+    g_rawLastCode = 0;
+    g_keymapAtFocus = false;
 }
 
 void ClearInputScript() {

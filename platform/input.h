@@ -57,13 +57,18 @@ constexpr uint32_t kWmKeyDown = 0x0100;
 // frames' polls); false for codes outside 0..255.
 bool KeyDown(int vk);
 // True once a press, for what answers a press rather than a held key: the
-// first call while the key is down as KeyDown sees it; the desktop's
-// repeats of a held key are no new press.
+// first call while the key is down as KeyDown sees it. A key is pressed
+// anew only once it was let go: the desktop's repeats of a held key, and
+// the key announced again while still held as the window gets the focus
+// back or after a box of the desktop, are no new press.
 bool TakeKeyPress(int vk);
-// Codes outside 0..255 are ignored.
-void SetKeyDown(int vk, bool down);
-// Releases every key; the window's thread calls it when the window loses
-// the focus, since the key-up events then go elsewhere.
+// True when the key goes down as a new press (it was let go since its last
+// one). Codes outside 0..255 are ignored.
+bool SetKeyDown(int vk, bool down);
+// Lets go of every key, the presses with them, as at the start. (When the
+// window loses the focus the layer itself only reads every key as up: the
+// key-ups go elsewhere then, and a key still held when the focus comes
+// back is no new press.)
 void ClearKeys();
 // True when some key of the keyboard sends the code: one the desktop's key
 // events are turned into. Codes such as 1, 7 or 254 come from no key.

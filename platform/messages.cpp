@@ -27,7 +27,9 @@ struct Queue {
 };
 
 // Handles are numbers, never pointers, so a post to a window that is gone
-// fails cleanly instead of touching freed memory.
+// fails cleanly instead of touching freed memory. Held only for the
+// queues themselves: any thread may post at any time, so none waits for
+// another thread while holding it.
 std::mutex g_mutex;
 std::unordered_map<WindowHandle, Queue> g_windows;
 WindowHandle g_nextHandle = 1;
@@ -112,6 +114,10 @@ intptr_t SendWindowMessage(WindowHandle window, uint32_t id, uintptr_t wParam, i
     FreezePoint();
     auto sent = std::make_shared<Sent>();
     sent->message = Message{id, wParam, lParam};
+    // Made before the lock, so gone after it: leaving it may hold this
+    // thread at its freeze gate, and the thread that opens the gate again
+    // (the owner, after its box) may need the queues meanwhile.
+    ParkedScope parked;
     std::unique_lock<std::mutex> lock(g_mutex);
     auto it = g_windows.find(window);
     if (it == g_windows.end() || StopRequested()) return 0;
@@ -122,7 +128,6 @@ intptr_t SendWindowMessage(WindowHandle window, uint32_t id, uintptr_t wParam, i
         wakeup();
         lock.lock();
     }
-    ParkedScope parked;
     // A stop asked of this thread ends the wait: its owner is shutting down
     // and may be the very thread that would have answered.
     while (!sent->done && !StopRequested()) g_changed.wait_for(lock, std::chrono::milliseconds(1));

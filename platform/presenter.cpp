@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -16,8 +17,10 @@
 
 #include "platform/bitmap.h"
 #include "platform/clock.h"
+#include "platform/desktop_x11.h"
 #include "platform/dialog_form.h"
 #include "platform/input.h"
+#include "platform/input_sdl.h"
 #include "platform/run_mode.h"
 #include "platform/shell.h"
 #include "platform/testing.h"
@@ -62,6 +65,9 @@ std::atomic<int> g_openedHeight{0};
 std::atomic<int> g_posX{0};
 std::atomic<int> g_posY{0};
 std::atomic<bool> g_maximized{false};
+// Full screen that the player sized and placed itself, no window manager
+// taking the request; window's thread only.
+bool g_placedFullScreen = false;
 
 std::mutex g_cursorMutex;
 int g_cursorCount = 0;
@@ -300,21 +306,13 @@ std::string DriverWords(const char* driver) {
 
 }  // namespace
 
-bool DesktopVideoOpens(std::string* why) {
-    if (Headless() || DesktopUnseen()) return true;
-    SDL_ClearError();
-    std::string words;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-        const char* driver = SDL_GetCurrentVideoDriver();
-        const bool shows = !ShowsNothing(driver);
-        const std::string taken = driver ? driver : "";
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        if (shows) return true;
-        words = "SDL fell back to its " + taken + " driver, which shows nothing";
-    } else {
-        words = SDL_GetError();
-    }
-    // Each display named, tried alone, says in SDL's words what failed.
+namespace {
+
+bool g_videoHeld = false;  // the window's thread's
+
+// What SDL said of the desktop's video (`words`), with SDL's words on each
+// display named, tried alone.
+std::string WhyUnseen(const std::string& words) {
     std::string tried;
     for (const auto& [variable, driver] : {std::pair{"DISPLAY", "x11"}, std::pair{"WAYLAND_DISPLAY", "wayland"}}) {
         const char* value = std::getenv(variable);
@@ -326,8 +324,38 @@ bool DesktopVideoOpens(std::string* why) {
         if (!tried.empty()) tried += "; ";
         tried += std::string("SDL_VIDEODRIVER=") + asked + ": " + words;
     }
-    if (why) *why = tried.empty() ? words : tried;
+    return tried.empty() ? words : tried;
+}
+
+std::string FellBack(const char* driver) {
+    return std::string("SDL fell back to its ") + (driver ? driver : "") + " driver, which shows nothing";
+}
+
+}  // namespace
+
+bool HoldDesktopVideo(std::string* why) {
+    if (Headless() || DesktopUnseen() || g_videoHeld) return true;
+    SDL_ClearError();
+    std::string words;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (!ShowsNothing(driver)) {
+            g_videoHeld = true;
+            return true;
+        }
+        words = FellBack(driver);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    } else {
+        words = SDL_GetError();
+    }
+    if (why) *why = WhyUnseen(words);
     return false;
+}
+
+void ReleaseDesktopVideo() {
+    if (!g_videoHeld) return;
+    g_videoHeld = false;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 namespace {
@@ -377,7 +405,39 @@ void WatchDisplayConnection() {
 
 void OnDisplayLost(void (*hook)(const char* words)) { g_displayLostHook = hook; }
 
-bool OpenFrameWindow(const char* title, int width, int height, bool fullScreen) {
+namespace {
+
+// Full screen is a desktop-size window showing the picture scaled. A window
+// manager that takes the request makes it so; where none does (an X
+// session started for the game alone), the window would keep its size and
+// show the middle of a picture scaled for the whole desktop, so the player
+// sizes and places it over the desktop itself. Window's thread.
+void ApplyFullScreen(bool fullScreen) {
+    if (g_placedFullScreen) {
+        if (fullScreen) return;
+        g_placedFullScreen = false;
+        SDL_SetWindowBordered(g_window, SDL_TRUE);
+        SDL_SetWindowSize(g_window, g_openedWidth, g_openedHeight);
+        SDL_SetWindowPosition(g_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        return;
+    }
+    SDL_Rect desk{};
+    if (fullScreen && !x11::WindowManagerTakesFullScreen(g_window) &&
+        SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(g_window), 0), &desk) == 0) {
+        g_placedFullScreen = true;
+        SDL_SetWindowBordered(g_window, SDL_FALSE);
+        SDL_SetWindowPosition(g_window, desk.x, desk.y);
+        SDL_SetWindowSize(g_window, desk.w, desk.h);
+        return;
+    }
+    SDL_SetWindowFullscreen(g_window, fullScreen ? static_cast<Uint32>(SDL_WINDOW_FULLSCREEN_DESKTOP) : 0u);
+    // Back in a window, the size it was opened with, whatever the driver kept.
+    if (!fullScreen) SDL_SetWindowSize(g_window, g_openedWidth, g_openedHeight);
+}
+
+}  // namespace
+
+bool OpenFrameWindow(const char* title, int width, int height, bool fullScreen, std::string* why) {
     if (g_open) CloseFrameWindow();
     if (width <= 0 || height <= 0) return false;
     g_openedWidth = width;
@@ -402,9 +462,18 @@ bool OpenFrameWindow(const char* title, int width, int height, bool fullScreen) 
     }
 
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    if (const char* driver = SDL_GetCurrentVideoDriver(); !DesktopUnseen() && ShowsNothing(driver)) {
+        // No display answered and SDL took a driver that shows nothing: the
+        // game would run where nobody sees it or can end it.
+        const std::string words = FellBack(driver);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (why) *why = WhyUnseen(words);
+        return false;
+    }
     const std::string shown = SjisToShownUtf8(title ? title : "");
-    const Uint32 flags = SDL_WINDOW_SHOWN | (fullScreen ? static_cast<Uint32>(SDL_WINDOW_FULLSCREEN_DESKTOP) : 0u);
-    g_window = SDL_CreateWindow(shown.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    // Shown once it has its size and place.
+    g_window = SDL_CreateWindow(shown.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                SDL_WINDOW_HIDDEN);
     if (g_window) {
         // Vsync where the driver has it; any renderer will do otherwise.
         g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_PRESENTVSYNC);
@@ -418,10 +487,16 @@ bool OpenFrameWindow(const char* title, int width, int height, bool fullScreen) 
         return false;
     }
     g_windowId = SDL_GetWindowID(g_window);
+    g_placedFullScreen = false;
+    if (fullScreen) ApplyFullScreen(true);
+    SDL_ShowWindow(g_window);
     WatchDisplayConnection();
     g_windowThread = std::this_thread::get_id();
     g_shownFrame = 0;
     SDL_AddEventWatch(WatchWindowEvents, nullptr);
+    // Which keys the X server holds down as the focus comes back tells a key
+    // still held from one pressed anew.
+    ListenToRawKeyEvents();
     g_hasWindow = true;
     g_open = true;
     form::OpenBoxDesk();
@@ -446,6 +521,7 @@ void CloseFrameWindow() {
         g_windowId = 0;
         g_windowThread = std::thread::id();
         g_hasWindow = false;
+        g_placedFullScreen = false;
     }
     if (g_standIn) {
         g_standIn = false;
@@ -491,9 +567,7 @@ void FrameWindowClientSize(int* width, int* height) {
 
 void SetFrameWindowFullScreen(bool fullScreen) {
     if (!g_hasWindow || !OnWindowThread()) return;
-    SDL_SetWindowFullscreen(g_window, fullScreen ? static_cast<Uint32>(SDL_WINDOW_FULLSCREEN_DESKTOP) : 0u);
-    // Back in a window, the size it was opened with, whatever the driver kept.
-    if (!fullScreen) SDL_SetWindowSize(g_window, g_openedWidth, g_openedHeight);
+    ApplyFullScreen(fullScreen);
     g_redraw = true;
 }
 

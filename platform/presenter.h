@@ -25,16 +25,24 @@ uint64_t PresentedFrameCount();
 // or on a write error.
 bool WriteLastFramePng(const char* hostPath);
 
-// On the desktop, whether its video opens on a driver that shows something.
-// SDL falls back to a driver that shows nothing when no display answers;
-// only the unseen drivers asked for by name (run_mode.h) may run so. False
-// with why: the displays tried and SDL's words. True headless.
-bool DesktopVideoOpens(std::string* why);
+// On the desktop, opens its video on a driver that shows something and
+// holds it, one connection to the display, until ReleaseDesktopVideo: an X
+// server whose last client goes resets and refuses whoever connects
+// meanwhile, so the windows of a run (the start-up question's, the game's)
+// must never leave it without one. SDL falls back to a driver that shows
+// nothing when no display answers; only the unseen drivers asked for by
+// name (run_mode.h) may run so. False with why, holding nothing: the
+// displays tried and SDL's words. True headless. Window's thread.
+bool HoldDesktopVideo(std::string* why);
+void ReleaseDesktopVideo();
 
 // The frame window, made, pumped and closed on the window's thread. The
 // title is Shift-JIS. Full screen is a desktop-size window showing the
-// picture scaled. True headless too (nothing opens).
-bool OpenFrameWindow(const char* title, int width, int height, bool fullScreen);
+// picture scaled: where no window manager takes the request, the window is
+// sized and placed over the desktop by the player. True headless too
+// (nothing opens). False with why (as HoldDesktopVideo says it) when the
+// video came up on a driver that shows nothing.
+bool OpenFrameWindow(const char* title, int width, int height, bool fullScreen, std::string* why = nullptr);
 // What the player does when the window's display goes away under it (the X
 // server ends, its connection breaks): `hook` gets words naming the display
 // and should tell them; then the process ends with status 1 at once. The

@@ -64,7 +64,7 @@ uint32_t WakeEventType() {
 
 void TranslateEvent(WindowHandle window, const SDL_Event& e) {
     if (TakeWakeEvent(e)) return;
-    HandleSdlEvent(e);
+    const bool newPress = HandleSdlEvent(e);
     switch (e.type) {
     case SDL_QUIT: PostWindowMessage(window, kWmClose); break;
     case SDL_WINDOWEVENT:
@@ -72,8 +72,9 @@ void TranslateEvent(WindowHandle window, const SDL_Event& e) {
         break;
     case SDL_KEYDOWN:
         // What the window answers on a key (the quit question, the zoom)
-        // comes once a press: the desktop's repeats of a held key are none.
-        if (e.key.repeat) break;
+        // comes once a press: neither the desktop's repeats of a held key
+        // nor the key announced again while still held are one.
+        if (!newPress) break;
         if ((e.key.keysym.mod & KMOD_ALT) && e.key.keysym.sym >= SDLK_1 && e.key.keysym.sym <= SDLK_5) {
             PostWindowMessage(window, kWmSysCommand, static_cast<uintptr_t>(e.key.keysym.sym - SDLK_0));
             break;
@@ -156,6 +157,8 @@ int g_signalPipe[2] = {-1, -1};
 // not end it on the way out.
 pthread_t g_signalThread;
 bool g_signalThreadRuns = false;
+// Taken by every box as its wait begins and ends, so nothing is posted,
+// nor waited for, while it is held.
 std::mutex g_signalMutex;
 WindowHandle g_signalWindow = kNoWindow;
 bool g_signalPending = false;
@@ -172,6 +175,19 @@ std::atomic<uint32_t> g_stopSignals{0};
 // opened; the statuses of the boxes waiting meanwhile, innermost last.
 bool g_stopBeforeWindow = false;
 std::vector<int> g_boxStopStatus;
+// The same boxes' count, for a test that waits for one without the lock.
+std::atomic<int> g_waitingBoxes{0};
+
+// Ends the processes the thread with this id (a name in /proc/self/task)
+// started and has not waited for yet.
+void EndChildrenOf(const std::string& task) {
+    const std::string path = "/proc/self/task/" + task + "/children";
+    if (FILE* children = std::fopen(path.c_str(), "r")) {
+        for (long pid = 0; std::fscanf(children, "%ld", &pid) == 1;)
+            if (pid > 0) kill(static_cast<pid_t>(pid), SIGKILL);
+        std::fclose(children);
+    }
+}
 
 // A box waits before the game window and the person asked the program to
 // end: it ends here, at once, without saving or telling anything, since at
@@ -180,30 +196,42 @@ std::vector<int> g_boxStopStatus;
 // waited for: it goes too, or its window would stay after the program.
 [[noreturn]] void EndAtBox(int status) {
     if (DIR* tasks = opendir("/proc/self/task")) {
-        while (const dirent* task = readdir(tasks)) {
-            if (task->d_name[0] == '.') continue;
-            const std::string path = std::string("/proc/self/task/") + task->d_name + "/children";
-            if (FILE* children = std::fopen(path.c_str(), "r")) {
-                for (long pid = 0; std::fscanf(children, "%ld", &pid) == 1;)
-                    if (pid > 0) kill(static_cast<pid_t>(pid), SIGKILL);
-                std::fclose(children);
-            }
-        }
+        while (const dirent* task = readdir(tasks))
+            if (task->d_name[0] != '.') EndChildrenOf(task->d_name);
         closedir(tasks);
     }
     _exit(status);
 }
 
-void PostSignalledClose() {
-    std::lock_guard<std::mutex> lock(g_signalMutex);
-    if (!form::GameWindowOpenedYet()) {
-        g_stopBeforeWindow = true;
-        if (!g_boxStopStatus.empty()) EndAtBox(g_boxStopStatus.back());
+// Posts the close to `window` without the signal lock: a post may wait for
+// the queues and for the window's wakeup, while the window's thread takes
+// that lock at each box it shows. A window gone meanwhile hands the close
+// to the one named since, else it is kept for the next one named.
+void DeliverClose(WindowHandle window) {
+    while (!PostWindowMessage(window, kWmClose)) {
+        std::lock_guard<std::mutex> lock(g_signalMutex);
+        if (g_signalWindow == window || g_signalWindow == kNoWindow) {
+            g_signalPending = true;
+            return;
+        }
+        window = g_signalWindow;
     }
-    // Counted once the flag is set: a box that sees the count move and
-    // then begins a wait ends the program there.
-    ++g_stopSignals;
-    if (g_signalWindow == kNoWindow || !PostWindowMessage(g_signalWindow, kWmClose)) g_signalPending = true;
+}
+
+void PostSignalledClose() {
+    WindowHandle window = kNoWindow;
+    {
+        std::lock_guard<std::mutex> lock(g_signalMutex);
+        if (!form::GameWindowOpenedYet()) {
+            g_stopBeforeWindow = true;
+            if (!g_boxStopStatus.empty()) EndAtBox(g_boxStopStatus.back());
+        }
+        // Counted once the flag is set: a box that sees the count move and
+        // then begins a wait ends the program there.
+        ++g_stopSignals;
+        window = g_signalWindow;
+    }
+    DeliverClose(window);
 }
 
 void* WatchStopSignals(void*) {
@@ -219,11 +247,14 @@ void* WatchStopSignals(void*) {
 }  // namespace
 
 void CloseOnStopSignals(WindowHandle window) {
+    bool kept = false;
     {
         std::lock_guard<std::mutex> lock(g_signalMutex);
         g_signalWindow = window;
-        if (window != kNoWindow && g_signalPending && PostWindowMessage(window, kWmClose)) g_signalPending = false;
+        kept = window != kNoWindow && g_signalPending;
+        if (kept) g_signalPending = false;
     }
+    if (kept) DeliverClose(window);
     if (g_signalThreadRuns) return;
     if (pipe2(g_signalPipe, O_CLOEXEC) != 0) return;
     if (pthread_create(&g_signalThread, nullptr, WatchStopSignals, nullptr) != 0) {
@@ -249,11 +280,17 @@ void form::BeginBoxWait(int stopStatus) {
     std::lock_guard<std::mutex> lock(g_signalMutex);
     if (g_stopBeforeWindow && !GameWindowOpenedYet()) EndAtBox(stopStatus);
     g_boxStopStatus.push_back(stopStatus);
+    ++g_waitingBoxes;
 }
+
+void form::EndChildProcesses(int task) { EndChildrenOf(std::to_string(task)); }
 
 void form::EndBoxWait() {
     std::lock_guard<std::mutex> lock(g_signalMutex);
-    if (!g_boxStopStatus.empty()) g_boxStopStatus.pop_back();
+    if (!g_boxStopStatus.empty()) {
+        g_boxStopStatus.pop_back();
+        --g_waitingBoxes;
+    }
 }
 
 void StopCloseOnSignals() {
@@ -276,6 +313,8 @@ void StopCloseOnSignals() {
 namespace testing {
 
 void ForgetFirstPump() { g_activationPosted = false; }
+
+int WaitingBoxes() { return g_waitingBoxes.load(); }
 
 }  // namespace testing
 

@@ -15,6 +15,7 @@
 #include "platform/box_fonts.h"
 #include "platform/clock.h"
 #include "platform/input.h"
+#include "platform/threads.h"
 
 namespace plat::testing {
 
@@ -39,7 +40,8 @@ void UnpinLocalTime();
 // ("msgbox" for message boxes), else its default button. A script
 // file named by ORV_DIALOG_SCRIPT holds lines "kind answer" (answer: ok,
 // cancel, abort, retry, ignore, yes, no, or a number; a box's "wait" waits
-// as one nobody answers, until a stop signal) is read at first use
+// as one nobody answers, until a stop signal, and says on standard error
+// that it waits once it does) is read at first use
 // and again at the first box after ClearDialogScript; its answers come
 // before those given here.
 //
@@ -97,6 +99,12 @@ void ClearDialogTranscript();
 // (its reason: "made to fail by a test"); either call forgets that an
 // earlier box failed.
 void FailDesktopBoxes(bool fail);
+// While processes > 0, the desktop's box is stood in for as SDL shows it:
+// in a process of its own, waited for, and when that one is ended, in
+// another, so many times, after which it fails. Each process waits until
+// it is ended (at most half a minute); those ended by the player so far.
+void StandInDesktopBoxProcesses(int processes);
+int DesktopBoxProcessesEnded();
 // The X server's answer for the desktop's box (platform/box_fonts.h), in
 // place of the server's, which a headless run never asks; what it cannot
 // draw is said once again. Nothing: the layer asks the server itself.
@@ -119,6 +127,10 @@ void ClearJoysticks();
 // frame count at 0 and has the file read again at the next frame.
 void ScriptInput(int frame, int vk, bool down);
 void ClearInputScript();
+// Forgets what the X server's raw events taught the key table (which key
+// codes the keys send, that the desktop says which keys are down as the
+// focus comes back), as on a desktop that sends none.
+void ForgetRawKeyEvents();
 
 // A stand-in for the window in a headless run: while on, a frame window
 // opened headless is owned by the thread that opens it, as the window's
@@ -150,6 +162,15 @@ int HeldMidiSynthLoads();
 void HoldFileReads(std::string_view path);
 void LetFileReadsGo();
 int HeldFileReads();
+
+// True while the thread is held at its freeze gate (platform/threads.h):
+// the gate is closed on it and it waits there, at a freeze point or on
+// leaving a wait it was counted as parked in.
+bool HeldAtGate(const ThreadHandle& thread);
+
+// Boxes and dialogs waiting for the person at this moment, whoever shows
+// them: each counts from the start of its wait to its end.
+int WaitingBoxes();
 
 // While on, a thread started by StartThread runs on a thread kept from an
 // earlier one that has ended, when one is idle, rather than on a new one:

@@ -25,6 +25,7 @@ struct ThreadState {
     bool detached = false;  // detached or abandoned: counted while it runs
     bool frozen = false;
     int parked = 0;
+    bool atGate = false;  // waiting at the gate now
     std::atomic<bool> stop{false};
 
     ~ThreadState() {
@@ -151,6 +152,12 @@ bool ReusingThreads() {
 }  // namespace
 
 namespace testing {
+
+bool HeldAtGate(const ThreadHandle& thread) {
+    if (!thread) return false;
+    std::lock_guard<std::mutex> lock(thread->mutex);
+    return thread->atGate && thread->frozen && !thread->stop.load();
+}
 
 void ReuseThreads(bool on) {
     Pool& pool = ThreadPool();
@@ -302,7 +309,9 @@ namespace {
 
 // Held, counted as parked, until the gate opens or a stop is asked for.
 void WaitAtGate(ThreadState* s, std::unique_lock<std::mutex>& lock) {
+    s->atGate = true;
     s->changed.wait(lock, [s] { return !s->frozen || s->stop.load(); });
+    s->atGate = false;
 }
 
 }  // namespace

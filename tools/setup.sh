@@ -9,7 +9,10 @@ pkgs=(cmake ninja-build g++ pkg-config
       libpng-dev libjpeg62-turbo-dev zlib1g-dev libboost-dev)
 for extra in "$@"; do
   case "$extra" in
-    test) pkgs+=(libgtest-dev libgmock-dev) ;;
+    # The tests on a real X display: its server, a window manager, the
+    # tools that answer the player's questions and look at its windows, and
+    # the fonts the desktop's own boxes are drawn in.
+    test) pkgs+=(libgtest-dev libgmock-dev xvfb openbox xdotool x11-utils imagemagick xfonts-base) ;;
     bench) pkgs+=(libbenchmark-dev time) ;;
     fuzz) pkgs+=(clang libclang-rt-14-dev) ;;
     *) echo "setup: unknown extra '$extra'" >&2; exit 2 ;;

@@ -9,8 +9,9 @@
 # when it cannot create the log, it says why on standard error and fails;
 # without default data it reports and fails; a damaged palette is reported
 # by its file name, and so is a test-play stage file that cannot be read;
-# SIGTERM and SIGINT close it normally, and at a box before its window end
-# it at once; without a display it needs its headless switch.
+# SIGTERM and SIGINT close it normally, at a box before its window end it
+# at once, and at the quit question take it as Yes; without a display it
+# needs its headless switch.
 # Usage: startup_test.sh player make_sample_game
 set -u
 export LC_ALL=C  # the logs hold Shift-JIS bytes
@@ -215,6 +216,35 @@ running=
 "$make_game" "$dir/nodata" || fail "the bundled game could not be made"
 stop_at_box "$dir/nodata" TERM
 { [ -e "$dir/nodata/data" ] || [ -e "$dir/nodata/user_data" ]; } && fail "SIGTERM at the default-data question made the data"
+
+# Once the window is open, a stop signal while the quit question waits is
+# the second ask to end: the question is taken as Yes (6), the window's
+# place is saved and the player ends with status 0, not at once as at a
+# box before its window. Escape on the options screen asks the question;
+# the box says on standard error when it waits.
+printf '%s\n' "20 down 0x28" "22 up 0x28" "30 down 0x28" "32 up 0x28" "40 down 0x28" "42 up 0x28" \
+  "50 down 0x28" "52 up 0x28" "60 down 0x28" "62 up 0x28" "70 down 0x5A" "72 up 0x5A" \
+  "150 down 0x1B" "152 up 0x1B" > "$dir/escape_options"
+quit_caption=$(printf '終了確認' | iconv -f UTF-8 -t CP932)
+for sig in TERM INT; do
+  rm -f "$dir/ok/user_data/Window.dat" "$dir/quit.boxes"
+  (cd "$dir/ok" && ORV_DIALOG_SCRIPT="$dir/wait" ORV_DIALOG_TRANSCRIPT="$dir/quit.boxes" \
+     ORV_INPUT_SCRIPT="$dir/escape_options" exec "$player" 2>"$dir/quit.err") &
+  pid=$!
+  running=$pid
+  n=0
+  until grep -q "waits unanswered" "$dir/quit.err"; do
+    kill -0 "$pid" 2>/dev/null || fail "the player ended before the quit question"
+    n=$((n + 1))
+    [ "$n" -le $((1200 * scale)) ] || fail "the quit question did not come"
+    sleep 0.05
+  done
+  kill -"$sig" "$pid"
+  wait "$pid" || fail "SIG$sig at the quit question did not end the player with status 0"
+  running=
+  [ "$(wc -c < "$dir/ok/user_data/Window.dat" 2>/dev/null)" = 32 ] || fail "SIG$sig at the quit question did not save the window's place"
+  [ "$(cut -f 2,4 "$dir/quit.boxes")" = "$quit_caption	6" ] || fail "SIG$sig did not take the quit question as Yes: $(cat "$dir/quit.boxes")"
+done
 
 # Without a display it says so and stops, unless asked to run headless.
 mkdir "$dir/nodisplay"

@@ -16,20 +16,13 @@
 #include "platform/picture.h"
 #include "platform/presenter.h"
 #include "platform/testing.h"
+#include "support/desktop_events.h"
 #include "support/test_support.h"
 
 namespace {
 
 
 namespace pt = plat::testing;
-
-SDL_Event KeyEvent(bool down, SDL_Keycode sym, SDL_Scancode scancode) {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.keysym.sym = sym;
-    e.key.keysym.scancode = scancode;
-    return e;
-}
 
 TEST(KeyTable, SetClearAndCodesOutsideTheTable) {
     plat::ClearKeys();
@@ -83,18 +76,18 @@ TEST(KeyTable, APressIsTakenOnceHoweverLongItIsHeldAndRepeated) {
     unsetenv("ORV_INPUT_SCRIPT");
     pt::ClearInputScript();
     plat::ClearKeys();
-    plat::HandleSdlEvent(KeyEvent(true, SDLK_SPACE, SDL_SCANCODE_SPACE));
+    plat::HandleSdlEvent(orvtest::KeyEvent(true, SDLK_SPACE, SDL_SCANCODE_SPACE));
     plat::BeginInputFrame();
     EXPECT_TRUE(plat::TakeKeyPress(plat::kVkSpace));
     for (int frame = 0; frame < 10; ++frame) {
-        SDL_Event repeat = KeyEvent(true, SDLK_SPACE, SDL_SCANCODE_SPACE);
+        SDL_Event repeat = orvtest::KeyEvent(true, SDLK_SPACE, SDL_SCANCODE_SPACE);
         repeat.key.repeat = 1;
         plat::HandleSdlEvent(repeat);
         plat::BeginInputFrame();
         EXPECT_TRUE(plat::KeyDown(plat::kVkSpace));
         EXPECT_FALSE(plat::TakeKeyPress(plat::kVkSpace)) << frame;
     }
-    plat::HandleSdlEvent(KeyEvent(false, SDLK_SPACE, SDL_SCANCODE_SPACE));
+    plat::HandleSdlEvent(orvtest::KeyEvent(false, SDLK_SPACE, SDL_SCANCODE_SPACE));
     plat::BeginInputFrame();
     EXPECT_FALSE(plat::TakeKeyPress(plat::kVkSpace));
     // Pressed again: a new press; so is a tap the frames never saw held.
@@ -199,7 +192,7 @@ TEST(SdlKeys, TheCodesSomeKeySendsAreThoseItsEventsSet) {
         const auto scancode = static_cast<SDL_Scancode>(sc);
         for (SDL_Keycode sym : {static_cast<SDL_Keycode>(SDL_SCANCODE_TO_KEYCODE(scancode)), SDL_Keycode{SDLK_q}}) {
             plat::ClearKeys();
-            plat::HandleSdlEvent(KeyEvent(true, sym, scancode));
+            plat::HandleSdlEvent(orvtest::KeyEvent(true, sym, scancode));
             std::vector<size_t> down;
             for (int vk = 0; vk < 256; ++vk)
                 if (plat::KeyDown(vk)) down.push_back(static_cast<size_t>(vk));
@@ -226,9 +219,9 @@ TEST(SdlKeys, TheCodesSomeKeySendsAreThoseItsEventsSet) {
 
 TEST(SdlKeys, EventsSetTheTableAndFocusLossReleases) {
     plat::ClearKeys();
-    plat::HandleSdlEvent(KeyEvent(true, SDLK_x, SDL_SCANCODE_X));
-    plat::HandleSdlEvent(KeyEvent(true, SDLK_UP, SDL_SCANCODE_UP));
-    plat::HandleSdlEvent(KeyEvent(false, SDLK_x, SDL_SCANCODE_X));
+    plat::HandleSdlEvent(orvtest::KeyEvent(true, SDLK_x, SDL_SCANCODE_X));
+    plat::HandleSdlEvent(orvtest::KeyEvent(true, SDLK_UP, SDL_SCANCODE_UP));
+    plat::HandleSdlEvent(orvtest::KeyEvent(false, SDLK_x, SDL_SCANCODE_X));
     EXPECT_FALSE(plat::KeyDown('X'));
     EXPECT_TRUE(plat::KeyDown(plat::kVkUp));
 
@@ -255,19 +248,19 @@ TEST(SdlKeys, EventsSetTheTableAndFocusLossReleases) {
             const Side& gone = m.sides[first];
             const Side& held = m.sides[1 - first];
             SCOPED_TRACE(gone.vk);
-            plat::HandleSdlEvent(KeyEvent(true, held.sym, held.scancode));
-            plat::HandleSdlEvent(KeyEvent(true, gone.sym, gone.scancode));
-            plat::HandleSdlEvent(KeyEvent(false, gone.sym, gone.scancode));
+            plat::HandleSdlEvent(orvtest::KeyEvent(true, held.sym, held.scancode));
+            plat::HandleSdlEvent(orvtest::KeyEvent(true, gone.sym, gone.scancode));
+            plat::HandleSdlEvent(orvtest::KeyEvent(false, gone.sym, gone.scancode));
             EXPECT_TRUE(plat::KeyDown(m.generic));
             EXPECT_TRUE(plat::KeyDown(held.vk));
             EXPECT_FALSE(plat::KeyDown(gone.vk));
-            plat::HandleSdlEvent(KeyEvent(false, held.sym, held.scancode));
+            plat::HandleSdlEvent(orvtest::KeyEvent(false, held.sym, held.scancode));
             EXPECT_FALSE(plat::KeyDown(m.generic));
             EXPECT_FALSE(plat::KeyDown(held.vk));
         }
     }
 
-    plat::HandleSdlEvent(KeyEvent(true, SDLK_LALT, SDL_SCANCODE_LALT));
+    plat::HandleSdlEvent(orvtest::KeyEvent(true, SDLK_LALT, SDL_SCANCODE_LALT));
     SDL_Event focus{};
     focus.type = SDL_WINDOWEVENT;
     focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
@@ -370,10 +363,10 @@ TEST(DesktopInput, EventsOnTheWindowsThreadWhileTheGameThreadPolls) {
     // machine starts it.
     while (frames.load() == 0) std::this_thread::yield();
     for (int i = 0; i < 2000; ++i) {
-        plat::HandleSdlEvent(KeyEvent(true, SDLK_x, SDL_SCANCODE_X));
-        plat::HandleSdlEvent(KeyEvent(i % 3 == 0, SDLK_LEFT, SDL_SCANCODE_LEFT));
-        plat::HandleSdlEvent(KeyEvent(i % 2 == 0, SDLK_LSHIFT, SDL_SCANCODE_LSHIFT));
-        plat::HandleSdlEvent(KeyEvent(false, SDLK_x, SDL_SCANCODE_X));
+        plat::HandleSdlEvent(orvtest::KeyEvent(true, SDLK_x, SDL_SCANCODE_X));
+        plat::HandleSdlEvent(orvtest::KeyEvent(i % 3 == 0, SDLK_LEFT, SDL_SCANCODE_LEFT));
+        plat::HandleSdlEvent(orvtest::KeyEvent(i % 2 == 0, SDLK_LSHIFT, SDL_SCANCODE_LSHIFT));
+        plat::HandleSdlEvent(orvtest::KeyEvent(false, SDLK_x, SDL_SCANCODE_X));
         if (i % 100 == 99) {
             SDL_Event focus{};
             focus.type = SDL_WINDOWEVENT;
@@ -386,14 +379,17 @@ TEST(DesktopInput, EventsOnTheWindowsThreadWhileTheGameThreadPolls) {
         }
         pump();
     }
-    plat::HandleSdlEvent(KeyEvent(true, SDLK_z, SDL_SCANCODE_Z));
+    plat::HandleSdlEvent(orvtest::KeyEvent(true, SDLK_z, SDL_SCANCODE_Z));
     if (joystick) SDL_JoystickSetVirtualButton(joystick, 3, 1);
     pump();
     eventsDone = true;
     game.join();
     EXPECT_GT(frames.load(), 0) << held.load() << " keys and buttons seen held";
 
-    // The next frame's poll reads the state the events left.
+    // A key pressed and let go since the game thread's last frame is seen
+    // for one frame (a press made before the focus went too); the frame
+    // after reads the state the events left.
+    plat::BeginInputFrame();
     plat::BeginInputFrame();
     EXPECT_TRUE(plat::KeyDown('Z'));
     EXPECT_FALSE(plat::KeyDown('X'));
@@ -585,18 +581,18 @@ TEST_F(InputScript, APressLetGoBeforeAFrameBeginsIsSeenForThatFrameOnly) {
         plat::BeginInputFrame();
         return plat::KeyDown('X');
     };
-    plat::HandleSdlEvent(KeyEvent(true, SDLK_x, SDL_SCANCODE_X));
-    plat::HandleSdlEvent(KeyEvent(false, SDLK_x, SDL_SCANCODE_X));
+    plat::HandleSdlEvent(orvtest::KeyEvent(true, SDLK_x, SDL_SCANCODE_X));
+    plat::HandleSdlEvent(orvtest::KeyEvent(false, SDLK_x, SDL_SCANCODE_X));
     EXPECT_FALSE(plat::KeyDown('X'));  // not before a frame takes it
     EXPECT_TRUE(frame());
     EXPECT_FALSE(frame());
 
     // A held key's repeated presses are no new press: let go, it is up at
     // the next frame.
-    plat::HandleSdlEvent(KeyEvent(true, SDLK_x, SDL_SCANCODE_X));
+    plat::HandleSdlEvent(orvtest::KeyEvent(true, SDLK_x, SDL_SCANCODE_X));
     EXPECT_TRUE(frame());
-    plat::HandleSdlEvent(KeyEvent(true, SDLK_x, SDL_SCANCODE_X));
-    plat::HandleSdlEvent(KeyEvent(false, SDLK_x, SDL_SCANCODE_X));
+    plat::HandleSdlEvent(orvtest::KeyEvent(true, SDLK_x, SDL_SCANCODE_X));
+    plat::HandleSdlEvent(orvtest::KeyEvent(false, SDLK_x, SDL_SCANCODE_X));
     EXPECT_FALSE(frame());
 
     // Pressed and let go at one frame of the script: down for that frame.
@@ -609,8 +605,8 @@ TEST_F(InputScript, APressLetGoBeforeAFrameBeginsIsSeenForThatFrameOnly) {
     EXPECT_FALSE(frame());  // 6: a press held for a frame is not made longer
 
     // Losing the focus drops a press not yet taken.
-    plat::HandleSdlEvent(KeyEvent(true, SDLK_x, SDL_SCANCODE_X));
-    plat::HandleSdlEvent(KeyEvent(false, SDLK_x, SDL_SCANCODE_X));
+    plat::HandleSdlEvent(orvtest::KeyEvent(true, SDLK_x, SDL_SCANCODE_X));
+    plat::HandleSdlEvent(orvtest::KeyEvent(false, SDLK_x, SDL_SCANCODE_X));
     plat::ClearKeys();
     EXPECT_FALSE(frame());
 }

@@ -273,6 +273,30 @@ TEST(FrameWindow, VerticalBlankWithoutWindowIsTheSixtiethTick) {
     plat::testing::UseRealTime();
 }
 
+TEST(FrameWindow, IsNoneOnADriverThatShowsNothing) {
+    // The display named does not answer and SDL falls back to its
+    // off-screen driver: a game window there would run unseen, so there is
+    // none, and the words say why.
+    int n = 77;
+    while (std::ifstream("/tmp/.X11-unix/X" + std::to_string(n)) || std::ifstream("/tmp/.X" + std::to_string(n) + "-lock"))
+        ++n;
+    const std::string display = ":" + std::to_string(n);
+    ScopedTempFolder runtime;
+    orvtest::ScopedRunMode desktop(nullptr, "x11,offscreen");
+    ScopedEnv named("DISPLAY", display.c_str()), wayland("WAYLAND_DISPLAY", nullptr),
+        folder("XDG_RUNTIME_DIR", runtime.host().c_str());
+    std::string why;
+    EXPECT_FALSE(plat::OpenFrameWindow("t", 640, 480, false, &why));
+    EXPECT_FALSE(plat::FrameWindowOpen());
+    EXPECT_NE(why.find("DISPLAY=" + display + ": "), std::string::npos) << why;
+    EXPECT_NE(why.find("SDL fell back to its offscreen driver, which shows nothing"), std::string::npos) << why;
+    // Nor is the display held.
+    why.clear();
+    EXPECT_FALSE(plat::HoldDesktopVideo(&why));
+    EXPECT_NE(why.find("which shows nothing"), std::string::npos) << why;
+    plat::ReleaseDesktopVideo();
+}
+
 TEST(FrameWindow, OpensARealWindowOnTheDummyDriver) {
     orvtest::ScopedRunMode desktop(nullptr, "dummy");
     if (!plat::OpenFrameWindow("テスト画面", 640, 480, false))

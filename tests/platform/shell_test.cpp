@@ -20,6 +20,7 @@
 #include "platform/shell.h"
 #include "platform/testing.h"
 #include "platform/threads.h"
+#include "support/desktop_events.h"
 #include "support/test_support.h"
 
 namespace {
@@ -276,11 +277,8 @@ TEST(DesktopEvents, AHeldKeysRepeatsAreNoNewKeyDown) {
     orvtest::ScopedRunMode mode(nullptr, "dummy");
     ASSERT_TRUE(plat::OpenFrameWindow("t", 64, 48, false));
     ASSERT_NE(plat::FrameWindowId(), 0u);
-    plat::WindowHandle w = plat::CreateMessageWindow();
-    plat::PumpDesktopEvents(w);
+    plat::WindowHandle w = orvtest::EmptiedEventQueue();
     plat::Message m;
-    while (plat::PeekWindowMessage(w, m)) {
-    }
     auto hold = [](SDL_Keycode sym, SDL_Scancode scancode, uint16_t mod) {
         for (int i = 0; i < 10; ++i) {
             SDL_Event e{};
@@ -318,11 +316,8 @@ TEST(DesktopEvents, TheWaitEndsOnAMessageOrAFrameHeadlessOrInAWindow) {
         orvtest::ScopedRunMode mode(headless, "dummy");
         ASSERT_TRUE(plat::OpenFrameWindow("t", 64, 48, false));
         SCOPED_TRACE(plat::FrameWindowId() ? "window" : "headless");
-        plat::WindowHandle w = plat::CreateMessageWindow();
-        plat::PumpDesktopEvents(w);
+        plat::WindowHandle w = orvtest::EmptiedEventQueue();
         plat::Message m;
-        while (plat::PeekWindowMessage(w, m)) {
-        }
         // Nothing to wake it: the time ends the wait.
         plat::WaitDesktopEvents(w, 30);
 

@@ -1,0 +1,91 @@
+// Kept apart from the presenter: Xlib's header defines words (None, True,
+// Bool, Status) as macros.
+#include "platform/desktop_x11.h"
+
+#include <SDL_syswm.h>
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
+namespace plat::x11 {
+namespace {
+
+// The calls, from the library SDL has loaded; the program does not link it.
+struct Xlib {
+    Atom (*internAtom)(Display*, const char*, Bool) = nullptr;
+    int (*getWindowProperty)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
+                             unsigned long*, unsigned char**) = nullptr;
+    int (*free)(void*) = nullptr;
+    int (*sync)(Display*, Bool) = nullptr;
+    XErrorHandler (*setErrorHandler)(XErrorHandler) = nullptr;
+    Window (*defaultRootWindow)(Display*) = nullptr;
+
+    bool Load() {
+        void* lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+        if (!lib) return false;
+        internAtom = reinterpret_cast<decltype(internAtom)>(dlsym(lib, "XInternAtom"));
+        getWindowProperty = reinterpret_cast<decltype(getWindowProperty)>(dlsym(lib, "XGetWindowProperty"));
+        free = reinterpret_cast<decltype(free)>(dlsym(lib, "XFree"));
+        sync = reinterpret_cast<decltype(sync)>(dlsym(lib, "XSync"));
+        setErrorHandler = reinterpret_cast<decltype(setErrorHandler)>(dlsym(lib, "XSetErrorHandler"));
+        defaultRootWindow = reinterpret_cast<decltype(defaultRootWindow)>(dlsym(lib, "XDefaultRootWindow"));
+        // SDL keeps the library loaded while its video runs.
+        dlclose(lib);
+        return internAtom && getWindowProperty && free && sync && setErrorHandler && defaultRootWindow;
+    }
+};
+
+std::atomic<bool> g_failed{false};
+
+int NoteFailure(Display*, XErrorEvent*) {
+    g_failed = true;
+    return 0;
+}
+
+// The 32-bit items of a window's property of the given type; none when it
+// is missing, of another type or the window is gone.
+std::vector<unsigned long> Items(const Xlib& x, Display* display, Window window, Atom name, Atom type) {
+    g_failed = false;
+    x.sync(display, False);
+    const XErrorHandler previous = x.setErrorHandler(NoteFailure);
+    Atom actualType = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> items;
+    const int status =
+        x.getWindowProperty(display, window, name, 0, 1024, False, type, &actualType, &format, &count, &after, &data);
+    x.sync(display, False);
+    x.setErrorHandler(previous);
+    if (status == Success && !g_failed && data && actualType == type && format == 32) {
+        const auto* values = reinterpret_cast<const unsigned long*>(data);
+        items.assign(values, values + count);
+    }
+    if (data) x.free(data);
+    return items;
+}
+
+}  // namespace
+
+bool WindowManagerTakesFullScreen(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+    Xlib x;
+    if (!x.Load()) return true;
+    Display* display = info.info.x11.display;
+    const Window root = x.defaultRootWindow(display);
+    const Atom check = x.internAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    const Atom supported = x.internAtom(display, "_NET_SUPPORTED", True);
+    const Atom fullScreen = x.internAtom(display, "_NET_WM_STATE_FULLSCREEN", True);
+    if (check == None || supported == None || fullScreen == None) return false;
+    const std::vector<unsigned long> manager = Items(x, display, root, check, XA_WINDOW);
+    if (manager.size() != 1) return false;
+    if (Items(x, display, manager[0], check, XA_WINDOW) != manager) return false;
+    const std::vector<unsigned long> list = Items(x, display, root, supported, XA_ATOM);
+    return std::find(list.begin(), list.end(), fullScreen) != list.end();
+}
+
+}  // namespace plat::x11
