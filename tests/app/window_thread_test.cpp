@@ -49,6 +49,7 @@
 #include "stage/game_scene.h"
 #include "stage/stage_setup.h"
 #include "support/headless_layer.h"
+#include "support/flows.h"
 #include "support/logged_test.h"
 #include "support/stage_file.h"
 #include "tools/sample_game/sample_game.h"
@@ -514,15 +515,7 @@ intptr_t LoseFocusAtSound(plat::WindowHandle hwnd, uint32_t message, uintptr_t w
     return MainWndProc(hwnd, message, wParam, lParam);
 }
 
-// A flow command of the given kind and parameters.
-cFlowCmd Cmd(int kind, std::vector<int> params, std::string text = "") {
-    cFlowCmd c;
-    c.m_cKind = static_cast<int8_t>(kind);
-    c.Normalize();
-    for (size_t i = 0; i < params.size(); ++i) c.m_vParam.At(static_cast<int>(i)) = params[i];
-    c.m_strText = std::move(text);
-    return c;
-}
+using orvtest::FlowCmd;
 
 // A chara beside the hero whose flow runs `cmds` from the first frame of
 // play, as the castle's herald runs the ending.
@@ -657,24 +650,25 @@ protected:
 const std::vector<Hold>& Holds() {
     static const std::vector<Hold> holds = {
         {"MessageUntilTheKey",
-         [] { AddHerald({Cmd(kCmdMessage, {0, 320, 120, 0, 0, 0, 0, 0, 1}, "Hello"),
-                                          Cmd(kCmdGameWait, {5}), Cmd(kCmdStageClear, {3})}); },
+         [] {
+             AddHerald({FlowCmd(kCmdMessage, {0, 320, 120, 0, 0, 0, 0, 0, 1}, "Hello"), FlowCmd(kCmdGameWait, {5}),
+                        FlowCmd(kCmdStageClear, {3})});
+         },
          nullptr, &thPause, 0},
         {"PictureUntilTheKey",
          [] {
              orvtest::WriteLayerBmp("picture.bmp", 8, 8, [](int, int) { return 3; });
              g_Database.m_vPicture.resize(2);
              g_Database.m_vPicture.At(1).m_strFile = "picture.bmp";
-             AddHerald({Cmd(kCmdPicture, {1, 0, 0, 0, 0, 0, 0, 100, 0, 0, 1}),
-                                         Cmd(kCmdGameWait, {5}), Cmd(kCmdStageClear, {3})});
+             AddHerald({FlowCmd(kCmdPicture, {1, 0, 0, 0, 0, 0, 0, 100, 0, 0, 1}), FlowCmd(kCmdGameWait, {5}),
+                        FlowCmd(kCmdStageClear, {3})});
          },
          nullptr, &thPause, 0},
         // The ending's holds are timed: a wait, then a message.
         {"TimedWaitThenATimedMessage",
          [] {
-             AddHerald({Cmd(kCmdSound, {1}), Cmd(kCmdGameWait, {100}),
-                                         Cmd(kCmdMessage, {0, 320, 120, 0, 0, 0, 2, 40, 1}, "Bye"),
-                                         Cmd(kCmdStageClear, {3})});
+             AddHerald({FlowCmd(kCmdSound, {1}), FlowCmd(kCmdGameWait, {100}),
+                        FlowCmd(kCmdMessage, {0, 320, 120, 0, 0, 0, 2, 40, 1}, "Bye"), FlowCmd(kCmdStageClear, {3})});
          },
          nullptr, &thPause, 17},
         // The clear's tally earns a life, whose message holds the game.
@@ -682,7 +676,7 @@ const std::vector<Hold>& Holds() {
          [] {
              g_SystemData.Set(kSysExtraLifePoints, 1000);
              g_SystemData.Set(kSysExtraLifeOn, 1);
-             AddHerald({Cmd(kCmdStageClear, {3})});
+             AddHerald({FlowCmd(kCmdStageClear, {3})});
          },
          [](cGameScene&) {
              g_PlayData.m_nScore = 1000;

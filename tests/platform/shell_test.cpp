@@ -32,17 +32,6 @@ intptr_t Doubler(plat::WindowHandle, uint32_t id, uintptr_t wParam, intptr_t) {
     return id == 0x406 ? static_cast<intptr_t>(wParam * 2) : -1;
 }
 
-struct SendArgs {
-    plat::WindowHandle window;
-    intptr_t result = -100;
-};
-
-unsigned SendFromWorker(void* p) {
-    auto* a = static_cast<SendArgs*>(p);
-    a->result = plat::SendWindowMessage(a->window, 0x406, 21, 0);
-    return 0;
-}
-
 }  // namespace
 
 TEST(SentMessages, OwnerCallsDirectlyAndOthersWaitForTheOwnersPump) {
@@ -53,8 +42,8 @@ TEST(SentMessages, OwnerCallsDirectlyAndOthersWaitForTheOwnersPump) {
     EXPECT_EQ(plat::SendWindowMessage(w, 0x406, 4), 8);
     EXPECT_EQ(g_handled, 1);
 
-    SendArgs args{w};
-    plat::ThreadHandle t = plat::StartThread(SendFromWorker, &args);
+    orvtest::SendArgs args{w, 0x406};
+    plat::ThreadHandle t = plat::StartThread(orvtest::SendFromWorker, &args);
     // The worker waits until this thread pumps; a post meanwhile stays queued.
     plat::PostWindowMessage(w, 0x10);
     while (!plat::WaitWindowMessage(w, 10)) {
@@ -73,8 +62,8 @@ TEST(SentMessages, OwnerCallsDirectlyAndOthersWaitForTheOwnersPump) {
 TEST(SentMessages, AGoneWindowOrAStopReleasesTheSender) {
     plat::WindowHandle w = plat::CreateMessageWindow();
     plat::SetWindowProc(w, Doubler);
-    SendArgs args{w};
-    plat::ThreadHandle t = plat::StartThread(SendFromWorker, &args);
+    orvtest::SendArgs args{w, 0x406};
+    plat::ThreadHandle t = plat::StartThread(orvtest::SendFromWorker, &args);
     while (!plat::WaitWindowMessage(w, 10)) {
     }
     plat::DestroyMessageWindow(w);
@@ -84,8 +73,8 @@ TEST(SentMessages, AGoneWindowOrAStopReleasesTheSender) {
 
     plat::WindowHandle w2 = plat::CreateMessageWindow();
     plat::SetWindowProc(w2, Doubler);
-    SendArgs args2{w2};
-    plat::ThreadHandle t2 = plat::StartThread(SendFromWorker, &args2);
+    orvtest::SendArgs args2{w2, 0x406};
+    plat::ThreadHandle t2 = plat::StartThread(orvtest::SendFromWorker, &args2);
     while (!plat::WaitWindowMessage(w2, 10)) {
     }
     plat::RequestStop(t2);
@@ -236,20 +225,7 @@ TEST(DesktopEvents, TheFirstPumpActivatesOnce) {
     plat::DestroyMessageWindow(w);
 }
 
-namespace {
-
-// Takes the messages of the window that come within ms of real time.
-std::vector<uint32_t> MessagesWithin(plat::WindowHandle w, size_t wanted, uint32_t ms) {
-    std::vector<uint32_t> ids;
-    for (uint32_t waited = 0; ids.size() < wanted && waited < ms; waited += 10) {
-        plat::Message m;
-        while (plat::PeekWindowMessage(w, m)) ids.push_back(m.id);
-        if (ids.size() < wanted) plat::WaitWindowMessage(w, 10);
-    }
-    return ids;
-}
-
-}  // namespace
+using orvtest::MessagesWithin;
 
 TEST(StopSignals, EachClosesTheWindowNamedAlsoWhenItCameBefore) {
     plat::WindowHandle w = plat::CreateMessageWindow();

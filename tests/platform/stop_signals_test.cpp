@@ -23,6 +23,7 @@
 #include "platform/shell.h"
 #include "platform/testing.h"
 #include "platform/threads.h"
+#include "support/desktop_events.h"
 #include "support/thread_reports.h"
 
 namespace {
@@ -51,31 +52,11 @@ bool Within(double seconds, Done done) {
     return true;
 }
 
-// The messages posted to the window within ms of real time, up to `wanted`.
-std::vector<uint32_t> MessagesWithin(plat::WindowHandle w, size_t wanted, uint32_t ms) {
-    std::vector<uint32_t> ids;
-    for (uint32_t waited = 0; ids.size() < wanted && waited < ms; waited += 10) {
-        plat::Message m;
-        while (plat::PeekWindowMessage(w, m)) ids.push_back(m.id);
-        if (ids.size() < wanted) plat::WaitWindowMessage(w, 10);
-    }
-    return ids;
-}
+using orvtest::MessagesWithin;
 
 const std::vector<uint32_t> kOneClose{plat::kWmClose};
 
 intptr_t Doubler(plat::WindowHandle, uint32_t, uintptr_t wParam, intptr_t) { return static_cast<intptr_t>(wParam * 2); }
-
-struct SendArgs {
-    plat::WindowHandle window;
-    intptr_t result = -100;
-};
-
-unsigned SendFromWorker(void* p) {
-    auto* a = static_cast<SendArgs*>(p);
-    a->result = plat::SendWindowMessage(a->window, 0x405, 21, 0);
-    return 0;
-}
 
 // The quit question as the program asks it; the script makes it wait as
 // one nobody answers, until a stop signal ends it.
@@ -100,8 +81,8 @@ void ScriptAWaitingBox() {
 TEST(HeldAtTheGate, ASenderHeldOnceItsRequestIsAnsweredKeepsNoPostWaiting) {
     plat::WindowHandle w = plat::CreateMessageWindow();
     plat::SetWindowProc(w, Doubler);
-    SendArgs args{w};
-    plat::ThreadHandle game = plat::StartThread(SendFromWorker, &args);
+    orvtest::SendArgs args{w, 0x405};
+    plat::ThreadHandle game = plat::StartThread(orvtest::SendFromWorker, &args);
     ASSERT_TRUE(game);
     while (!plat::WaitWindowMessage(w, 10)) {
     }
@@ -148,8 +129,8 @@ TEST(StopSignalsAtABox, TheQuestionEndsWhileTheGateHoldsAThreadWhoseRequestWasAn
     plat::CloseOnStopSignals(w);
     ScriptAWaitingBox();
 
-    SendArgs args{w};
-    plat::ThreadHandle game = plat::StartThread(SendFromWorker, &args);
+    orvtest::SendArgs args{w, 0x405};
+    plat::ThreadHandle game = plat::StartThread(orvtest::SendFromWorker, &args);
     ASSERT_TRUE(game);
     while (!plat::WaitWindowMessage(w, 10)) {
     }

@@ -27,6 +27,7 @@
 #include "stage/game_scene.h"
 #include "stage/scene_fixture.h"
 #include "stage/stage_setup.h"
+#include "support/flows.h"
 #include "support/headless_layer.h"
 
 namespace {
@@ -57,14 +58,6 @@ protected:
         g_bActive = 0;
         SceneTest::TearDown();
     }
-    static cFlowCmd Cmd(int kind, std::vector<int> params, std::string text = "") {
-        cFlowCmd c;
-        c.m_cKind = static_cast<int8_t>(kind);
-        c.Normalize();
-        for (size_t i = 0; i < params.size(); ++i) c.m_vParam.At(static_cast<int>(i)) = params[i];
-        c.m_strText = std::move(text);
-        return c;
-    }
     static cStageChara& Chara(int i) { return g_Charas.At(i); }
     // Flows of the given flow groups (ids), each of two long commands,
     // built into the chara and started.
@@ -89,7 +82,7 @@ protected:
     }
     // Runs the flow operation as flow `current` of the chara.
     int Operate(cChara& chara, int current, std::vector<int> params) {
-        cFlowCmd cmd = Cmd(16, std::move(params));
+        cFlowCmd cmd = orvtest::FlowCmd(16, std::move(params));
         cCmdRun run;
         run.m_pCmd = &cmd;
         scene.m_pCurChara = &chara;
@@ -156,7 +149,7 @@ TEST_F(FlowOps, AnEmptyTargetSlotOrAFailingConditionListDoesNothing) {
     Operate(c, 0, {1, 0, 0, 3});
     EXPECT_EQ(c.m_FlowRuns.At(0).m_bRunning, 1);
 
-    cFlowCmd cmd = Cmd(16, {1, 0, 0, 0});
+    cFlowCmd cmd = orvtest::FlowCmd(16, {1, 0, 0, 0});
     cmd.m_pCond.reset(new cCondList);
     cmd.m_pCond->m_cEnabled = 1;
     cmd.m_pCond->m_cMode = 1;  // at least one of none: fails
@@ -193,7 +186,7 @@ TEST_F(FlowOps, AStageClearSaysWhatComesNext) {
         SCOPED_TRACE(c.name);
         g_PlayData.m_nSeriesNo = 2;
         scene.m_strNextStage = "old";
-        cFlowCmd cmd = Cmd(17, c.params, c.text);
+        cFlowCmd cmd = orvtest::FlowCmd(17, c.params, c.text);
         EXPECT_EQ(CmdStageClear(Hero(), cmd), 1);
         EXPECT_EQ(scene.m_nNextStage, c.nextStage);
         EXPECT_EQ(scene.m_strNextStage, c.nextName);
@@ -204,7 +197,7 @@ TEST_F(FlowOps, AStageClearSaysWhatComesNext) {
 TEST_F(FlowOps, AStageClearSetsTheMapPlaceWithinTheMapAndTheStartAsTheHeroFaces) {
     g_WorldMap.SetSize(20, 15);
     Hero().m_bRight = 1;
-    cFlowCmd cmd = Cmd(17, {0, 0, 1, 999, 3, 1, 4, 5, 2});
+    cFlowCmd cmd = orvtest::FlowCmd(17, {0, 0, 1, 999, 3, 1, 4, 5, 2});
     CmdStageClear(Hero(), cmd);
     EXPECT_EQ(g_PlayData.m_nMapX, 19);
     EXPECT_EQ(g_PlayData.m_nMapY, 3);
@@ -217,7 +210,7 @@ TEST_F(FlowOps, AStageClearSetsTheMapPlaceWithinTheMapAndTheStartAsTheHeroFaces)
 TEST_F(FlowOps, AStageClearByAnEmptyPathSaysSoAndStillEndsTheStage) {
     pt::ClearDialogTranscript();
     g_PlayData.m_nSeriesNo = 4;
-    cFlowCmd cmd = Cmd(17, {2});
+    cFlowCmd cmd = orvtest::FlowCmd(17, {2});
     EXPECT_EQ(CmdStageClear(Hero(), cmd), 1);
     EXPECT_EQ(scene.m_nNextStage, 4);
     EXPECT_EQ(scene.m_strNextStage, "");
@@ -246,7 +239,7 @@ TEST_F(FlowOps, TheWaitCountdownIsOnlyForAKeyMessageThatIsNotChained) {
 
 TEST_F(FlowOps, AGameWaitHoldsTheGameForItsFramesAndLeavesNoWindow) {
     const int64_t before = FramesBegun();
-    cFlowCmd cmd = Cmd(18, {15});
+    cFlowCmd cmd = orvtest::FlowCmd(18, {15});
     CmdGameWait(Hero(), cmd);
     // 90 frames drawn; the wait ends as the 91st begins.
     EXPECT_EQ(FramesBegun() - before, 91);
@@ -317,7 +310,7 @@ TEST_F(FlowOps, AnEffectThatWaitsHoldsTheGameForItsLengthAndPlaysOutMeanwhile) {
     g_Database.m_vEffect[1].m_vFrame.push_back(cIntPair(1, 1));
     BuildEffectPatterns(g_EffectPatterns);
     scene.LoadEffects();
-    cFlowCmd cmd = Cmd(29, {1, 0, 0, 0, 0, 0, 100, 1, 0});
+    cFlowCmd cmd = orvtest::FlowCmd(29, {1, 0, 0, 0, 0, 0, 100, 1, 0});
     CmdRunEffect(Chara(0), cmd);
     // Two tenths of a second: twelve frames drawn, the hold ends as the
     // 13th begins; the effect ran to its end in them.
@@ -331,7 +324,7 @@ TEST_F(FlowOps, AHeldPictureWaitsForTheKeyOrItsTimeAndIsGoneAfterwards) {
     g_Database.m_vPicture.resize(2);
     g_Database.m_vPicture[1].m_strFile = "p.bmp";
     // Another picture stays through it all.
-    cFlowCmd other = Cmd(32, {1, 0, 0, 0, 0, 0, 0, 100, 1});
+    cFlowCmd other = orvtest::FlowCmd(32, {1, 0, 0, 0, 0, 0, 0, 100, 1});
     CmdShowPicture(Chara(0), other);
     // Until the key, or until the stage ends: both wait for the key.
     for (int mode : {0, 1}) {
@@ -339,7 +332,7 @@ TEST_F(FlowOps, AHeldPictureWaitsForTheKeyOrItsTimeAndIsGoneAfterwards) {
         pt::ClearInputScript();
         pt::ScriptInput(0, kVkDecide, false);
         pt::ScriptInput(4, kVkDecide, true);
-        cFlowCmd held = Cmd(32, {1, 0, 0, 0, 0, 0, 0, 100, mode, 0, 1});
+        cFlowCmd held = orvtest::FlowCmd(32, {1, 0, 0, 0, 0, 0, 0, 100, mode, 0, 1});
         CmdShowPicture(Chara(0), held);
         EXPECT_EQ(FramesBegun(), 5);
         EXPECT_EQ(scene.m_lPictures.size(), 1u);
@@ -347,7 +340,7 @@ TEST_F(FlowOps, AHeldPictureWaitsForTheKeyOrItsTimeAndIsGoneAfterwards) {
         EXPECT_EQ(g_PictureDef.size(), 1u);
     }
     pt::ClearInputScript();
-    cFlowCmd timed = Cmd(32, {1, 0, 0, 0, 0, 0, 0, 100, 2, 1, 1});
+    cFlowCmd timed = orvtest::FlowCmd(32, {1, 0, 0, 0, 0, 0, 0, 100, 2, 1, 1});
     CmdShowPicture(Chara(0), timed);
     EXPECT_EQ(FramesBegun(), 7);
     EXPECT_EQ(scene.m_lPictures.size(), 1u);
@@ -361,7 +354,7 @@ TEST_F(FlowOps, AHeldPictureWaitsForTheKeyOrItsTimeAndIsGoneAfterwards) {
 
 TEST_F(FlowOps, AMessageHeldByTheKeyWaitsAndIsGoneAfterwards) {
     pt::ScriptInput(12, kVkDecide, true);
-    cFlowCmd cmd = Cmd(19, {0, 0, 0, 0, 0, 0, 0, 0, 1}, "Hello");
+    cFlowCmd cmd = orvtest::FlowCmd(19, {0, 0, 0, 0, 0, 0, 0, 0, 1}, "Hello");
     CmdMessage(Chara(0), cmd, 0);
     EXPECT_EQ(FramesBegun(), 13);
     EXPECT_EQ(Sounds(11), 1);
@@ -382,14 +375,14 @@ TEST_F(FlowOps, AWaitDrawsTheWindowsTheGameThreadSetUpOnEachOfItsFrames) {
     // thread draws it from its first frame to its last (ThreadSanitizer
     // checks the hand-over).
     ASSERT_TRUE(orvtest::StartHeadlessLayer(1));
-    cFlowCmd cmd = Cmd(19, {0, 0, 0, 0, 0, 0, 0, 0, 0}, "Hello");
+    cFlowCmd cmd = orvtest::FlowCmd(19, {0, 0, 0, 0, 0, 0, 0, 0, 0}, "Hello");
     cmd.m_vParam.At(14) = 1;
     CmdMessage(Chara(0), cmd, 0);
     ASSERT_EQ(scene.m_lMessages.size(), 1u);
     const cMessageWin& shown = scene.m_lMessages.front();
     ASSERT_EQ(shown.m_bOpening, 1);
     ASSERT_EQ(shown.m_dOpenFrames, 0);
-    cFlowCmd wait = Cmd(18, {5});
+    cFlowCmd wait = orvtest::FlowCmd(18, {5});
     CmdGameWait(Chara(0), wait);
     // Thirty frames drawn, and the window in every one of them.
     EXPECT_EQ(FramesBegun(), 31);
@@ -404,9 +397,9 @@ TEST_F(FlowOps, AWaitDrawsTheWindowsTheGameThreadSetUpOnEachOfItsFrames) {
 
 TEST_F(FlowOps, MessagesWithAnIdUpdateReplaceOrCloseTheirWindow) {
     auto withId = [](const char* text, int close = 0) {
-        return Cmd(19, {0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 7, 0, close}, text);
+        return orvtest::FlowCmd(19, {0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 7, 0, close}, text);
     };
-    cFlowCmd other = Cmd(19, {0, 0, 0, 0, 0, 0, 1}, "Other");
+    cFlowCmd other = orvtest::FlowCmd(19, {0, 0, 0, 0, 0, 0, 1}, "Other");
     cFlowCmd shortText = withId("Short");
     CmdMessage(Chara(0), shortText, 0);
     CmdMessage(Chara(0), other, 0);
@@ -425,7 +418,7 @@ TEST_F(FlowOps, MessagesWithAnIdUpdateReplaceOrCloseTheirWindow) {
     EXPECT_EQ(scene.m_lMessages.front().m_strText, "Much longer text");
     EXPECT_EQ(scene.m_lMessages.back().m_strText, "Other");
 
-    cFlowCmd closeOther = Cmd(19, {0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 8, 0, 1});
+    cFlowCmd closeOther = orvtest::FlowCmd(19, {0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 8, 0, 1});
     CmdMessage(Chara(0), closeOther, 0);
     EXPECT_EQ(scene.m_lMessages.size(), 2u);
     cFlowCmd close = withId("", 1);
@@ -444,7 +437,7 @@ TEST_F(FlowOps, MessagesWithAnIdUpdateReplaceOrCloseTheirWindow) {
 
 TEST_F(FlowOps, AGivenItemRunsItsCommandsAndOnlyAnEndItAsksForStands) {
     cPltItem clear;
-    clear.m_vCmd.push_back(Cmd(17, {3}));
+    clear.m_vCmd.push_back(orvtest::FlowCmd(17, {3}));
     clear.m_vCmd.back().m_cCategory = 1;
     clear.m_vCmd.back().m_cKind = 2;
     cPltItem nothing;
@@ -460,19 +453,19 @@ TEST_F(FlowOps, AGivenItemRunsItsCommandsAndOnlyAnEndItAsksForStands) {
     g_Stage.m_vItem.push_back(nothing);
 
     scene.m_nStageEnd = 2;
-    cFlowCmd fromCommon = Cmd(25, {0, 0});
+    cFlowCmd fromCommon = orvtest::FlowCmd(25, {0, 0});
     CmdGetItem(Chara(0), fromCommon);
     EXPECT_EQ(scene.m_nStageEnd, 2);
 
     scene.m_nStageEnd = 0;
-    cFlowCmd fromStage = Cmd(25, {1, 1});
+    cFlowCmd fromStage = orvtest::FlowCmd(25, {1, 1});
     CmdGetItem(Chara(0), fromStage);
     EXPECT_EQ(scene.m_nStageEnd, 1);
 }
 
 TEST_F(FlowOps, AnItemThatGivesItselfStopsNesting) {
     cPltItem self;
-    cFlowCmd give = Cmd(25, {1, 0});
+    cFlowCmd give = orvtest::FlowCmd(25, {1, 0});
     give.m_cCategory = 1;
     give.m_cKind = 10;
     self.m_vCmd.push_back(give);

@@ -1,7 +1,10 @@
-// Flows for tests that watch which triggers start a chara's flows.
+// Flows and flow commands made up for tests.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "project/flow.h"
 
@@ -19,6 +22,16 @@ inline cFlow WaitingFlow(int trigger) {
     f.m_cTrigger = static_cast<int8_t>(trigger);
     f.m_vCmd = cVector<cFlowCmd>({wait});
     return f;
+}
+
+// A flow command of the given kind and parameters.
+inline cFlowCmd FlowCmd(int kind, std::vector<int> params, std::string text = "") {
+    cFlowCmd c;
+    c.m_cKind = static_cast<int8_t>(kind);
+    c.Normalize();
+    for (size_t i = 0; i < params.size(); ++i) c.m_vParam.At(static_cast<int>(i)) = params[i];
+    c.m_strText = std::move(text);
+    return c;
 }
 
 }  // namespace orvtest
