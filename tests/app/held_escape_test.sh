@@ -110,8 +110,10 @@ answer_no() {
 # The question came (the test skips where the player draws it itself).
 question_comes() {
   wait_box 10 || {
-    grep -aq "the player draws them itself" "$dir/game/Report_Game.txt" 2>/dev/null &&
-      { echo "SKIP: the desktop cannot show its box: $(grep -a "draws them itself" "$dir/game/Report_Game.txt")"; exit 77; }
+    # Either because the desktop cannot show a box or because its fonts
+    # cannot draw this one.
+    said=$(LC_ALL=C grep -a "^Message boxes: the player draws" "$dir/game/Report_Game.txt" 2>/dev/null)
+    [ -n "$said" ] && { echo "SKIP: the desktop's box is not used: $said"; exit 77; }
     fail "$case: Escape did not ask"
   }
 }
