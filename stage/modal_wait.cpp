@@ -24,10 +24,6 @@
 
 namespace {
 
-// A window closing during a wait asks the loop to end; should that request
-// never come, the loop ends itself this long after it saw the quit flag.
-constexpr uint32_t kQuitFallbackMs = 2000;
-
 // The decide button pressed this frame, not held from the one before.
 bool FreshDecide(const cInputState& input) {
     return (input.m_sButton & kButtonDecide) && !(input.GetHistory(1, 1) & kButtonDecide);
@@ -92,8 +88,6 @@ unsigned PauseLoop(void* arg) {
     input.ResetSequences();
     input.ClearDir();
     input.ClearButtons();
-    bool quitSeen = false;
-    uint32_t quitSince = 0;
     for (;;) {
         plat::FreezePoint();
         plat::Message m;
@@ -101,19 +95,9 @@ unsigned PauseLoop(void* arg) {
             if (m.id == plat::kWmQuit) break;
             continue;
         }
-        if (plat::StopRequested()) break;
+        // The player closes: the wait ends with it.
+        if (plat::StopRequested() || scene.m_bQuit) break;
         if (!g_bActive) {
-            plat::SleepMs(1);
-            continue;
-        }
-        if (scene.m_bQuit) {
-            const uint32_t now = plat::TimeMs();
-            if (!quitSeen) {
-                quitSeen = true;
-                quitSince = now;
-            } else if (now - quitSince >= kQuitFallbackMs) {
-                break;
-            }
             plat::SleepMs(1);
             continue;
         }

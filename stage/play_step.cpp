@@ -51,7 +51,7 @@ bool LifeRunsOut(int32_t& life) { return life != INT32_MAX && (life <= 0 || --li
 
 void cGameScene::StatePlay() {
     // The player closes: nothing more is played.
-    if (m_bQuit) return;
+    if (Quitting()) return;
     if (CheckPauseKey()) {
         m_nSubState = 0;
         m_nState = kStatePause;
