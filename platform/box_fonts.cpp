@@ -1,6 +1,5 @@
 #include "platform/box_fonts.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
@@ -18,17 +17,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
-#include <type_traits>
 
 #include "platform/text_codec.h"
+#include "platform/x11_library.h"
 
 namespace plat {
 namespace {
 
 // ---- asking the server, in a child process ----
 
-// libX11 as the box uses it; loaded at run time, as nothing else of the
-// program needs it.
+// The calls of libX11 the box's font set is made with.
 struct Xlib {
     void* (*openDisplay)(const char*) = nullptr;
     int (*closeDisplay)(void*) = nullptr;
@@ -45,17 +43,11 @@ struct CharSetList {  // XOMCharSetList
 };
 
 bool LoadXlib(Xlib* x) {
-    // Left loaded: the desktop's own code has it loaded too.
-    void* lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-    if (!lib) return false;
-    auto get = [lib](auto& fn, const char* name) {
-        fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
-        return fn != nullptr;
-    };
-    return get(x->openDisplay, "XOpenDisplay") && get(x->closeDisplay, "XCloseDisplay") &&
-           get(x->createFontSet, "XCreateFontSet") && get(x->freeFontSet, "XFreeFontSet") &&
-           get(x->freeStringList, "XFreeStringList") && get(x->omOfOc, "XOMOfOC") &&
-           get(x->getOmValues, "XGetOMValues");
+    void* lib = x11::Library(true);
+    return lib && x11::Find(lib, x->openDisplay, "XOpenDisplay") && x11::Find(lib, x->closeDisplay, "XCloseDisplay") &&
+           x11::Find(lib, x->createFontSet, "XCreateFontSet") && x11::Find(lib, x->freeFontSet, "XFreeFontSet") &&
+           x11::Find(lib, x->freeStringList, "XFreeStringList") && x11::Find(lib, x->omOfOc, "XOMOfOC") &&
+           x11::Find(lib, x->getOmValues, "XGetOMValues");
 }
 
 // Lines "locale L", "codeset C", "fontset 0|1", then "charset NAME 0|1" in
@@ -289,7 +281,7 @@ std::string X11BoxCannotDraw(std::string_view utf8, const X11BoxFonts& answer) {
     const std::string where = "the X server at " + answer.display;
     if (!answer.fontSet)
         return where + " has no face for the box's font set (" + kX11BoxFontPattern + ") in the locale " +
-               answer.locale;
+               answer.locale + " (on Debian the xfonts-base package has such faces)";
     // Each set the text needs and lacks, with the first character that
     // needs it.
     std::vector<std::pair<std::string, int>> lacking;

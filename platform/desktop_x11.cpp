@@ -3,16 +3,17 @@
 #include "platform/desktop_x11.h"
 
 #include <SDL_syswm.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
 #include <vector>
 
+#include "platform/x11_library.h"
+
 namespace plat::x11 {
 namespace {
 
-// The calls, from the library SDL has loaded; the program does not link it.
+// The calls, from the library SDL has loaded.
 struct Xlib {
     Atom (*internAtom)(Display*, const char*, Bool) = nullptr;
     int (*getWindowProperty)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*, unsigned long*,
@@ -22,18 +23,12 @@ struct Xlib {
     XErrorHandler (*setErrorHandler)(XErrorHandler) = nullptr;
     Window (*defaultRootWindow)(Display*) = nullptr;
 
+    // The library SDL's video runs on.
     bool Load() {
-        void* lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-        if (!lib) return false;
-        internAtom = reinterpret_cast<decltype(internAtom)>(dlsym(lib, "XInternAtom"));
-        getWindowProperty = reinterpret_cast<decltype(getWindowProperty)>(dlsym(lib, "XGetWindowProperty"));
-        free = reinterpret_cast<decltype(free)>(dlsym(lib, "XFree"));
-        sync = reinterpret_cast<decltype(sync)>(dlsym(lib, "XSync"));
-        setErrorHandler = reinterpret_cast<decltype(setErrorHandler)>(dlsym(lib, "XSetErrorHandler"));
-        defaultRootWindow = reinterpret_cast<decltype(defaultRootWindow)>(dlsym(lib, "XDefaultRootWindow"));
-        // SDL keeps the library loaded while its video runs.
-        dlclose(lib);
-        return internAtom && getWindowProperty && free && sync && setErrorHandler && defaultRootWindow;
+        void* lib = Library(false);
+        return lib && Find(lib, internAtom, "XInternAtom") && Find(lib, getWindowProperty, "XGetWindowProperty") &&
+               Find(lib, free, "XFree") && Find(lib, sync, "XSync") &&
+               Find(lib, setErrorHandler, "XSetErrorHandler") && Find(lib, defaultRootWindow, "XDefaultRootWindow");
     }
 };
 

@@ -1,7 +1,6 @@
 #include "platform/dialogs.h"
 
 #include <SDL.h>
-#include <dlfcn.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -481,38 +480,11 @@ std::mutex g_desktopMutex;
 bool g_desktopFailed = false;
 std::string g_desktopCause;
 
-// SDL draws its X11 box with the X server's core fonts and, when that
-// fails, runs the zenity program, whose error is the one it keeps; a server
-// without those fonts is the usual reason, so the server itself is asked.
-// "" when it has them, or cannot be asked.
-std::string MissingX11BoxFonts() {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) return "";
-    // Left loaded: the desktop's own code has it loaded too.
-    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-    if (!x11) return "";
-    auto open = reinterpret_cast<void* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
-    auto list = reinterpret_cast<char** (*)(void*, const char*, int, int*)>(dlsym(x11, "XListFonts"));
-    auto freeNames = reinterpret_cast<int (*)(char**)>(dlsym(x11, "XFreeFontNames"));
-    auto close = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XCloseDisplay"));
-    if (!open || !list || !freeNames || !close) return "";
-    void* server = open(nullptr);
-    if (!server) return std::string("the X display ") + display + " cannot be opened";
-    int count = 0;
-    // The faces the box asks for: medium, upright, of normal width, 12 points.
-    if (char** names = list(server, "-*-*-medium-r-normal--*-120-*-*-*-*-*-*", 1, &count)) freeNames(names);
-    close(server);
-    if (count > 0) return "";
-    return std::string("the X server at ") + display +
-           " has none of the core fonts its box is drawn with, a medium, upright face of normal width at 12 "
-           "points (on Debian the xfonts-base package has them)";
-}
-
 // Why the desktop could not show its box, from what SDL said.
+// A server without the box's fonts never gets here: its box is the
+// player's before the desktop is asked (DesktopCannotDraw).
 std::string DesktopCause(const std::string& sdlError) {
-    if (sdlError == kFailedOnPurpose) return sdlError;
-    const std::string fonts = MissingX11BoxFonts();
-    return fonts.empty() ? "SDL said: " + sdlError : fonts + "; SDL said: " + sdlError;
+    return sdlError == kFailedOnPurpose ? sdlError : "SDL said: " + sdlError;
 }
 
 // Test switch: the desktop's box stood in for by processes that wait until
