@@ -12,6 +12,7 @@
 # ImageMagick is missing; tools/setup.sh test installs them.
 # Usage: bare_display_test.sh player made_sample_game_folder
 set -u
+. "$(dirname "$0")/../support/xvfb.sh"
 export LC_ALL=C  # the logs hold Shift-JIS bytes
 player=$1
 made=$2
@@ -34,20 +35,18 @@ fail() { echo "FAIL: $*"; exit 1; }
 # A wait of up to 60 s on a quiet machine, longer on a busy one.
 tries=$((600 * ${ORV_TIME_SCALE:-1}))
 
-# start_x NAME [ARG...]: an X server of 1600x960 on a free display, its
-# number in $dir/NAME.display once it takes connections (ready_x NAME waits
-# for that), its id in $dir/NAME.xpid.
+# start_x NAME [ARG...]: an X server of 1600x960 on a free display, its id
+# in $dir/NAME.xpid; ready_x NAME waits until it takes connections.
 start_x() {
   name=$1
   shift
-  Xvfb -displayfd 3 -screen 0 1600x960x24 -nolisten tcp "$@" 3> "$dir/$name.display" 2> "$dir/$name.xvfb" &
-  echo $! > "$dir/$name.xpid"
-  serving $!
+  xvfb_start "$dir/$name" -screen 0 1600x960x24 "$@"
+  serving "$(cat "$dir/$name.xpid")"
 }
 ready_x() {
-  wait_for "grep -q . '$dir/$1.display' 2>/dev/null" || fail "$1: Xvfb did not start: $(cat "$dir/$1.xvfb")"
+  said=$(xvfb_display "$dir/$1") || fail "$1: Xvfb did not start: $said"
 }
-display() { echo ":$(head -n 1 "$dir/$1.display")"; }
+display() { echo ":$(tr -dc '0-9' < "$dir/$1.display")"; }
 
 # game NAME DIRECT3D WINDOWMODE: a copy of the game with those keys and no
 # frame rate drawn over the picture.

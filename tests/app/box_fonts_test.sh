@@ -6,6 +6,7 @@
 # report log says once why. Skipped (status 77) without Xvfb and xdotool.
 # Usage: box_fonts_test.sh player make_sample_game
 set -u
+. "$(dirname "$0")/../support/xvfb.sh"
 player=$1
 make_game=$2
 command -v Xvfb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1 || {
@@ -35,22 +36,9 @@ mkdir "$dir/fonts"
 echo 0 > "$dir/fonts/fonts.dir"
 echo "-orv-fixed-medium-r-normal--13-120-75-75-c-60-iso8859-1 -misc-fixed-medium-r-semicondensed--13-120-75-75-c-60-iso8859-1" \
   > "$dir/fonts/fonts.alias"
-Xvfb -displayfd 3 -fp "$dir/fonts" -screen 0 800x600x24 -nolisten tcp 3>"$dir/display" 2>"$dir/server.log" &
-server=$!
-tries=0
-until [ -s "$dir/display" ]; do
-  kill -0 "$server" 2>/dev/null || fail "Xvfb did not start: $(tail -n 3 "$dir/server.log")"
-  tries=$((tries + 1))
-  [ "$tries" -le 600 ] || fail "Xvfb named no display"
-  sleep 0.1
-done
-display=:$(cat "$dir/display")
-tries=0
-until DISPLAY=$display xdotool getdisplaygeometry >/dev/null 2>&1; do
-  tries=$((tries + 1))
-  [ "$tries" -le 600 ] || fail "Xvfb at $display does not answer"
-  sleep 0.1
-done
+xvfb_start "$dir/x" -fp "$dir/fonts" -screen 0 800x600x24
+server=$(cat "$dir/x.xpid")
+display=$(xvfb_display "$dir/x") || fail "Xvfb did not start: $display"
 
 echo "5 close" > "$dir/close5"
 # The locale a desktop has; the leak check is off as with any real window.

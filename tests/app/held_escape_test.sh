@@ -5,10 +5,10 @@
 # No with the key still held; a tap of Escape afterwards asks again. The
 # question is the desktop's own box, answered with the mouse.
 # Skips (status 77) where Xvfb, xdotool, xwininfo or openbox is missing,
-# or where the desktop cannot show its box. ORV_XVFB_DISPLAY (":N") names
-# the display to start; else the server picks a free one.
+# or where the desktop cannot show its box.
 # Usage: held_escape_test.sh player make_sample_game
 set -u
+. "$(dirname "$0")/../support/xvfb.sh"
 # The box's title is matched as the X server gives it, in UTF-8; the box
 # shows its text as under a person's own locale.
 export LC_ALL=C.UTF-8
@@ -55,31 +55,10 @@ rm -rf "$dir/made" && cp -R "$dir/game" "$dir/made"
 fonts=/usr/share/fonts/X11/misc
 [ -f "$fonts/fonts.dir" ] || { echo "SKIP: no X fonts in $fonts (tools/setup.sh test installs xfonts-base)"; exit 77; }
 fonts="built-ins,$fonts"
-if [ -n "${ORV_XVFB_DISPLAY:-}" ]; then
-  Xvfb "$ORV_XVFB_DISPLAY" -screen 0 1280x1024x24 -nolisten tcp -fp "$fonts" >/dev/null 2>&1 &
-  xvfb=$!
-  DISPLAY=$ORV_XVFB_DISPLAY
-else
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -fp "$fonts" 3>"$dir/display" >/dev/null 2>&1 &
-  xvfb=$!
-  n=0
-  while ! grep -q '[0-9]' "$dir/display" 2>/dev/null; do
-    n=$((n + 1))
-    [ "$n" -le $((100 * scale)) ] && kill -0 "$xvfb" 2>/dev/null || fail "Xvfb did not start"
-    sleep 0.1
-  done
-  DISPLAY=:$(tr -dc '0-9' < "$dir/display")
-fi
+xvfb_start "$dir/x" -screen 0 1280x1024x24 -fp "$fonts"
+xvfb=$(cat "$dir/x.xpid")
+DISPLAY=$(xvfb_display "$dir/x") || fail "Xvfb did not start: $DISPLAY"
 export DISPLAY
-n=0
-until xwininfo -root >/dev/null 2>&1; do
-  n=$((n + 1))
-  [ "$n" -le $((100 * scale)) ] && kill -0 "$xvfb" 2>/dev/null || fail "Xvfb at $DISPLAY does not answer"
-  sleep 0.1
-done
-# Another server already there answers too, while ours ends.
-sleep 0.5
-kill -0 "$xvfb" 2>/dev/null || fail "Xvfb could not start at $DISPLAY"
 
 # The quit box's place: its outer left, top, width and height on the
 # screen, or nothing while there is none.
