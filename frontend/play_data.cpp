@@ -32,15 +32,6 @@ PROGRAM_OBJECT_DEFINE(g_SaveSlots, cVector<cSaveSlotInfo>);
 
 namespace {
 
-// Carry parts that are values of the record rather than of the definition.
-constexpr int kPartHP = 11;
-constexpr int kPartSP = 12;
-constexpr int kPartMaxHP = 13;
-constexpr int kPartMaxSP = 14;
-constexpr int kPartTime = 22;
-constexpr int kPartLives = 23;
-constexpr int kPartBgm = 24;
-
 // The stage score never goes past this, nor a hero's HP and SP.
 constexpr int32_t kMaxStageScore = 999999;
 constexpr int32_t kMaxStatus = 999999;

@@ -34,6 +34,16 @@ constexpr int kCommonVars = 1001;
 constexpr int kProgressFlags = 1000;
 // Story save slots: files Story01.dat to Story99.dat.
 constexpr int kSaveSlots = 99;
+// Carried parts (of the project's carry switches and a record's carry
+// flags): the hero's HP and SP with their maxima, and the values of the
+// record rather than of the definition.
+constexpr int kPartHP = 11;
+constexpr int kPartSP = 12;
+constexpr int kPartMaxHP = 13;
+constexpr int kPartMaxSP = 14;
+constexpr int kPartTime = 22;
+constexpr int kPartLives = 23;
+constexpr int kPartBgm = 24;
 
 // The local time of a save, as the files store it: eight 16-bit fields.
 struct SYSTEMTIME {

@@ -105,9 +105,8 @@ void CheckValuesAgree(const cPlayData& play) {
     };
     Check(livesAgree(play.m_nLives));
     for (const cCarryStatus& carry : play.m_vCarry) {
-        constexpr int kHP = 11, kSP = 12, kMaxHP = 13, kMaxSP = 14;
-        if (restored(kHP) && restored(kMaxHP)) Check(carry.m_nHP <= carry.m_Def.m_nMaxHP);
-        if (restored(kSP) && restored(kMaxSP)) Check(carry.m_nSP <= carry.m_Def.m_nMaxSP);
+        if (restored(kPartHP) && restored(kPartMaxHP)) Check(carry.m_nHP <= carry.m_Def.m_nMaxHP);
+        if (restored(kPartSP) && restored(kPartMaxSP)) Check(carry.m_nSP <= carry.m_Def.m_nMaxSP);
         Check(livesAgree(carry.m_nLives));
     }
 }
