@@ -136,12 +136,12 @@ full_screen() {
   # The newest picture reaches the screen soon after it is presented.
   convert "$dir/$name.presented.png" -sample 200% -bordercolor black -border 160x0 "$dir/$name.expected.png" ||
     fail "$name: the picture cannot be scaled"
-  n=0
   differ="no screenshot"
+  until_time=$(($(date +%s) + 20 * ${ORV_TIME_SCALE:-1}))
   until DISPLAY=$d import -window root "$dir/$name.screen.png" 2>/dev/null &&
     differ=$(compare -metric AE "$dir/$name.screen.png" "$dir/$name.expected.png" null: 2>&1) && [ "$differ" = 0 ]; do
-    n=$((n + 1))
-    [ $n -lt 20 ] || fail "$name: the screen does not show the whole picture scaled, black beside it (pixels that differ: $differ)"
+    [ "$(date +%s)" -lt "$until_time" ] ||
+      fail "$name: the screen does not show the whole picture scaled, black beside it (pixels that differ: $differ)"
     sleep 0.2
   done
   grep -q "^Mode : Fullscreen" "$dir/$name/Report_Game.txt" || fail "$name: not in full screen"
