@@ -53,6 +53,15 @@ protected:
         g_DDConfig.nGameSurfaceCount = 0;
         gfxtest::GfxTest::TearDown();
     }
+    // The layer's game table is the first `rows` of the test's, with no box
+    // asked yet and a fresh report log.
+    void UseTable(int rows) {
+        g_DDConfig.lpGameSurfaces = m_table;
+        g_DDConfig.lpGameDefs = m_defs;
+        g_DDConfig.nGameSurfaceCount = rows;
+        plat::testing::ClearDialogTranscript();
+        ASSERT_EQ(InitReportLog("Report_Game.txt"), 1);
+    }
     DDSURFACEDATA m_table[6];
     DDSURFACEDEF m_defs[6];
 };
@@ -253,11 +262,7 @@ TEST_P(CreateTest, TableRowsBlankOptionalAndRequired) {
     m_defs[4].Set(edge.c_str(), 1, 0, DTMEMORYTYPE_VIDEO_RT, nullptr, 0, 0, 0, 0, 0, 0);
     const std::string wide = gfxtest::WriteBmp("wide.bmp", gfxtest::IndexedPicture(16385, 2));
     m_defs[5].Set(wide.c_str(), 1, 0, DTMEMORYTYPE_VIDEO_RT, nullptr, 0, 0, 0, 0, 0, 0);
-    g_DDConfig.lpGameSurfaces = m_table;
-    g_DDConfig.lpGameDefs = m_defs;
-    g_DDConfig.nGameSurfaceCount = 6;
-    plat::testing::ClearDialogTranscript();
-    ASSERT_EQ(InitReportLog("Report_Game.txt"), 1);
+    ASSERT_NO_FATAL_FAILURE(UseTable(6));
 
     // The optional row fails quietly and the rest are made.
     const int rows[] = {0, 1, 2, 4};
@@ -316,11 +321,7 @@ class DeviceRefusesTest : public CreateTest {};
 TEST_P(DeviceRefusesTest, ARequiredRowTheDeviceCannotMakeIsNamedInTheLog) {
     const std::string file = gfxtest::WriteBmp("pic.bmp", gfxtest::IndexedPicture(24, 16));
     m_defs[0].Set(file.c_str(), 1, 0, DTMEMORYTYPE_VIDEO_RT, nullptr, 0, 0, 0, 0, 0, 0);
-    g_DDConfig.lpGameSurfaces = m_table;
-    g_DDConfig.lpGameDefs = m_defs;
-    g_DDConfig.nGameSurfaceCount = 1;
-    plat::testing::ClearDialogTranscript();
-    ASSERT_EQ(InitReportLog("Report_Game.txt"), 1);
+    ASSERT_NO_FATAL_FAILURE(UseTable(1));
     const int row[] = {0};
     plat::testing::FailNextBufferCreations(1);
     EXPECT_FALSE(DDCreateGameSurfaces(m_table, row, 1));
