@@ -3,7 +3,8 @@
 # session started for the game alone runs it, and with one (openbox):
 # - full screen is a desktop-size window at the desktop's corner showing the
 #   whole 640x480 picture scaled, black bars beside it: a screenshot's
-#   pixels against the picture the player presented;
+#   pixels against the picture the player presented; the window manager's
+#   full-screen state where one takes it, else the player's own placing;
 # - DirectDraw chosen at the start-up question shows the game's window in
 #   each of several starts. Without a window manager the X server ends once
 #   its last client has gone: a server that resets then refuses whoever
@@ -95,12 +96,27 @@ ends() {
   wait "$pid" || fail "$1: the player did not end well: $(tail -n 5 "$dir/$1.out")"
 }
 
-# full_screen NAME SERVER: Direct3D in full screen. The title is still
+# state_of DISPLAY PID: "in the full-screen state" when a visible window of
+# the player is in the window manager's full-screen state, else "placed by
+# the player".
+state_of() {
+  for w in $(DISPLAY=$1 xdotool search --onlyvisible --pid "$2" 2>/dev/null); do
+    DISPLAY=$1 xprop -id "$w" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_FULLSCREEN &&
+      { echo "in the full-screen state"; return; }
+  done
+  echo "placed by the player"
+}
+
+# full_screen NAME SERVER WM: Direct3D in full screen. The title is still
 # from frame 150 on; the screenshot must be that picture scaled to 1280x960
-# in the middle of the desktop, black at either side.
+# in the middle of the desktop, black at either side. With WM "yes" the
+# window manager made the window full screen; with "no" the player placed
+# it over the desktop itself.
 full_screen() {
   name=$1
   d=$(display "$2")
+  want="placed by the player"
+  [ "$3" = yes ] && want="in the full-screen state"
   game "$name" 1 0
   echo "150 png $dir/$name.presented.png" > "$dir/$name.input"
   run "$name" "$2" ORV_INPUT_SCRIPT="$dir/$name.input"
@@ -108,17 +124,24 @@ full_screen() {
   wait_for "[ -s '$dir/$name.presented.png' ] || ! kill -0 $pid 2>/dev/null" && [ -s "$dir/$name.presented.png" ] ||
     fail "$name: no picture presented: $(tail -n 5 "$dir/$name.out")"
   wait_for "[ -n \"\$(window_of $d $pid)\" ]" || fail "$name: no window shows"
-  geometry=$(window_of "$d" "$pid")
-  [ "$geometry" = "1600x960+0+0" ] || fail "$name: full screen is a window of $geometry, not the desktop's 1600x960+0+0"
+  # Either path ends in the desktop's geometry; the window's state tells
+  # them apart. Both may come a moment after the window shows.
+  until_time=$(($(date +%s) + 10 * ${ORV_TIME_SCALE:-1}))
+  until geometry=$(window_of "$d" "$pid") && state=$(state_of "$d" "$pid") &&
+    [ "$geometry" = 1600x960+0+0 ] && [ "$state" = "$want" ]; do
+    [ "$(date +%s)" -lt "$until_time" ] ||
+      fail "$name: full screen is a window of $geometry, $state; wanted the desktop's 1600x960+0+0, $want"
+    sleep 0.1
+  done
   # The newest picture reaches the screen soon after it is presented.
   convert "$dir/$name.presented.png" -sample 200% -bordercolor black -border 160x0 "$dir/$name.expected.png" ||
     fail "$name: the picture cannot be scaled"
-  n=0
   differ="no screenshot"
+  until_time=$(($(date +%s) + 20 * ${ORV_TIME_SCALE:-1}))
   until DISPLAY=$d import -window root "$dir/$name.screen.png" 2>/dev/null &&
     differ=$(compare -metric AE "$dir/$name.screen.png" "$dir/$name.expected.png" null: 2>&1) && [ "$differ" = 0 ]; do
-    n=$((n + 1))
-    [ $n -lt 20 ] || fail "$name: the screen does not show the whole picture scaled, black beside it (pixels that differ: $differ)"
+    [ "$(date +%s)" -lt "$until_time" ] ||
+      fail "$name: the screen does not show the whole picture scaled, black beside it (pixels that differ: $differ)"
     sleep 0.2
   done
   grep -q "^Mode : Fullscreen" "$dir/$name/Report_Game.txt" || fail "$name: not in full screen"
@@ -184,7 +207,7 @@ for name in managed managed1 managed2; do start_x $name; done
 # tested.
 cp -r "$made" "$dir/made" && cp -r "$dir/made/default" "$dir/made/data" || fail "the bundled game could not be copied"
 parts=
-(ready_x bare && full_screen bare_full bare) &
+(ready_x bare && full_screen bare_full bare no) &
 parts="$parts $!"
 for i in 1 2 3 4; do
   (ready_x "ending$i" && asked "bare_asked$i" "ending$i") &
@@ -198,7 +221,7 @@ managed() {
   wait_for "DISPLAY=$(display "$1") xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'" ||
     fail "openbox did not start: $(cat "$dir/$1.openbox")"
 }
-(managed managed && full_screen managed_full managed) &
+(managed managed && full_screen managed_full managed yes) &
 parts="$parts $!"
 for i in 1 2; do
   (managed "managed$i" && asked "managed_asked$i" "managed$i") &

@@ -62,15 +62,21 @@ while [ -z "$window" ]; do
   done
 done
 # Drawn by the player: its own box, light grey with a dark blue caption
-# bar, not the desktop's dark grey one.
-sleep 1
+# bar, not the desktop's dark grey one. Pictured until it shows so: a busy
+# machine may draw it long after its window has come.
+own_box() {
+  DISPLAY=$display import -window "$window" "$dir/box.png" 2>/dev/null &&
+    colours=$(convert "$dir/box.png" -format %c histogram:info:- | sort -rn | head -n 2 | awk '{ printf "%s ", $3 }') &&
+    case "$colours" in "#D4D0C8 #0A246A "*) true ;; *) false ;; esac
+}
 if command -v import >/dev/null 2>&1 && command -v convert >/dev/null 2>&1; then
-  DISPLAY=$display import -window "$window" "$dir/box.png" 2>/dev/null || fail "the box could not be pictured"
-  colours=$(convert "$dir/box.png" -format %c histogram:info:- | sort -rn | head -n 2 | awk '{ printf "%s ", $3 }')
-  case "$colours" in
-    "#D4D0C8 #0A246A "*) ;;
-    *) fail "the box is not the player's own (its commonest colours: $colours)" ;;
-  esac
+  colours="none: it could not be pictured"
+  until=$(deadline 60)
+  until own_box; do
+    kill -0 "$game" 2>/dev/null || fail "the player ended before its box was drawn: $(tail -n 3 "$dir/err")"
+    [ "$(date +%s)" -le "$until" ] || fail "the box is not the player's own (its commonest colours: $colours)"
+    sleep 0.2
+  done
 fi
 DISPLAY=$display xdotool windowfocus "$window" key Return 2>/dev/null || fail "the box could not be answered"
 

@@ -6,9 +6,9 @@
 # name runs there. A second start on such a display, or with none named,
 # says so in one line after the running copy's, asks nothing and ends with
 # status 1. A second start never empties the running copy's report log:
-# answered no, or yes where the running copy cannot be replaced, it adds its
-# lines after the running copy's; yes begins a log of its own once the old
-# copy is gone.
+# answered no, or yes where the running copy cannot be replaced, it adds
+# the one line that says so after the running copy's; yes begins a log of
+# its own once the old copy is gone.
 # Usage: display_log_test.sh player make_sample_game
 set -u
 export LC_ALL=C  # the logs hold Shift-JIS bytes
@@ -93,9 +93,18 @@ wait_for_start() {
 first=$!
 wait_for_start "$first" || fail "the running copy did not start"
 grep -q "Option.dat" "$log" || fail "the running copy did not name its damaged options"
-cp "$log" "$dir/running.log"
-size=$(wc -c < "$dir/running.log")
-kept() { head -c "$size" "$log" | cmp -s - "$dir/running.log"; }
+# A second start adds to the running copy's log one line, WORDS at its
+# start (grep's expression), and nothing else; what was there stays.
+# Taken after the log as it was (the copy in running.log).
+adds_one_line() {
+  what=$1 words=$2
+  size=$(wc -c < "$dir/running.log")
+  head -c "$size" "$log" | cmp -s - "$dir/running.log" || fail "$what: the running copy's log was emptied or changed"
+  tail -c +"$((size + 1))" "$log" > "$dir/added"
+  # awk counts a last line without its line break too.
+  [ "$(awk 'END { print NR }' "$dir/added")" -eq 1 ] && grep -q "^$words" "$dir/added" ||
+    fail "$what: the running copy's log did not gain just the one line '$words': $(cat "$dir/added")"
+}
 # A second start on a display that does not answer, or with no display
 # named at all, says so on standard error and in one line after the running
 # copy's, asks nothing (the restart question least of all) and ends with
@@ -110,7 +119,6 @@ for kind in x11 none; do
       words="there is no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set)" ;;
   esac
   cp "$log" "$dir/running.log"
-  size=$(wc -c < "$dir/running.log")
   : > "$dir/boxes"
   (cd "$dir/game" && env -u ORV_HEADLESS -u SDL_VIDEODRIVER "$@" ORV_DIALOG_TRANSCRIPT="$dir/boxes" \
      ORV_INPUT_SCRIPT="$dir/close5" "$player" 2>"$dir/err")
@@ -118,27 +126,24 @@ for kind in x11 none; do
   [ "$status" -eq 1 ] || fail "$kind: a second start without a display ended with status $status"
   grep -q "^player: $words" "$dir/err" || fail "$kind: the second start said nothing of its display: $(cat "$dir/err")"
   [ -s "$dir/boxes" ] && fail "$kind: a second start without a display asked: $(iconv -f CP932 -t UTF-8 < "$dir/boxes")"
-  kept || fail "$kind: the second start without a display emptied the running copy's log"
-  tail -c +"$((size + 1))" "$log" > "$dir/added"
-  [ "$(wc -l < "$dir/added")" -eq 1 ] && grep -q "^$words" "$dir/added" ||
-    fail "$kind: the second start did not add its one line of the display: $(cat "$dir/added")"
+  adds_one_line "$kind: a second start without a display" "$words"
   kill -0 "$first" 2>/dev/null || fail "$kind: a second start without a display ended the running copy"
 done
-cp "$log" "$dir/running.log"
-size=$(wc -c < "$dir/running.log")
+# Answered no, or yes where the running copy cannot be replaced: the one
+# line that says so, and no report of this copy's own.
 for answer in no yes; do
+  case $answer in
+    no) words="another copy is running (process $first): left running" ;;
+    yes) words="the running copy (process $first) could not be replaced" ;;
+  esac
+  cp "$log" "$dir/running.log"
   echo "msgbox $answer" > "$dir/answers"
   (cd "$dir/game" && ORV_DIALOG_SCRIPT="$dir/answers" ORV_INPUT_SCRIPT="$dir/close5" "$player" 2>/dev/null)
   echo "$answer $?" >> "$dir/statuses"
-  kept || fail "answered $answer, the second start emptied the running copy's log"
+  adds_one_line "answered $answer, the second start" "$words"
 done
 [ "$(tr '\n' ' ' < "$dir/statuses")" = "no 0 yes 1 " ] || fail "the second starts ended $(cat "$dir/statuses")"
 kill -0 "$first" 2>/dev/null || fail "the running copy was ended"
-tail -c +"$((size + 1))" "$log" > "$dir/added"
-grep -q "^another copy is running (process $first)" "$dir/added" || fail "no line of the declined restart after the log"
-grep -q "^the running copy (process $first) could not be replaced" "$dir/added" ||
-  fail "no line of the failed restart after the log"
-grep -q "^App : ver" "$dir/added" && fail "a second start began its own log in the running copy's"
 kill -TERM "$first"
 wait "$first" || fail "the running copy did not end well"
 

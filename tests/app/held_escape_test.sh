@@ -4,8 +4,8 @@
 # comes once, whether the person lets go before answering No or answers
 # No with the key still held; a tap of Escape afterwards asks again. The
 # question is the desktop's own box, answered with the mouse.
-# Skips (status 77) where Xvfb, xdotool, xwininfo or openbox is missing,
-# or where the desktop cannot show its box.
+# Skips (status 77) where Xvfb, xdotool, xwininfo, xprop or openbox is
+# missing, or where the desktop cannot show its box.
 # Usage: held_escape_test.sh player make_sample_game
 set -u
 . "$(dirname "$0")/../support/xvfb.sh"
@@ -15,7 +15,20 @@ export LC_ALL=C.UTF-8
 player=$1
 make_game=$2
 scale=${ORV_TIME_SCALE:-1}
-for tool in Xvfb xdotool xwininfo openbox; do
+# pause TENTHS: a sleep of that many tenths of a second, times the scale:
+# time for the player to take in what the test did, where nothing shows
+# when it has.
+pause() { sleep "$(($1 * scale / 10)).$(($1 * scale % 10))"; }
+# holds SECONDS TEST: waits until the shell test TEST holds, at most
+# SECONDS times the scale; false after that.
+holds() {
+  until_time=$(($(date +%s) + $1 * scale))
+  until eval "$2"; do
+    [ "$(date +%s)" -lt "$until_time" ] || return 1
+    sleep 0.1
+  done
+}
+for tool in Xvfb xdotool xwininfo xprop openbox; do
   command -v "$tool" >/dev/null 2>&1 ||
     { echo "SKIP: $tool is not installed (tools/setup.sh test installs it)"; exit 77; }
 done
@@ -99,9 +112,10 @@ question_comes() {
 
 for manager in none openbox; do
   if [ "$manager" = openbox ]; then
-    openbox >/dev/null 2>&1 &
+    openbox >"$dir/openbox" 2>&1 &
     wm=$!
-    sleep $((1 * scale))
+    holds 60 "xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'" ||
+      fail "openbox did not start: $(cat "$dir/openbox")"
   fi
   rm -rf "$dir/game" && cp -R "$dir/made" "$dir/game"
   # NEW GAME, slot 1: the world map; frame 120 marks the map shown.
@@ -120,23 +134,25 @@ for manager in none openbox; do
   [ -n "$window" ] || fail "$manager: no window of the player"
   xdotool mousemove --window "$window" 320 400
   xdotool windowfocus "$window" 2>/dev/null
-  sleep 0.5
+  holds 10 "[ \"\$(xdotool getwindowfocus 2>/dev/null)\" = $window ]" ||
+    fail "$manager: the player's window did not take the keyboard"
 
+  # Held long enough for the key to repeat, on a busy machine too.
   case="$manager, let go before No"
   xdotool keydown Escape
   question_comes
-  sleep 1.5
+  pause 15
   xdotool keyup Escape
-  sleep 0.3
+  pause 3
   answer_no
   wait_box 3 && fail "$case: asked again"
 
   case="$manager, No with Escape held"
   xdotool keydown Escape
   question_comes
-  sleep 1.5
+  pause 15
   answer_no
-  sleep 0.5
+  pause 5
   xdotool keyup Escape
   wait_box 3 && fail "$case: asked again"
 

@@ -29,6 +29,19 @@ int RegisteredCount(const DDSURFACEDATA* sd) {
     return n;
 }
 
+// The report log's lines that hold `name`.
+std::vector<std::string> ReportLinesNaming(const std::string& name) {
+    const std::string report = orvtest::ReadHostFile("Report_Game.txt");
+    std::vector<std::string> found;
+    for (size_t at = 0, end = 0; at < report.size(); at = end + 1) {
+        end = report.find('\n', at);
+        if (end == std::string::npos) end = report.size();
+        const std::string line = report.substr(at, end - at);
+        if (line.find(name) != std::string::npos) found.push_back(line);
+    }
+    return found;
+}
+
 class CreateTest : public gfxtest::GfxTest {
 protected:
     void TearDown() override {
@@ -39,6 +52,15 @@ protected:
         g_DDConfig.lpGameDefs = nullptr;
         g_DDConfig.nGameSurfaceCount = 0;
         gfxtest::GfxTest::TearDown();
+    }
+    // The layer's game table is the first `rows` of the test's, with no box
+    // asked yet and a fresh report log.
+    void UseTable(int rows) {
+        g_DDConfig.lpGameSurfaces = m_table;
+        g_DDConfig.lpGameDefs = m_defs;
+        g_DDConfig.nGameSurfaceCount = rows;
+        plat::testing::ClearDialogTranscript();
+        ASSERT_EQ(InitReportLog("Report_Game.txt"), 1);
     }
     DDSURFACEDATA m_table[6];
     DDSURFACEDEF m_defs[6];
@@ -240,11 +262,7 @@ TEST_P(CreateTest, TableRowsBlankOptionalAndRequired) {
     m_defs[4].Set(edge.c_str(), 1, 0, DTMEMORYTYPE_VIDEO_RT, nullptr, 0, 0, 0, 0, 0, 0);
     const std::string wide = gfxtest::WriteBmp("wide.bmp", gfxtest::IndexedPicture(16385, 2));
     m_defs[5].Set(wide.c_str(), 1, 0, DTMEMORYTYPE_VIDEO_RT, nullptr, 0, 0, 0, 0, 0, 0);
-    g_DDConfig.lpGameSurfaces = m_table;
-    g_DDConfig.lpGameDefs = m_defs;
-    g_DDConfig.nGameSurfaceCount = 6;
-    plat::testing::ClearDialogTranscript();
-    ASSERT_EQ(InitReportLog("Report_Game.txt"), 1);
+    ASSERT_NO_FATAL_FAILURE(UseTable(6));
 
     // The optional row fails quietly and the rest are made.
     const int rows[] = {0, 1, 2, 4};
@@ -266,17 +284,7 @@ TEST_P(CreateTest, TableRowsBlankOptionalAndRequired) {
     auto boxes = plat::testing::DialogTranscript();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, std::string("lost.bmp の読み込みに失敗！"));
-    auto lines = [](const std::string& name) {
-        const std::string report = orvtest::ReadHostFile("Report_Game.txt");
-        std::vector<std::string> found;
-        for (size_t at = 0, end = 0; at < report.size(); at = end + 1) {
-            end = report.find('\n', at);
-            if (end == std::string::npos) end = report.size();
-            const std::string line = report.substr(at, end - at);
-            if (line.find(name) != std::string::npos) found.push_back(line);
-        }
-        return found;
-    };
+    const auto lines = ReportLinesNaming;
     EXPECT_EQ(lines("lost.bmp"),
               std::vector<std::string>{"LoadImage Err lost.bmp (not a bitmap file (no BM signature))"});
 
@@ -304,6 +312,31 @@ TEST_P(CreateTest, TableRowsBlankOptionalAndRequired) {
     EXPECT_EQ(lines("wide.bmp").size(), 1u);
     EXPECT_EQ(plat::testing::DialogTranscript().size(), 4u) << "the box comes each time";
 }
+
+// A required picture read whole that the texture device still cannot make
+// a surface of, for a reason of its own: the layer has not named the file,
+// so the table names it in the report log as well as in the box.
+class DeviceRefusesTest : public CreateTest {};
+
+TEST_P(DeviceRefusesTest, ARequiredRowTheDeviceCannotMakeIsNamedInTheLog) {
+    const std::string file = gfxtest::WriteBmp("pic.bmp", gfxtest::IndexedPicture(24, 16));
+    m_defs[0].Set(file.c_str(), 1, 0, DTMEMORYTYPE_VIDEO_RT, nullptr, 0, 0, 0, 0, 0, 0);
+    ASSERT_NO_FATAL_FAILURE(UseTable(1));
+    const int row[] = {0};
+    plat::testing::FailNextBufferCreations(1);
+    EXPECT_FALSE(DDCreateGameSurfaces(m_table, row, 1));
+    plat::testing::FailNextBufferCreations(0);
+    const auto boxes = plat::testing::DialogTranscript();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, file + " の読み込みに失敗！");
+    EXPECT_EQ(ReportLinesNaming(file), std::vector<std::string>{file + " の読み込みに失敗！"});
+    // Made at the next try.
+    EXPECT_TRUE(DDCreateGameSurfaces(m_table, row, 1));
+    EXPECT_TRUE(HasBackEnd(m_table[0]));
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, DeviceRefusesTest, testing::Values(Variant::D3D16, Variant::D3D32),
+                         gfxtest::VariantName);
 
 // ---------------------------------------------------------------------------
 // Aliases, lists and vectors

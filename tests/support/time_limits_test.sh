@@ -7,7 +7,9 @@
 # the scale, and every other test one of 120, 300, 600, 1200 and 1800 s
 # times the scale. Then the same listing of the unit suites with a scale of
 # 7 in place of the build's, so that a suite left unscaled shows whatever
-# scale the build has.
+# scale the build has. Last, the same check of a made-up build with one
+# wrong limit in each listing must fail and name just those two, so that a
+# check that cannot fail does not pass.
 # Usage: time_limits_test.sh CTEST BUILD_DIR SCALE TSAN [SUITE=SECONDS]...
 #   SCALE: "scale=" and the ORV_TIME_SCALE the build was configured with;
 #   TSAN: ON when the build is ThreadSanitizer's.
@@ -94,6 +96,38 @@ if ! list_tests scaled "include(\"$dir/scaled.cmake\")" > "$dir/scaled.tests"; t
   echo "ctest cannot list the unit suites"; exit 1
 fi
 check scaled 7 units
+
+# A made-up build at a scale of 1 whose suites Right and Wrong have a limit
+# of 300 s, where Wrong's should be 120 s; among its unit suites listed at
+# the scale of 7, Wrong's 120 s is left unscaled.
+# ctest lists a test's command only where its program is there: the
+# shell stands in for the suites' program.
+if [ -z "${ORV_LIMITS_MADE_UP:-}" ]; then
+  made="$dir/made_up"
+  mkdir -p "$made/tests"
+  cat > "$made/CTestTestfile.cmake" << 'EOF'
+add_test([=[made_right]=] "/bin/sh" "--gtest_filter=Right.*")
+set_tests_properties([=[made_right]=] PROPERTIES TIMEOUT "300")
+add_test([=[made_wrong]=] "/bin/sh" "--gtest_filter=Wrong.*")
+set_tests_properties([=[made_wrong]=] PROPERTIES TIMEOUT "300")
+EOF
+  cat > "$made/tests/suite_tests_include.cmake" << 'EOF'
+set(orv_time_scale [==[1]==])
+math(EXPR limit "300 * ${orv_time_scale}")
+add_test(scaled_right /bin/sh --gtest_filter=Right.*)
+set_tests_properties(scaled_right PROPERTIES TIMEOUT ${limit})
+add_test(scaled_wrong /bin/sh --gtest_filter=Wrong.*)
+set_tests_properties(scaled_wrong PROPERTIES TIMEOUT 120)
+EOF
+  said=$(ORV_LIMITS_MADE_UP=1 sh "$0" "$ctest" "$made" scale=1 OFF Right=300)
+  status=$?
+  wanted="build: made_wrong has a limit of 300 s, not 120 (scale 1)
+scaled: scaled_wrong has a limit of 120 s, not 840 (scale 7)"
+  if [ "$status" -eq 0 ] || [ "$said" != "$wanted" ]; then
+    echo "the check of a made-up build with two wrong limits ended with status $status and said: $said"
+    fail=1
+  fi
+fi
 
 [ "$fail" -eq 0 ] && echo "every limit as its scale gives it"
 exit "$fail"
