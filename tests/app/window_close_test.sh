@@ -30,54 +30,16 @@ for tool in Xvfb xdotool xwininfo openbox import convert; do
 done
 [ -n "$close_window" ] && [ -x "$close_window" ] ||
   { echo "SKIP: no close sender (it is built where libX11's headers are)"; exit 77; }
-dir=$(mktemp -d)
-xvfb=
-wm=
-game=
-# Ends the player and the box it may have forked.
-stop_game() {
-  [ -n "$game" ] || return 0
-  for child in $(pgrep -P "$game"); do kill -KILL "$child" 2>/dev/null; done
-  kill -KILL "$game" 2>/dev/null
-  wait "$game" 2>/dev/null
-  game=
-}
-cleanup() {
-  stop_game
-  [ -n "$wm" ] && kill "$wm" 2>/dev/null
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$dir"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-
-"$make_game" "$dir/game" >/dev/null || fail "the bundled game could not be made"
-export ORV_INSTANCE_DIR="$dir"
-export XDG_RUNTIME_DIR="$dir"
-# Lays down the default data, so that the runs below meet no other box.
-echo "5 close" > "$dir/close5"
-(cd "$dir/game" && ORV_HEADLESS=1 SDL_VIDEODRIVER=dummy ORV_INPUT_SCRIPT="$dir/close5" "$player" >/dev/null 2>&1) ||
-  fail "the first start failed"
-rm -rf "$dir/made" && cp -R "$dir/game" "$dir/made"
+. "$(dirname "$0")/../support/player_x.sh"
+made_game "$player" "$make_game"
 
 # The desktop's box draws with xfonts-base alone (its fonts are also the
 # place of its buttons); a server whose only face of the box's size is a
 # Latin one has the player draw the box itself, in its window.
 fonts=/usr/share/fonts/X11/misc
 [ -f "$fonts/fonts.dir" ] || { echo "SKIP: no X fonts in $fonts (tools/setup.sh test installs xfonts-base)"; exit 77; }
-mkdir "$dir/latin"
-echo 0 > "$dir/latin/fonts.dir"
-echo "-orv-fixed-medium-r-normal--13-120-75-75-c-60-iso8859-1 -misc-fixed-medium-r-semicondensed--13-120-75-75-c-60-iso8859-1" \
-  > "$dir/latin/fonts.alias"
+latin_fonts "$dir/latin"
 
-# The quit box's place: its outer left, top, width and height on the
-# screen, or nothing while there is none.
-box_place() {
-  xwininfo -root -tree 2>/dev/null |
-    sed -n 's/.*"終了確認".* \([0-9]*\)x\([0-9]*\)+-*[0-9]*+-*[0-9]* *+\([0-9-]*\)+\([0-9-]*\)$/\3 \4 \1 \2/p' | head -n 1
-}
-running() { kill -0 "$game" 2>/dev/null || fail "$case: the player ended: $(tail -n 3 "$dir/out")"; }
 # The pixels of the player's dialog face colour in its window: a dialog or
 # box drawn over the game's picture shows many.
 dialog_pixels() {
@@ -98,47 +60,25 @@ wait_dialog() {
     sleep 0.2
   done
 }
-# Waits up to $1 seconds (times the scale) for the quit question; true
-# when it came.
+# asked_within SECONDS: the quit question came within that long (times
+# the scale).
 asked_within() {
-  [ "$box" = own ] && { wait_dialog 1 "$1"; return; }
-  until_time=$(($(date +%s) + $1 * scale))
-  while [ -z "$(box_place)" ]; do
-    [ "$(date +%s)" -lt "$until_time" ] || return 1
-    running
-    sleep 0.1
-  done
+  if [ "$box" = own ]; then wait_dialog 1 "$1"; else wait_box "$1"; fi
 }
-# Clicks the desktop's box's button $1 pixels left of its right edge, then
-# waits until the box has gone.
-click_box() {
-  set -- "$1" $(box_place)
-  [ $# -eq 5 ] || fail "$case: no box to answer"
-  xdotool mousemove $(($2 + $4 - $1)) $(($3 + $5 - 26)) click 1
-  until_time=$(($(date +%s) + 5 * scale))
-  while [ -n "$(box_place)" ]; do
-    [ "$(date +%s)" -lt "$until_time" ] || fail "$case: the box did not take the answer"
-    sleep 0.1
-  done
+# The close asked the quit question.
+asks() {
+  if [ "$box" = own ]; then asked_within 10 || fail "$case: the close did not ask"; else question_comes "the close"; fi
 }
-# The player's own box: Tab to No, or Enter on Yes, its default.
+# answer no|yes: the desktop's box is clicked; the player's own takes Tab
+# to No, or Enter on Yes, its default.
 answer() {
-  if [ "$box" = own ]; then
-    xdotool windowfocus "$window" 2>/dev/null
-    if [ "$1" = no ]; then xdotool key Tab Return; else xdotool key Return; fi
-    wait_dialog 0 5 || fail "$case: the box did not take the answer"
-  elif [ "$1" = no ]; then
-    click_box 56
-  else
-    click_box 147
+  if [ "$box" = desktop ]; then
+    if [ "$1" = no ]; then click_box 56; else click_box 147; fi
+    return
   fi
-}
-question_comes() {
-  asked_within 10 && return
-  # The desktop's box is the player's own where the desktop cannot show it.
-  said=$(LC_ALL=C grep -a "^Message boxes: the player draws" "$dir/game/Report_Game.txt" 2>/dev/null)
-  [ "$box" = desktop ] && [ -n "$said" ] && { echo "SKIP: the desktop's box is not used: $said"; exit 77; }
-  fail "$case: the close did not ask"
+  xdotool windowfocus "$window" 2>/dev/null
+  if [ "$1" = no ]; then xdotool key Tab Return; else xdotool key Return; fi
+  wait_dialog 0 5 || fail "$case: the box did not take the answer"
 }
 # The window's close button, as the window manager's (when one runs) or
 # as sent by another client.
@@ -217,7 +157,7 @@ for pass in none:desktop openbox:desktop none:own; do
   for round in 1 2; do
     case="$pass, No $round"
     close
-    question_comes
+    asks
     answer no
     asked_within 3 && fail "$case: asked again"
     running
@@ -225,16 +165,9 @@ for pass in none:desktop openbox:desktop none:own; do
 
   case="$pass, Yes"
   close
-  question_comes
+  asks
   answer yes
-  until_time=$(($(date +%s) + 30 * scale))
-  while kill -0 "$game" 2>/dev/null; do
-    [ "$(date +%s)" -lt "$until_time" ] || fail "$case: the player did not end"
-    sleep 0.1
-  done
-  wait "$game"
-  status=$?
-  game=
+  wait_end 30
   [ "$status" -eq 0 ] || fail "$case: the player ended with status $status: $(tail -n 3 "$dir/out")"
   if [ "$box" = own ]; then
     LC_ALL=C grep -aq "^Message boxes: the player draws a box itself" "$dir/game/Report_Game.txt" ||
