@@ -317,7 +317,8 @@ void Translate(Screen& s, Form& f, const SDL_Event& e) {
     if (TakeWakeEvent(e)) return;
     HandleSdlEvent(e);
     switch (e.type) {
-    case SDL_QUIT: Feed(f, Input{Input::Close}); break;
+    // Not SDL's quit event, which repeats the close of its last window: it
+    // would close the next dialog too, or the game after this one.
     case SDL_WINDOWEVENT:
         if (e.window.windowID == SDL_GetWindowID(s.window) && e.window.event == SDL_WINDOWEVENT_CLOSE)
             Feed(f, Input{Input::Close});

@@ -66,7 +66,9 @@ void TranslateEvent(WindowHandle window, const SDL_Event& e) {
     if (TakeWakeEvent(e)) return;
     const bool newPress = HandleSdlEvent(e);
     switch (e.type) {
-    case SDL_QUIT: PostWindowMessage(window, kWmClose); break;
+    // SDL's quit event is left alone: it only repeats the close of its last
+    // window, which came as that window's own event (and the stop signals
+    // are ours, not SDL's). Taken too, one close would ask twice.
     case SDL_WINDOWEVENT:
         if (e.window.windowID == FrameWindowId()) PostWindowEvent(window, e.window);
         break;
@@ -256,6 +258,9 @@ void CloseOnStopSignals(WindowHandle window) {
     }
     if (kept) DeliverClose(window);
     if (g_signalThreadRuns) return;
+    // SDL would turn the signals into its quit event, which the program
+    // leaves alone: without our own handlers, they keep their own action.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (pipe2(g_signalPipe, O_CLOEXEC) != 0) return;
     if (pthread_create(&g_signalThread, nullptr, WatchStopSignals, nullptr) != 0) {
         close(g_signalPipe[0]);
@@ -263,9 +268,6 @@ void CloseOnStopSignals(WindowHandle window) {
         return;
     }
     g_signalThreadRuns = true;
-    // SDL would turn the signals into its quit event, which nobody reads
-    // without a window.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     struct sigaction action{};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);

@@ -13,16 +13,7 @@ command -v Xvfb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1 || {
   echo "SKIP: Xvfb or xdotool is not installed"
   exit 77
 }
-dir=$(mktemp -d)
-server=
-game=
-cleanup() {
-  [ -n "$game" ] && kill -KILL "$game" 2>/dev/null
-  [ -n "$server" ] && kill "$server" 2>/dev/null
-  rm -rf "$dir"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$0")/../support/player_x.sh"
 # A limit in seconds that leaves room for a busy machine.
 scale=${ORV_TIME_SCALE:-1}
 deadline() { echo $(($(date +%s) + $1 * scale)); }
@@ -30,14 +21,10 @@ deadline() { echo $(($(date +%s) + $1 * scale)); }
 "$make_game" "$dir/game" || fail "the bundled game could not be made"
 [ -d "$dir/game/data" ] && fail "the fresh game folder already has its data"
 
-# The server's only face of the box's size: its built-in Latin one, under a
-# name of normal width.
-mkdir "$dir/fonts"
-echo 0 > "$dir/fonts/fonts.dir"
-echo "-orv-fixed-medium-r-normal--13-120-75-75-c-60-iso8859-1 -misc-fixed-medium-r-semicondensed--13-120-75-75-c-60-iso8859-1" \
-  > "$dir/fonts/fonts.alias"
+# The server's only face of the box's size: its built-in Latin one.
+latin_fonts "$dir/fonts"
 xvfb_start "$dir/x" -fp "$dir/fonts" -screen 0 800x600x24
-server=$(cat "$dir/x.xpid")
+xvfb=$(cat "$dir/x.xpid")
 display=$(xvfb_display "$dir/x") || fail "Xvfb did not start: $display"
 
 echo "5 close" > "$dir/close5"
@@ -80,14 +67,8 @@ if command -v import >/dev/null 2>&1 && command -v convert >/dev/null 2>&1; then
 fi
 DISPLAY=$display xdotool windowfocus "$window" key Return 2>/dev/null || fail "the box could not be answered"
 
-until=$(deadline 120)
-while kill -0 "$game" 2>/dev/null; do
-  [ "$(date +%s)" -le "$until" ] || fail "the player did not end after the answer"
-  sleep 0.2
-done
-wait "$game"
-status=$?
-game=
+case="after the answer"
+wait_end 120
 [ "$status" = 0 ] || fail "the player ended with status $status: $(tail -n 3 "$dir/err")"
 [ -d "$dir/game/data" ] || fail "Yes did not make the data"
 

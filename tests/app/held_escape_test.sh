@@ -15,53 +15,12 @@ export LC_ALL=C.UTF-8
 player=$1
 make_game=$2
 scale=${ORV_TIME_SCALE:-1}
-# pause TENTHS: a sleep of that many tenths of a second, times the scale:
-# time for the player to take in what the test did, where nothing shows
-# when it has.
-pause() { sleep "$(($1 * scale / 10)).$(($1 * scale % 10))"; }
-# holds SECONDS TEST: waits until the shell test TEST holds, at most
-# SECONDS times the scale; false after that.
-holds() {
-  until_time=$(($(date +%s) + $1 * scale))
-  until eval "$2"; do
-    [ "$(date +%s)" -lt "$until_time" ] || return 1
-    sleep 0.1
-  done
-}
 for tool in Xvfb xdotool xwininfo xprop openbox; do
   command -v "$tool" >/dev/null 2>&1 ||
     { echo "SKIP: $tool is not installed (tools/setup.sh test installs it)"; exit 77; }
 done
-dir=$(mktemp -d)
-xvfb=
-wm=
-game=
-# Ends the player and the box it may have forked.
-stop_game() {
-  [ -n "$game" ] || return 0
-  for child in $(pgrep -P "$game"); do kill -KILL "$child" 2>/dev/null; done
-  kill -KILL "$game" 2>/dev/null
-  wait "$game" 2>/dev/null
-  game=
-}
-cleanup() {
-  stop_game
-  [ -n "$wm" ] && kill "$wm" 2>/dev/null
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$dir"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-
-"$make_game" "$dir/game" >/dev/null || fail "the bundled game could not be made"
-export ORV_INSTANCE_DIR="$dir"
-export XDG_RUNTIME_DIR="$dir"
-# Lays down the default data, so that the runs below meet no other box.
-echo "5 close" > "$dir/close5"
-(cd "$dir/game" && ORV_HEADLESS=1 SDL_VIDEODRIVER=dummy ORV_INPUT_SCRIPT="$dir/close5" "$player" >/dev/null 2>&1) ||
-  fail "the first start failed"
-rm -rf "$dir/made" && cp -R "$dir/game" "$dir/made"
+. "$(dirname "$0")/../support/player_x.sh"
+made_game "$player" "$make_game"
 
 # The box's fonts, and with them the place of its buttons, are those of
 # xfonts-base alone.
@@ -72,50 +31,13 @@ xvfb_start "$dir/x" -screen 0 1280x1024x24 -fp "$fonts"
 xvfb=$(cat "$dir/x.xpid")
 DISPLAY=$(xvfb_display "$dir/x") || fail "Xvfb did not start: $DISPLAY"
 export DISPLAY
-
-# The quit box's place: its outer left, top, width and height on the
-# screen, or nothing while there is none.
-box_place() {
-  xwininfo -root -tree 2>/dev/null |
-    sed -n 's/.*"終了確認".* \([0-9]*\)x\([0-9]*\)+-*[0-9]*+-*[0-9]* *+\([0-9-]*\)+\([0-9-]*\)$/\3 \4 \1 \2/p' | head -n 1
-}
-# Waits up to $1 seconds (times the scale) for the box; true when it came.
-wait_box() {
-  until_time=$(($(date +%s) + $1 * scale))
-  while [ -z "$(box_place)" ]; do
-    [ "$(date +%s)" -lt "$until_time" ] || return 1
-    kill -0 "$game" 2>/dev/null || fail "$case: the player ended"
-    sleep 0.1
-  done
-}
-# Clicks the box's No, at its place beside the right and bottom edges.
-answer_no() {
-  set -- $(box_place)
-  [ $# -eq 4 ] || fail "$case: no box to answer"
-  xdotool mousemove $(($1 + $3 - 56)) $(($2 + $4 - 26)) click 1
-  until_time=$(($(date +%s) + 5 * scale))
-  while [ -n "$(box_place)" ]; do
-    [ "$(date +%s)" -lt "$until_time" ] || fail "$case: the box did not take No"
-    sleep 0.1
-  done
-}
-# The question came (the test skips where the player draws it itself).
-question_comes() {
-  wait_box 10 || {
-    # Either because the desktop cannot show a box or because its fonts
-    # cannot draw this one.
-    said=$(LC_ALL=C grep -a "^Message boxes: the player draws" "$dir/game/Report_Game.txt" 2>/dev/null)
-    [ -n "$said" ] && { echo "SKIP: the desktop's box is not used: $said"; exit 77; }
-    fail "$case: Escape did not ask"
-  }
-}
+answer_no() { click_box 56; }
 
 for manager in none openbox; do
   if [ "$manager" = openbox ]; then
-    openbox >"$dir/openbox" 2>&1 &
+    openbox >"$dir/wm" 2>&1 &
     wm=$!
-    holds 60 "xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'" ||
-      fail "openbox did not start: $(cat "$dir/openbox")"
+    wm_up
   fi
   rm -rf "$dir/game" && cp -R "$dir/made" "$dir/game"
   # NEW GAME, slot 1: the world map; frame 120 marks the map shown.
@@ -140,7 +62,7 @@ for manager in none openbox; do
   # Held long enough for the key to repeat, on a busy machine too.
   case="$manager, let go before No"
   xdotool keydown Escape
-  question_comes
+  question_comes Escape
   pause 15
   xdotool keyup Escape
   pause 3
@@ -149,7 +71,7 @@ for manager in none openbox; do
 
   case="$manager, No with Escape held"
   xdotool keydown Escape
-  question_comes
+  question_comes Escape
   pause 15
   answer_no
   pause 5
@@ -158,7 +80,7 @@ for manager in none openbox; do
 
   case="$manager, a tap afterwards"
   xdotool key Escape
-  question_comes
+  question_comes Escape
   answer_no
   wait_box 2 && fail "$case: asked again"
   stop_game

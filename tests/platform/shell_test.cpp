@@ -287,6 +287,47 @@ TEST(DesktopEvents, AHeldKeysRepeatsAreNoNewKeyDown) {
     plat::CloseFrameWindow();
 }
 
+// The close of SDL's last window comes twice, as that window's close and
+// then as SDL's quit event: the window hears one close, so one question.
+TEST(DesktopEvents, OneCloseOfTheWindowIsOneClose) {
+    orvtest::ScopedRunMode mode(nullptr, "dummy");
+    ASSERT_TRUE(plat::OpenFrameWindow("t", 64, 48, false));
+    plat::WindowHandle w = orvtest::EmptiedEventQueue();
+    auto push = [](uint32_t type, uint32_t windowId) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_WINDOWEVENT) {
+            e.window.windowID = windowId;
+            e.window.event = SDL_WINDOWEVENT_CLOSE;
+        }
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    };
+    auto closes = [w] {
+        int n = 0;
+        plat::Message m;
+        while (plat::PeekWindowMessage(w, m)) n += m.id == plat::kWmClose;
+        return n;
+    };
+    for (int round = 0; round < 2; ++round) {
+        push(SDL_WINDOWEVENT, plat::FrameWindowId());
+        push(SDL_QUIT, 0);
+        if (round == 0) {
+            plat::PumpDesktopEvents(w);
+        } else {
+            // The wait hands over the first event, the pump the rest.
+            plat::WaitDesktopEvents(w, 1000);
+            plat::PumpDesktopEvents(w);
+        }
+        EXPECT_EQ(closes(), 1) << round;
+    }
+    // Another window's close is not the game's.
+    push(SDL_WINDOWEVENT, plat::FrameWindowId() + 1);
+    plat::PumpDesktopEvents(w);
+    EXPECT_EQ(closes(), 0);
+    plat::DestroyMessageWindow(w);
+    plat::CloseFrameWindow();
+}
+
 TEST(DesktopEvents, TheWaitEndsOnAMessageOrAFrameHeadlessOrInAWindow) {
     for (const char* headless : {"1", static_cast<const char*>(nullptr)}) {
         orvtest::ScopedRunMode mode(headless, "dummy");
