@@ -564,11 +564,12 @@ int StartRun(const char* reportPath) {
 int RunPlayer(int argc, char** argv) {
     const CommandLine commandLine = ParseCommandLine(argc, argv);
     plat::ChooseRunMode(commandLine.headless);
-    // Ctrl+C and SIGTERM close the program as its close button does.
+    // Ctrl+C and SIGTERM close the program as its close button does; once
+    // it ends on its own they change nothing, to its very end.
     plat::CloseOnStopSignals(plat::kNoWindow);
-    struct SignalsBack {
-        ~SignalsBack() { plat::StopCloseOnSignals(); }
-    } signalsBack;
+    struct SignalsWatched {
+        ~SignalsWatched() { plat::StopCloseOnSignals(); }
+    } signalsWatched;
     struct DisplayBack {
         ~DisplayBack() { plat::ReleaseDesktopVideo(); }
     } displayBack;

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -153,8 +154,16 @@ WorkArea DesktopWorkArea() {
 namespace {
 
 // The handler only writes a byte into a pipe; a thread of ours reads it and
-// posts the close, which a handler may not do.
+// posts the close, which a handler may not do. Handler and pipe stay to the
+// process's end, the watcher gone: a stop signal while the program ends
+// (its objects released, its statics destroyed) then changes nothing, where
+// the default action would kill it half way. The pipe is never closed, so
+// the handler never writes into a file that took its number.
 int g_signalPipe[2] = {-1, -1};
+// The end the handler writes to; set once, before the handler is.
+std::atomic<int> g_signalWriteEnd{-1};
+// Set before the byte that wakes the watcher to stop.
+std::atomic<bool> g_stopWatching{false};
 // A plain thread: one still running when the program exits elsewhere must
 // not end it on the way out.
 pthread_t g_signalThread;
@@ -168,7 +177,9 @@ bool g_signalPending = false;
 void OnStopSignal(int) {
     const int saved = errno;
     const unsigned char byte = 1;
-    [[maybe_unused]] ssize_t n = write(g_signalPipe[1], &byte, 1);
+    // The end does not block: a full pipe drops the byte, its reader having
+    // plenty to wake it.
+    [[maybe_unused]] ssize_t n = write(g_signalWriteEnd.load(), &byte, 1);
     errno = saved;
 }
 
@@ -240,9 +251,18 @@ void* WatchStopSignals(void*) {
     for (;;) {
         unsigned char byte = 0;
         const ssize_t n = read(g_signalPipe[0], &byte, 1);
+        if (g_stopWatching.load()) return nullptr;
         if (n < 0 && errno == EINTR) continue;
-        if (n != 1 || byte == 0) return nullptr;  // 0: asked to stop
+        if (n != 1) return nullptr;
         PostSignalledClose();
+    }
+}
+
+// Signals taken while nobody watched were for a run that has ended.
+void DropUnwatchedSignals() {
+    unsigned char bytes[256];
+    pollfd waiting{g_signalPipe[0], POLLIN, 0};
+    while (poll(&waiting, 1, 0) == 1 && (waiting.revents & POLLIN) && read(g_signalPipe[0], bytes, sizeof bytes) > 0) {
     }
 }
 
@@ -261,12 +281,19 @@ void CloseOnStopSignals(WindowHandle window) {
     // SDL would turn the signals into its quit event, which the program
     // leaves alone: without our own handlers, they keep their own action.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (pipe2(g_signalPipe, O_CLOEXEC) != 0) return;
-    if (pthread_create(&g_signalThread, nullptr, WatchStopSignals, nullptr) != 0) {
-        close(g_signalPipe[0]);
-        close(g_signalPipe[1]);
-        return;
+    if (g_signalPipe[0] < 0) {
+        if (pipe2(g_signalPipe, O_CLOEXEC) != 0) return;
+        if (fcntl(g_signalPipe[1], F_SETFL, O_NONBLOCK) != 0) {
+            close(g_signalPipe[0]);
+            close(g_signalPipe[1]);
+            g_signalPipe[0] = g_signalPipe[1] = -1;
+            return;
+        }
+        g_signalWriteEnd = g_signalPipe[1];
     }
+    DropUnwatchedSignals();
+    g_stopWatching = false;
+    if (pthread_create(&g_signalThread, nullptr, WatchStopSignals, nullptr) != 0) return;
     g_signalThreadRuns = true;
     struct sigaction action{};
     action.sa_handler = OnStopSignal;
@@ -297,15 +324,12 @@ void form::EndBoxWait() {
 
 void StopCloseOnSignals() {
     if (!g_signalThreadRuns) return;
-    signal(SIGINT, SIG_DFL);
-    signal(SIGTERM, SIG_DFL);
-    const unsigned char stop = 0;
-    [[maybe_unused]] ssize_t n = write(g_signalPipe[1], &stop, 1);
+    g_stopWatching = true;
+    // A full pipe refuses the byte, and wakes the watcher itself.
+    const unsigned char wake = 0;
+    [[maybe_unused]] ssize_t n = write(g_signalPipe[1], &wake, 1);
     pthread_join(g_signalThread, nullptr);
     g_signalThreadRuns = false;
-    close(g_signalPipe[0]);
-    close(g_signalPipe[1]);
-    g_signalPipe[0] = g_signalPipe[1] = -1;
     std::lock_guard<std::mutex> lock(g_signalMutex);
     g_signalWindow = kNoWindow;
     g_signalPending = false;

@@ -45,8 +45,9 @@ void StopDesktopInput();
 // SIGINT and SIGTERM close the program as its close button does: from the
 // first call on, each posts WM_CLOSE to `window` (one that comes while no
 // window is named is posted to the next one named). Later calls name
-// another window. StopCloseOnSignals gives both signals back their default
-// action.
+// another window. After StopCloseOnSignals, as the program ends, a stop
+// signal changes nothing (the signals keep their handler to the process's
+// end), until a call above takes them again.
 void CloseOnStopSignals(WindowHandle window);
 void StopCloseOnSignals();
 // Stop signals taken so far, for a modal loop that must give way to them.

@@ -10,8 +10,8 @@
 # without default data it reports and fails; a damaged palette is reported
 # by its file name, and so is a test-play stage file that cannot be read;
 # SIGTERM and SIGINT close it normally, at a box before its window end it
-# at once, and at the quit question take it as Yes; without a display it
-# needs its headless switch.
+# at once, and at the quit question take it as Yes, and more of them while
+# it ends change nothing; without a display it needs its headless switch.
 # Usage: startup_test.sh player make_sample_game
 set -u
 export LC_ALL=C  # the logs hold Shift-JIS bytes
@@ -165,6 +165,24 @@ wait "$second" || fail "the restarted program did not end well"
 [ "$(grep "$(printf '既に起動' | iconv -f UTF-8 -t CP932)" "$dir/transcript" | cut -f4 | tr '\n' ' ')" = "7 7 6 6 7 " ] ||
   fail "the answers taken were not no, no, yes, yes, no"
 
+# Sends signal $2 to the player $1, then SIGTERM and SIGINT in turn without
+# a pause until it has ended, so that some come at each step of its end,
+# where they change nothing. Its status.
+stop_amid_signals() {
+  kill -"$2" "$1"
+  (while { read -r stat < "/proc/$1/stat"; } 2>/dev/null; do
+     case $stat in *") Z "*) break ;; esac
+     kill -TERM "$1" 2>/dev/null
+     kill -INT "$1" 2>/dev/null
+   done) &
+  flooder=$!
+  wait "$1"
+  status=$?
+  kill "$flooder" 2>/dev/null
+  wait "$flooder" 2>/dev/null
+  return $status
+}
+
 # SIGTERM and SIGINT close it as its close button does: the placement is
 # saved and the program ends well.
 for sig in TERM INT; do
@@ -172,8 +190,7 @@ for sig in TERM INT; do
   (cd "$dir/ok" && ORV_INPUT_SCRIPT="$dir/never" exec "$player") &
   pid=$!
   wait_for_lock "$pid" || fail "the program did not take the instance lock before SIG$sig"
-  kill -"$sig" "$pid"
-  wait "$pid" || fail "SIG$sig did not end the program well"
+  stop_amid_signals "$pid" "$sig" || fail "SIG$sig and more while it ended did not end the program well: status $?"
   [ -f "$dir/ok/user_data/Window.dat" ] || fail "SIG$sig did not save the placement"
 done
 
@@ -239,8 +256,8 @@ for sig in TERM INT; do
     [ "$n" -le $((1200 * scale)) ] || fail "the quit question did not come"
     sleep 0.05
   done
-  kill -"$sig" "$pid"
-  wait "$pid" || fail "SIG$sig at the quit question did not end the player with status 0"
+  stop_amid_signals "$pid" "$sig" ||
+    fail "SIG$sig at the quit question, and more while the player ended, did not end it with status 0: status $?"
   running=
   [ "$(wc -c < "$dir/ok/user_data/Window.dat" 2>/dev/null)" = 32 ] || fail "SIG$sig at the quit question did not save the window's place"
   [ "$(cut -f 2,4 "$dir/quit.boxes")" = "$quit_caption	6" ] || fail "SIG$sig did not take the quit question as Yes: $(cat "$dir/quit.boxes")"

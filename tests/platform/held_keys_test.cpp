@@ -27,9 +27,6 @@ namespace {
 
 #ifdef SDL_VIDEO_DRIVER_X11
 
-// The X server's key code the tests' keys send.
-constexpr unsigned kCode = 9;
-
 struct Key {
     SDL_Keycode sym;
     SDL_Scancode scancode;
@@ -37,12 +34,13 @@ struct Key {
     int vk;
     uint32_t message;  // what the window is told of a press
     uintptr_t wParam;
+    unsigned code;  // the X server's key code, as on a PC keyboard
 };
 
-const Key kEscape{SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, KMOD_NONE, plat::kVkEscape, plat::kWmKeyDown, plat::kVkEscape};
-const Key kSpace{SDLK_SPACE, SDL_SCANCODE_SPACE, KMOD_NONE, plat::kVkSpace, plat::kWmKeyDown, plat::kVkSpace};
-const Key kF1{SDLK_F1, SDL_SCANCODE_F1, KMOD_NONE, plat::kVkF1, plat::kWmKeyDown, plat::kVkF1};
-const Key kAlt2{SDLK_2, SDL_SCANCODE_2, KMOD_LALT, '2', plat::kWmSysCommand, 2};
+const Key kEscape{SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, KMOD_NONE, plat::kVkEscape, plat::kWmKeyDown, plat::kVkEscape, 9};
+const Key kSpace{SDLK_SPACE, SDL_SCANCODE_SPACE, KMOD_NONE, plat::kVkSpace, plat::kWmKeyDown, plat::kVkSpace, 65};
+const Key kF1{SDLK_F1, SDL_SCANCODE_F1, KMOD_NONE, plat::kVkF1, plat::kWmKeyDown, plat::kVkF1, 67};
+const Key kAlt2{SDLK_2, SDL_SCANCODE_2, KMOD_LALT, '2', plat::kWmSysCommand, 2, 11};
 
 // What happens to the key, as the desktop's events of it.
 enum class Step {
@@ -56,14 +54,20 @@ enum class Step {
     FocusBackUp,   // the focus comes back with the key up
 };
 
-void PushRaw(int type, bool keyDown) {
+// With a keymap, the key is down in it alone, or every key but it is: a
+// keymap read at the wrong bit finds the key's state wrong both ways.
+void PushRaw(int type, unsigned code, bool keyDown) {
     SDL_SysWMmsg msg{};
     SDL_VERSION(&msg.version);
     msg.subsystem = SDL_SYSWM_X11;
     XEvent& x = msg.msg.x11.event;
     x.type = type;
-    if (type == KeyPress || type == KeyRelease) x.xkey.keycode = kCode;
-    if (type == KeymapNotify && keyDown) x.xkeymap.key_vector[kCode / 8] = static_cast<char>(1 << (kCode % 8));
+    if (type == KeyPress || type == KeyRelease) x.xkey.keycode = code;
+    if (type == KeymapNotify) {
+        char* keys = x.xkeymap.key_vector;
+        for (unsigned i = 0; i < sizeof x.xkeymap.key_vector; ++i) keys[i] = static_cast<char>(keyDown ? 0 : 0xFF);
+        keys[code / 8] = static_cast<char>(keys[code / 8] ^ (1 << (code % 8)));
+    }
     SDL_Event e{};
     e.type = SDL_SYSWMEVENT;
     e.syswm.msg = &msg;  // copied as it is queued
@@ -103,12 +107,12 @@ void PushStep(const Case& c, Step step, bool* sdlHolds) {
     switch (step) {
     case Step::Press:
     case Step::Repeat:
-        if (c.raw) PushRaw(KeyPress, false);
+        if (c.raw) PushRaw(KeyPress, c.key.code, false);
         EXPECT_TRUE(PushKey(c.key, true, step == Step::Repeat));
         *sdlHolds = true;
         break;
     case Step::Release:
-        if (c.raw) PushRaw(KeyRelease, false);
+        if (c.raw) PushRaw(KeyRelease, c.key.code, false);
         EXPECT_TRUE(PushKey(c.key, false, false));
         *sdlHolds = false;
         break;
@@ -127,7 +131,7 @@ void PushStep(const Case& c, Step step, bool* sdlHolds) {
         PushStep(c, Step::FocusLost, sdlHolds);
         break;
     case Step::FocusLost:
-        if (c.raw) PushRaw(FocusOut, false);
+        if (c.raw) PushRaw(FocusOut, c.key.code, false);
         if (*sdlHolds) {
             EXPECT_TRUE(PushKey(c.key, false, false));
         }
@@ -137,7 +141,7 @@ void PushStep(const Case& c, Step step, bool* sdlHolds) {
     case Step::FocusBackHeld:
     case Step::FocusBackUp:
         PushFocus(SDL_WINDOWEVENT_FOCUS_GAINED);
-        if (c.raw) PushRaw(KeymapNotify, step == Step::FocusBackHeld);
+        if (c.raw) PushRaw(KeymapNotify, c.key.code, step == Step::FocusBackHeld);
         break;
     }
 }

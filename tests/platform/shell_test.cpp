@@ -1,4 +1,5 @@
 #include <SDL.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -6,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -238,12 +240,49 @@ TEST(StopSignals, EachClosesTheWindowNamedAlsoWhenItCameBefore) {
     EXPECT_EQ(MessagesWithin(w, 1, 2000), std::vector<uint32_t>{plat::kWmClose});
 
     plat::StopCloseOnSignals();
-    struct sigaction now{};
-    sigaction(SIGINT, nullptr, &now);
-    EXPECT_EQ(now.sa_handler, SIG_DFL);
-    sigaction(SIGTERM, nullptr, &now);
-    EXPECT_EQ(now.sa_handler, SIG_DFL);
     plat::DestroyMessageWindow(w);
+}
+
+namespace {
+
+// In a child process, as the program ends after its watch on the signals:
+// stop signals come, many more than the pipe holds, then in the exit's own
+// handlers; none may kill the child, block it, close the window or write
+// into a file that now has a number the watch used. Taken again, the
+// signals close the new window named, once for one signal: nothing of those
+// taken meanwhile. The child ends with 0 only when all of that held.
+[[noreturn]] void StopSignalsAsTheProgramEnds() {
+    alarm(static_cast<unsigned>(60 * orvtest::TimeScale()));  // a blocked handler fails the case
+    plat::WindowHandle w = plat::CreateMessageWindow();
+    plat::CloseOnStopSignals(w);
+    plat::StopCloseOnSignals();
+    int fresh[2] = {-1, -1};
+    bool ok = pipe(fresh) == 0;
+    for (int i = 0; i < 70000; ++i) raise(i % 2 ? SIGINT : SIGTERM);
+    char byte = 0;
+    ok = ok && fcntl(fresh[0], F_SETFL, O_NONBLOCK) == 0 && read(fresh[0], &byte, 1) < 0 && errno == EAGAIN;
+    plat::Message m;
+    ok = ok && !plat::PeekWindowMessage(w, m);
+    plat::WindowHandle next = plat::CreateMessageWindow();
+    plat::CloseOnStopSignals(next);
+    raise(SIGTERM);
+    std::vector<uint32_t> closes = orvtest::MessagesWithin(next, 1, static_cast<uint32_t>(5000 * orvtest::TimeScale()));
+    usleep(100000);  // those kept would have come first, and all at once
+    while (plat::PeekWindowMessage(next, m)) closes.push_back(m.id);
+    ok = ok && closes == std::vector<uint32_t>{plat::kWmClose};
+    plat::StopCloseOnSignals();
+    std::fprintf(stderr, "all held: %d\n", ok);
+    std::atexit([] {
+        raise(SIGTERM);
+        raise(SIGINT);
+    });
+    std::exit(ok ? 0 : 4);
+}
+
+}  // namespace
+
+TEST(StopSignalsDeathTest, OnceTheProgramEndsOnItsOwnTheyChangeNothing) {
+    EXPECT_EXIT(StopSignalsAsTheProgramEnds(), ::testing::ExitedWithCode(0), "");
 }
 
 // A held key comes as a press and then the desktop's repeats of it until

@@ -24,15 +24,12 @@
 #include "platform/testing.h"
 #include "platform/threads.h"
 #include "support/desktop_events.h"
+#include "support/test_support.h"
 #include "support/thread_reports.h"
 
 namespace {
 
-int TimeScale() {
-    const char* scale = std::getenv("ORV_TIME_SCALE");
-    const int n = scale ? std::atoi(scale) : 1;
-    return n > 0 ? n : 1;
-}
+using orvtest::TimeScale;
 
 double RealSeconds() {
     timespec now{};

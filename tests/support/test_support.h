@@ -62,6 +62,14 @@ private:
     ScopedEnv m_driver;
 };
 
+// ORV_TIME_SCALE (1 when unset or not a positive number): what a test's
+// waits of real time are multiplied by on a slow machine or build.
+inline int TimeScale() {
+    const char* scale = std::getenv("ORV_TIME_SCALE");
+    const int n = scale ? std::atoi(scale) : 1;
+    return n > 0 ? n : 1;
+}
+
 // Whole contents of a host file; "" when it cannot be read.
 std::string ReadHostFile(const std::string& hostPath);
 void WriteHostFile(const std::string& hostPath, const std::string& bytes);
