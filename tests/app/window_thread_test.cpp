@@ -644,6 +644,22 @@ protected:
     }
 };
 
+// The result panel of a clear that takes the first place of the score
+// ranking, entered the way `entryMode` of the options says; Z is pressed
+// on it two frames on.
+void ZOnTheResultPanel(cGameScene& scene, int entryMode) {
+    g_Option.m_nRankEntry = entryMode;
+    g_Stage.m_bClearBanner = 0;
+    scene.m_nState = cGameScene::kStateStageEnd;
+    scene.m_nSubState = 0;
+    scene.m_bRankIn = 1;
+    scene.m_vRankValue = {100, 0, 0, 0, 0};
+    scene.m_vRankPos = {0, -1, -1, -1, -1};
+    const int64_t f = plat::FramesBegun().frames;
+    plat::testing::ScriptInput(static_cast<int>(f + 2), 'Z', true);
+    plat::testing::ScriptInput(static_cast<int>(f + 4), 'Z', false);
+}
+
 // The answer, then the hold.
 using HeldParam = std::tuple<bool, int>;
 
@@ -687,20 +703,7 @@ const std::vector<Hold>& Holds() {
          &thPause, 15},
         // Z on the result panel enters the places (under the options' name)
         // and shows the ranking table until Z again.
-        {"RankingTable", nullptr,
-         [](cGameScene& scene) {
-             g_Option.m_nRankEntry = 3;
-             g_Stage.m_bClearBanner = 0;
-             scene.m_nState = cGameScene::kStateStageEnd;
-             scene.m_nSubState = 0;
-             scene.m_bRankIn = 1;
-             scene.m_vRankValue = {100, 0, 0, 0, 0};
-             scene.m_vRankPos = {0, -1, -1, -1, -1};
-             const int64_t f = plat::FramesBegun().frames;
-             plat::testing::ScriptInput(static_cast<int>(f + 2), 'Z', true);
-             plat::testing::ScriptInput(static_cast<int>(f + 4), 'Z', false);
-         },
-         &thRanking, 0},
+        {"RankingTable", nullptr, [](cGameScene& scene) { ZOnTheResultPanel(scene, 3); }, &thRanking, 0},
     };
     return holds;
 }
@@ -800,20 +803,8 @@ protected:
 TEST_P(CloseInTheNameDialogTest, YesEntersAndSavesNoRankingAndNoEntersTheNameTyped) {
     const bool yes = GetParam();
     g_answerInTheNameDialog = yes ? plat::kIdYes : plat::kIdNo;
-    const Hold nameDialog{"NameDialog", nullptr,
-                          [](cGameScene& scene) {
-                              g_Option.m_nRankEntry = 2;
-                              g_Stage.m_bClearBanner = 0;
-                              scene.m_nState = cGameScene::kStateStageEnd;
-                              scene.m_nSubState = 0;
-                              scene.m_bRankIn = 1;
-                              scene.m_vRankValue = {100, 0, 0, 0, 0};
-                              scene.m_vRankPos = {0, -1, -1, -1, -1};
-                              const int64_t f = plat::FramesBegun().frames;
-                              plat::testing::ScriptInput(static_cast<int>(f + 2), 'Z', true);
-                              plat::testing::ScriptInput(static_cast<int>(f + 4), 'Z', false);
-                          },
-                          &thRanking, 0};
+    const Hold nameDialog{"NameDialog", nullptr, [](cGameScene& scene) { ZOnTheResultPanel(scene, 2); }, &thRanking,
+                          0};
     plat::SetWindowProc(window, CloseInTheNameDialog);
     g_PlayData.m_strName = "bob";
     const auto before = UserFiles();

@@ -11,21 +11,19 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
 
 #include "app/input_state.h"
 #include "app/requests.h"
 #include "core/shell_link.h"
 #include "core/thread.h"
+#include "frontend/drive_fixture.h"
 #include "frontend/map_menu_scene.h"
 #include "frontend/menu.h"
 #include "frontend/play_data.h"
 #include "frontend/scene_mgr.h"
 #include "frontend/world_map_scene.h"
 #include "platform/testing.h"
-#include "support/headless_layer.h"
-#include "support/logged_test.h"
 #include "support/play_drive.h"
 
 namespace {
@@ -91,28 +89,16 @@ const Save kSaves[] = {
      }},
 };
 
-class QuitSavesTest : public orvtest::LoggedTest {
+class QuitSavesTest : public drivetest::DriveTest {
 protected:
-    void SetUp() override {
-        LoggedTest::SetUp();
-        ASSERT_TRUE(orvtest::StartHeadlessLayer(1));
-        m_windowThread = std::make_unique<playdrive::WindowThread>(std::string(), QuitAtRequest);
-    }
+    QuitSavesTest() : DriveTest(QuitAtRequest) {}
     void TearDown() override {
         thGame.Exit();
         thGame.Wait();
-        m_windowThread.reset();
         QuitAt(0, 0);
-        playdrive::ReleaseDrive();
-        g_DDConfig.lpGameDefs = nullptr;
-        g_DDConfig.nGameSurfaceCount = 0;
-        g_bActive = 0;
-        orvtest::StopHeadlessLayer();
-        plat::testing::UseRealTime();
         plat::testing::ClearDialogTranscript();
-        LoggedTest::TearDown();
+        DriveTest::TearDown();
     }
-    std::unique_ptr<playdrive::WindowThread> m_windowThread;
 };
 
 TEST_F(QuitSavesTest, AQuitOrAFailureInTheStepLeavesTheSlotAsItWas) {
