@@ -1,6 +1,7 @@
 #include "core/shell_link.h"
 
 #include "core/gfx_link.h"
+#include "platform/threads.h"
 
 std::atomic<plat::WindowHandle> g_hMainWnd{plat::kNoWindow};
 int g_bEditorLaunch = 0;
@@ -14,6 +15,8 @@ void PostFatalClose() {
     g_bFatalClose = 1;
     PostMainWindowClose();
 }
+
+bool QuitUnderWay() { return plat::StopRequested() || g_bFatalClose; }
 
 GfxHooks& GfxLink() {
     static GfxHooks link;

@@ -22,3 +22,10 @@ void PostMainWindowClose();
 void PostFatalClose();
 // Set by PostFatalClose, for the rest of the run.
 extern std::atomic<int> g_bFatalClose;
+
+// The player is on its way out, as the calling thread sees it: the thread
+// was asked to stop (a close answered Yes, or a stop signal at the quit
+// question) or a failure the game cannot go on from was met. Nothing of
+// the person's is saved from then on; a step that a request or a box held
+// while the quit was asked may still run to its end.
+bool QuitUnderWay();

@@ -9,6 +9,7 @@
 #include "core/message_box.h"
 #include "core/numeric.h"
 #include "core/record_file.h"
+#include "core/shell_link.h"
 #include "core/report_log.h"
 #include "core/text.h"
 #include "frontend/ranking.h"
@@ -800,6 +801,10 @@ void DrawSaveSlots(DDSURFACEDATA* surface, int x, int y, const cVector<cSaveSlot
 // User files
 
 int SaveUserFile(cRecord& record, const char* path) {
+    // What a step held by a request or a box would save once the person's
+    // quit was answered comes after the quit: the file stays as it was, and
+    // no box says so.
+    if (QuitUnderWay()) return 0;
     if (record.SaveFile(path)) return 1;
     ReportSaveFailure(path);
     return 0;

@@ -252,7 +252,8 @@ void DrawSaveSlots(DDSURFACEDATA* surface, int x, int y, const cVector<cSaveSlot
 
 // Saves a record to a user file (written whole to a new file that then
 // replaces the old one); a failure tells the user in a box naming the file
-// and the reason. 1 saved.
+// and the reason. 1 saved. Once the quit is under way (QuitUnderWay) it
+// writes nothing and says nothing: 0.
 int SaveUserFile(cRecord& record, const char* path);
 // Loads a record from a user file: 1 loaded, 0 no such file (nothing said),
 // -1 the file is there but cannot be used. Such a file is named in a report

@@ -230,7 +230,8 @@ int cGameScene::DecideAfterStage() {
 void cGameScene::RegisterRanking() {
     if (!g_SceneMgr.m_bRanking || !m_bRankIn || m_bRanked) return;
     cPlayData& play = g_PlayData;
-    if (RankEntryAsksName(g_Option.m_nRankEntry)) {
+    const bool asked = RankEntryAsksName(g_Option.m_nRankEntry);
+    if (asked) {
         // The name dialog of the window's thread edits m_strRankName.
         m_strRankName = play.m_strName;
         g_bNameEntryDone = 0;
@@ -239,13 +240,14 @@ void cGameScene::RegisterRanking() {
             plat::FreezePoint();
             plat::SleepMs(1);
         }
-        // A player that closes meanwhile enters nothing.
-        if (Quitting()) return;
-        play.m_strName = m_strRankName;
     } else {
         m_strRankName = g_Option.m_strName;
     }
     PlaySystemSe(kSeRanked);
+    // A player that closes while the name or the sound is asked for enters
+    // nothing.
+    if (Quitting()) return;
+    if (asked) play.m_strName = m_strRankName;
     const size_t types = std::min({size_t{kRankTypes}, m_vRankPos.size(), m_vRankValue.size()});
     for (size_t t = 0; t < types; ++t)
         if (m_vRankPos[t] != -1) g_RankingDb.m_vTables[t].Insert(m_strRankName, m_vRankValue[t]);

@@ -545,10 +545,7 @@ struct Hold {
     uintptr_t focusLostAtSound;
 };
 
-// The answer, then the hold.
-using HeldParam = std::tuple<bool, int>;
-
-class CloseWhileHeldTest : public WindowThreadTest, public ::testing::WithParamInterface<HeldParam> {
+class HeldStageTest : public WindowThreadTest {
 protected:
     // A challenge stage (played from the stage select) in a window: the
     // hero on the ground of a small stage, played on the virtual clock.
@@ -647,6 +644,27 @@ protected:
     }
 };
 
+// The result panel of a clear that takes the first place of the score
+// ranking, entered the way `entryMode` of the options says; Z is pressed
+// on it two frames on.
+void ZOnTheResultPanel(cGameScene& scene, int entryMode) {
+    g_Option.m_nRankEntry = entryMode;
+    g_Stage.m_bClearBanner = 0;
+    scene.m_nState = cGameScene::kStateStageEnd;
+    scene.m_nSubState = 0;
+    scene.m_bRankIn = 1;
+    scene.m_vRankValue = {100, 0, 0, 0, 0};
+    scene.m_vRankPos = {0, -1, -1, -1, -1};
+    const int64_t f = plat::FramesBegun().frames;
+    plat::testing::ScriptInput(static_cast<int>(f + 2), 'Z', true);
+    plat::testing::ScriptInput(static_cast<int>(f + 4), 'Z', false);
+}
+
+// The answer, then the hold.
+using HeldParam = std::tuple<bool, int>;
+
+class CloseWhileHeldTest : public HeldStageTest, public ::testing::WithParamInterface<HeldParam> {};
+
 const std::vector<Hold>& Holds() {
     static const std::vector<Hold> holds = {
         {"MessageUntilTheKey",
@@ -685,20 +703,7 @@ const std::vector<Hold>& Holds() {
          &thPause, 15},
         // Z on the result panel enters the places (under the options' name)
         // and shows the ranking table until Z again.
-        {"RankingTable", nullptr,
-         [](cGameScene& scene) {
-             g_Option.m_nRankEntry = 3;
-             g_Stage.m_bClearBanner = 0;
-             scene.m_nState = cGameScene::kStateStageEnd;
-             scene.m_nSubState = 0;
-             scene.m_bRankIn = 1;
-             scene.m_vRankValue = {100, 0, 0, 0, 0};
-             scene.m_vRankPos = {0, -1, -1, -1, -1};
-             const int64_t f = plat::FramesBegun().frames;
-             plat::testing::ScriptInput(static_cast<int>(f + 2), 'Z', true);
-             plat::testing::ScriptInput(static_cast<int>(f + 4), 'Z', false);
-         },
-         &thRanking, 0},
+        {"RankingTable", nullptr, [](cGameScene& scene) { ZOnTheResultPanel(scene, 3); }, &thRanking, 0},
     };
     return holds;
 }
@@ -756,6 +761,86 @@ std::string HeldName(const ::testing::TestParamInfo<HeldParam>& param) {
 INSTANTIATE_TEST_SUITE_P(Holds, CloseWhileHeldTest,
                          ::testing::Combine(::testing::Bool(), ::testing::Range(0, static_cast<int>(Holds().size()))),
                          HeldName);
+
+// The close comes while the ranking's name dialog is open, as the desktop's
+// own loop hands it to the window meanwhile, and is answered; the dialog
+// then ends as it would (a name typed). Whether the game thread had ended
+// before that end: -1 not asked.
+std::atomic<int> g_answerInTheNameDialog{plat::kIdYes};
+std::atomic<int> g_gameEndedInTheNameDialog{-1};
+
+intptr_t CloseInTheNameDialog(plat::WindowHandle hwnd, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    if (message == WM_REQ_NAME) {
+        plat::testing::ScriptDialogAnswer("msgbox", g_answerInTheNameDialog);
+        MainWndProc(hwnd, plat::kWmClose, 0, 0);
+        if (g_answerInTheNameDialog == plat::kIdYes) g_gameEndedInTheNameDialog = thGame.WaitEnded(10000) ? 1 : 0;
+        plat::testing::ScriptDialogText("name", "XYZ");
+    }
+    return MainWndProc(hwnd, message, wParam, lParam);
+}
+
+class CloseInTheNameDialogTest : public HeldStageTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void TearDown() override {
+        g_answerInTheNameDialog = plat::kIdYes;
+        g_gameEndedInTheNameDialog = -1;
+        HeldStageTest::TearDown();
+    }
+    static std::vector<std::string> EnteredNames() {
+        std::vector<std::string> names;
+        for (const cRankTable& table : g_RankingDb.m_vTables)
+            for (const cRankEntry& entry : table.m_vEntries)
+                if (entry.m_bUsed) names.push_back(entry.m_strName);
+        return names;
+    }
+};
+
+// Z on the result panel asks the name for the place the clear takes. A
+// close answered Yes while the dialog is open ends the game there: it
+// waits for nothing the dialog would give, enters no place and saves no
+// ranking (the window's place only). No leaves the dialog to end as it
+// does: the name typed is entered and saved, and the ranking table shows.
+TEST_P(CloseInTheNameDialogTest, YesEntersAndSavesNoRankingAndNoEntersTheNameTyped) {
+    const bool yes = GetParam();
+    g_answerInTheNameDialog = yes ? plat::kIdYes : plat::kIdNo;
+    const Hold nameDialog{"NameDialog", nullptr, [](cGameScene& scene) { ZOnTheResultPanel(scene, 2); }, &thRanking,
+                          0};
+    plat::SetWindowProc(window, CloseInTheNameDialog);
+    g_PlayData.m_strName = "bob";
+    const auto before = UserFiles();
+    Play(nameDialog);
+    auto quitAsked = [] {
+        int n = 0;
+        for (const plat::testing::DialogRecord& r : plat::testing::DialogTranscript())
+            n += r.kind == "msgbox" && r.text == "終了しますか？\n";
+        return n;
+    };
+    if (yes) {
+        ASSERT_TRUE(RunWindowUntil([&] { return quitAsked() == 1 && g_gameEndedInTheNameDialog != -1; }));
+        EXPECT_EQ(g_gameEndedInTheNameDialog, 1) << "the game ended while the dialog was open";
+        EXPECT_EQ(g_hMainWnd, plat::kNoWindow) << "the close went through";
+        EXPECT_TRUE(thGame.WaitEnded(10000));
+        EXPECT_TRUE(EnteredNames().empty());
+        EXPECT_EQ(g_PlayData.m_strName, "bob");
+        auto after = UserFiles();
+        EXPECT_EQ(after["user_data/Window.dat"].first, 32u) << "the window's place saved";
+        after.erase("user_data/Window.dat");
+        EXPECT_EQ(after, before) << "nothing else written after the answer";
+        return;
+    }
+    ASSERT_TRUE(RunWindowUntil([&] { return Held(thRanking); })) << "the ranking table after the entry";
+    EXPECT_EQ(quitAsked(), 1);
+    EXPECT_EQ(EnteredNames(), std::vector<std::string>{"XYZ"});
+    EXPECT_EQ(g_PlayData.m_strName, "XYZ");
+    EXPECT_EQ(UserFiles().size(), before.size() + 1) << "the ranking saved";
+    plat::testing::ScriptDialogAnswer("msgbox", plat::kIdYes);
+    MainWndProc(window, plat::kWmClose, 0, 0);
+    EXPECT_EQ(g_hMainWnd, plat::kNoWindow) << "the close went through";
+    EXPECT_TRUE(thGame.WaitEnded(10000));
+}
+
+INSTANTIATE_TEST_SUITE_P(NameDialog, CloseInTheNameDialogTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& param) { return param.param ? "Yes" : "No"; });
 
 // A scene whose first frame meets a failure the game cannot go on from.
 struct FailingScene : cScene {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/record_file.h"
+#include "frontend/drive_fixture.h"
 #include "frontend/menu.h"
 #include "frontend/play_data.h"
 #include "frontend/program_objects.h"
@@ -366,26 +367,8 @@ private:
     std::vector<DefNumber> m_def;
 };
 
-class PlayRecordValuesTest : public orvtest::LoggedTest {
+class PlayRecordValuesTest : public drivetest::DriveTest {
 protected:
-    void SetUp() override {
-        LoggedTest::SetUp();
-        ASSERT_TRUE(orvtest::StartHeadlessLayer(1));
-        ASSERT_TRUE(playdrive::SetUpProject());
-        m_windowThread = std::make_unique<playdrive::WindowThread>();
-    }
-    void TearDown() override {
-        m_windowThread.reset();
-        playdrive::ReleaseDrive();
-        g_DDConfig.lpGameDefs = nullptr;
-        g_DDConfig.nGameSurfaceCount = 0;
-        g_bActive = 0;
-        orvtest::StopHeadlessLayer();
-        plat::testing::UseRealTime();
-        LoggedTest::TearDown();
-    }
-    std::unique_ptr<playdrive::WindowThread> m_windowThread;
-
     bool ClosePosted() {
         plat::Message m;
         bool closed = false;

@@ -3,11 +3,14 @@
 // follows by the way the play began, and the ranking entry.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "app/input_state.h"
 #include "app/requests.h"
 #include "core/shell_link.h"
 #include "frontend/menu.h"
@@ -659,6 +662,93 @@ TEST_F(StageEndTest, EntryWithoutAskingPutsTheOptionsNameCutToThreeCharactersInt
         ASSERT_EQ(SaveRanking(entered, kModeSingle, "e.", 0, 0, 0), 1);
         EXPECT_EQ(orvtest::ReadHostFile("user_data/free/s.rkg"), orvtest::ReadHostFile("user_data/free/e.rkg"));
     }
+}
+
+// The window's close comes at a request of the result panel's step, as the
+// close handler takes it: the stage is told to quit, and a name dialog open
+// then is closed by it.
+std::atomic<uint32_t> g_closeAtId{0};
+std::atomic<uintptr_t> g_closeAtParam{0};
+
+intptr_t CloseAtRequest(plat::WindowHandle window, uint32_t id, uintptr_t wParam, intptr_t lParam) {
+    if (id == g_closeAtId && wParam == g_closeAtParam) RequestStageQuit();
+    if (id == WM_REQ_NAME) {
+        g_pGameScene->m_strRankName = "XYZ";
+        g_bNameEntryDone = 1;
+    }
+    return orvtest::RecordSent(window, id, wParam, lParam);
+}
+
+// A close at the name dialog, at the sound of the entry or at the decide
+// sound that leaves the result panel of a challenge clear: no place is
+// entered, no ranking or challenge file saved, the name last entered is
+// kept and what follows the stage is not decided.
+TEST_F(StageEndTest, ACloseWhileTheResultPanelAsksEntersAndSavesNothing) {
+    RunWindowThread(CloseAtRequest);
+    struct Case {
+        const char* what;
+        int entryMode;
+        bool rankIn;
+        int key;  // F3 or the decide button
+        uint32_t closeAt;
+        uintptr_t param;
+    } cases[] = {
+        {"F3, the name asked", 0, true, plat::kVkF3, WM_REQ_NAME, 0},
+        {"Z, the name asked", 2, true, 'Z', WM_REQ_NAME, 0},
+        {"F3, the name given, at the entry's sound", 0, true, plat::kVkF3, WM_REQ_SE, kSeRanked},
+        {"F3 under the options' name, at the entry's sound", 1, true, plat::kVkF3, WM_REQ_SE, kSeRanked},
+        {"Z under the options' name, at the entry's sound", 3, true, 'Z', WM_REQ_SE, kSeRanked},
+        {"Z without a place, at the decide sound", 3, false, 'Z', WM_REQ_SE, 1},
+    };
+    g_SystemData.Set(kSysStageCount, 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all("user_data");
+        std::filesystem::create_directories("user_data/challenge");
+        g_closeAtId = c.closeAt;
+        g_closeAtParam = c.param;
+        g_SceneMgr.m_nTitleCmd = 2;  // the stage select's: the clear is saved in the challenge file
+        g_SceneMgr.SetPlayMode(kModeChallenge);
+        g_SceneMgr.m_bRanking = 1;
+        g_PlayData.Reset(2);
+        g_PlayData.SetCurrentStage("data\\stg4\\c01-1.stg4_000", 0, 0, 0);
+        g_PlayData.m_nStageNo = 1;
+        g_PlayData.m_strName = "bob";
+        g_Option.m_nRankEntry = c.entryMode;
+        g_Option.m_strName = "opt";
+        g_RankingDb.Reset();
+        g_Stage.m_bAutoEnd = 0;
+        scene.m_bQuit = 0;
+        scene.m_nState = cGameScene::kStateStageEnd;
+        scene.m_nSubState = 1;
+        scene.m_nBanner = 200;
+        scene.m_bRankIn = c.rankIn ? 1 : 0;
+        scene.m_bRanked = 0;
+        scene.m_vRankPos = {0, -1, -1, -1, -1};
+        scene.m_vRankValue = {100, 0, 0, 0, 0};
+        plat::ClearKeys();
+        cInputState& input = g_InputStates.At(0);
+        input.m_sButton = 0;
+        input.m_nButtonLatch = 0;
+        if (c.key == 'Z')
+            input.m_sButton = kButtonDecide;
+        else
+            plat::SetKeyDown(c.key, true);
+        orvtest::g_Sent.clear();
+        scene.StateStageEnd();
+        EXPECT_EQ(orvtest::SentCount(c.closeAt, c.param), 1) << "the close came where it was meant to";
+        EXPECT_EQ(scene.m_bRanked, 0);
+        for (const cRankTable& table : g_RankingDb.m_vTables)
+            for (const cRankEntry& entry : table.m_vEntries) EXPECT_EQ(entry.m_bUsed, 0) << entry.m_strName;
+        EXPECT_EQ(g_PlayData.m_strName, "bob");
+        EXPECT_EQ(scene.m_nState, cGameScene::kStateStageEnd);
+        EXPECT_TRUE(std::filesystem::is_empty("user_data/challenge"));
+        EXPECT_EQ(std::distance(std::filesystem::recursive_directory_iterator("user_data"),
+                                std::filesystem::recursive_directory_iterator()),
+                  1)
+            << "nothing but the challenge folder";
+    }
+    plat::ClearKeys();
 }
 
 }  // namespace
