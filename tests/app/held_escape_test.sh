@@ -35,8 +35,6 @@ answer_no() { click_box 56; }
 
 for manager in none openbox; do
   if [ "$manager" = openbox ]; then
-    openbox >"$dir/wm" 2>&1 &
-    wm=$!
     wm_up
   fi
   rm -rf "$dir/game" && cp -R "$dir/made" "$dir/game"

@@ -43,7 +43,7 @@ latin_fonts "$dir/latin"
 # The pixels of the player's dialog face colour in its window: a dialog or
 # box drawn over the game's picture shows many.
 dialog_pixels() {
-  import -window "$window" "$dir/shot.png" 2>/dev/null || { echo 0; return; }
+  timeout $((10 * scale)) import -window "$window" "$dir/shot.png" 2>/dev/null || { echo 0; return; }
   convert "$dir/shot.png" -fill black +opaque '#D4D0C8' -fill white -opaque '#D4D0C8' \
     -format '%[fx:round(mean*w*h)]' info: 2>/dev/null || echo 0
 }
@@ -123,8 +123,6 @@ for pass in none:desktop openbox:desktop none:own; do
   DISPLAY=$(xvfb_display "$dir/x") || fail "Xvfb did not start: $DISPLAY"
   export DISPLAY
   if [ "$manager" = openbox ]; then
-    openbox >"$dir/wm" 2>&1 &
-    wm=$!
     wm_up
   fi
   rm -rf "$dir/game" "$dir"/frame*.png && cp -R "$dir/made" "$dir/game"

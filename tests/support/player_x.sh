@@ -45,11 +45,23 @@ holds() {
     sleep 0.1
   done
 }
-# wm_up: waits for the window manager started as $wm, its output in
-# $dir/wm, to take the display.
+# wm_up: openbox on $DISPLAY as $wm, once it has taken the display (its
+# output in $dir/wm). An X server whose last client has just gone resets
+# and may turn a connection away meanwhile: openbox ended so is started
+# again.
 wm_up() {
-  holds 60 "xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'" ||
-    fail "the window manager did not start: $(cat "$dir/wm" 2>/dev/null)"
+  until_time=$(($(date +%s) + 60 * ${ORV_TIME_SCALE:-1}))
+  openbox >"$dir/wm" 2>&1 &
+  wm=$!
+  until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+    [ "$(date +%s)" -lt "$until_time" ] || fail "the window manager did not start: $(cat "$dir/wm")"
+    if ! kill -0 "$wm" 2>/dev/null; then
+      wait "$wm" 2>/dev/null
+      openbox >"$dir/wm" 2>&1 &
+      wm=$!
+    fi
+    sleep 0.1
+  done
 }
 
 # made_game PLAYER MAKE_GAME: the bundled game in $dir/made with its
@@ -60,8 +72,9 @@ made_game() {
   export ORV_INSTANCE_DIR="$dir"
   export XDG_RUNTIME_DIR="$dir"
   echo "5 close" > "$dir/close5"
-  (cd "$dir/game" && ORV_HEADLESS=1 SDL_VIDEODRIVER=dummy ORV_INPUT_SCRIPT="$dir/close5" "$1" >/dev/null 2>&1) ||
-    fail "the first start failed"
+  (cd "$dir/game" && ORV_HEADLESS=1 SDL_VIDEODRIVER=dummy ORV_INPUT_SCRIPT="$dir/close5" \
+     timeout $((60 * ${ORV_TIME_SCALE:-1})) "$1" >/dev/null 2>&1) ||
+    fail "the first start failed or did not end"
   rm -rf "$dir/made" && cp -R "$dir/game" "$dir/made"
 }
 
