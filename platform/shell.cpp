@@ -162,6 +162,10 @@ namespace {
 int g_signalPipe[2] = {-1, -1};
 // The end the handler writes to; set once, before the handler is.
 std::atomic<int> g_signalWriteEnd{-1};
+// The process that set the handler. A process forked from it keeps the
+// handler and the pipe (the desktop's box runs in one): a Ctrl+C, sent to
+// the whole process group, reaches both, and would count twice.
+std::atomic<pid_t> g_signalOwner{0};
 // Set before the byte that wakes the watcher to stop.
 std::atomic<bool> g_stopWatching{false};
 // A plain thread: one still running when the program exits elsewhere must
@@ -175,6 +179,8 @@ WindowHandle g_signalWindow = kNoWindow;
 bool g_signalPending = false;
 
 void OnStopSignal(int) {
+    // Ours ends the forked one when it must.
+    if (getpid() != g_signalOwner.load()) return;
     const int saved = errno;
     const unsigned char byte = 1;
     // The end does not block: a full pipe drops the byte, its reader having
@@ -293,6 +299,7 @@ void CloseOnStopSignals(WindowHandle window) {
     }
     DropUnwatchedSignals();
     g_stopWatching = false;
+    g_signalOwner = getpid();
     if (pthread_create(&g_signalThread, nullptr, WatchStopSignals, nullptr) != 0) return;
     g_signalThreadRuns = true;
     struct sigaction action{};

@@ -7,6 +7,7 @@
 // box's state unordered.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -295,6 +296,32 @@ TEST(StopSignalsAtABox, TheDesktopsBoxInProcessesOfItsOwnEndsToo) {
     EXPECT_EQ(MessagesWithin(w, 1, 5000), kOneClose);
     plat::testing::StandInDesktopBoxProcesses(0);
     plat::SetDialogBackend(plat::DialogBackend::Scripted);
+    plat::StopCloseOnSignals();
+    plat::DestroyMessageWindow(w);
+}
+
+// A process forked from ours keeps our handler (the desktop's box runs in
+// one): a stop signal sent to the whole process group, as Ctrl+C in a
+// terminal sends it, reaches that one too, and is still one ask to end.
+// The forked process is left to its parent, which ends it when it must.
+TEST(StopSignals, AProcessForkedFromOursAddsNoStopOfItsOwn) {
+    plat::WindowHandle w = plat::CreateMessageWindow();
+    plat::CloseOnStopSignals(w);
+    const uint32_t signals = plat::StopSignalCount();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        raise(SIGTERM);
+        _exit(7);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << "the signal ended the forked process";
+    raise(SIGTERM);
+    ASSERT_TRUE(Within(10, [&] { return plat::StopSignalCount() != signals; }));
+    // A second close would follow the first at once.
+    EXPECT_EQ(MessagesWithin(w, 2, static_cast<uint32_t>(1000 * TimeScale())), kOneClose);
+    EXPECT_EQ(plat::StopSignalCount(), signals + 1);
     plat::StopCloseOnSignals();
     plat::DestroyMessageWindow(w);
 }
