@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/dialog_ui.h"
@@ -146,6 +147,11 @@ struct BoxWait {
     BoxWait(const BoxWait&) = delete;
     BoxWait& operator=(const BoxWait&) = delete;
 };
+// A box or dialog nobody answers, as on the desktop, told so by its
+// script: it waits until a stop signal comes, which closes it unanswered.
+// It says so on standard error as it begins, for whoever drives the run
+// to act on.
+void WaitUnanswered(std::string_view caption, int stopStatus);
 void CloseBoxDesk();
 // Ends at once the processes that this program's thread `task` (its id
 // in the system) has started and not yet waited for: the desktop's box

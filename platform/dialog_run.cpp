@@ -118,6 +118,10 @@ void ActOut(Form& f, const std::string& answer) {
             PressNamed(f, named);
         } else if (!w.quoted && SameWord(w.text, "close")) {
             Feed(f, Input{Input::Close});
+        } else if (!w.quoted && SameWord(w.text, "wait")) {
+            // As on the desktop, the stop signal that ends the wait closes it.
+            WaitUnanswered(f.title.empty() ? f.kind : f.title, f.stopStatus);
+            Feed(f, Input{Input::Close});
         } else if (!w.quoted && SameWord(w.text, "enter")) {
             Key(f, kVkReturn);
         } else if (!w.quoted && SameWord(w.text, "escape")) {

@@ -225,19 +225,6 @@ void RecordLocked(std::string_view kind, std::string_view caption, std::string_v
     g_transcript.push_back(std::move(record));
 }
 
-// A box nobody answers, as on the desktop: it waits until a stop signal
-// closes it, unanswered, and takes its default button. It says so on
-// standard error as it begins, for whoever drives the run to act on.
-void WaitUnanswered(std::string_view caption, uint32_t type) {
-    // Counted before the wait begins: a signal as it begins ends it.
-    const uint32_t signals = StopSignalCount();
-    form::BoxWait wait(StopStatusOf(type));
-    std::fprintf(stderr, "player: the box %s waits unanswered, as its script asks\n",
-                 SjisToShownUtf8(caption).c_str());
-    std::fflush(stderr);
-    while (StopSignalCount() == signals) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-}
-
 int ScriptedBox(std::string_view text, std::string_view caption, uint32_t type) {
     std::unique_lock<std::mutex> lock(g_scriptMutex);
     ReadScriptFileOnce();
@@ -258,7 +245,7 @@ int ScriptedBox(std::string_view text, std::string_view caption, uint32_t type) 
     }
     if (wait) {
         lock.unlock();
-        WaitUnanswered(caption, type);
+        form::WaitUnanswered(caption, StopStatusOf(type));
         lock.lock();
     }
     RecordLocked(kBoxKind, caption, text, answer);
@@ -701,6 +688,16 @@ int ShowMessageBox(std::string_view text, std::string_view caption, uint32_t typ
 void SetBoxReport(BoxReport report) { g_boxReport = report; }
 
 namespace form {
+
+void WaitUnanswered(std::string_view caption, int stopStatus) {
+    // Counted before the wait begins: a signal as it begins ends it.
+    const uint32_t signals = StopSignalCount();
+    BoxWait wait(stopStatus);
+    std::fprintf(stderr, "player: the box %s waits unanswered, as its script asks\n",
+                 SjisToShownUtf8(caption).c_str());
+    std::fflush(stderr);
+    while (StopSignalCount() == signals) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
 
 std::atomic<bool> g_gameWindowOpened{false};
 

@@ -47,6 +47,7 @@ void UnpinLocalTime();
 //
 // A dialog of the program's own (dialog_ui.h) takes the rest of its line
 // as its answer, UTF-8, and acts it out word by word: "close" closes it,
+// "wait" waits as a box's does and closes it as the stop signal comes,
 // "enter" and "escape" press those keys, a word that names an item (its
 // scriptWord) checks that radio or check box or presses that button, and
 // any other word, or any text in double quotes, is typed into the edit box

@@ -5,6 +5,7 @@
 // side on the test's own thread, as the program does; ThreadSanitizer
 // (tools/tsan.sh) checks that the two never touch the same state unordered.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <time.h>
 
 #include <atomic>
@@ -14,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -832,6 +834,59 @@ TEST_P(CloseInTheNameDialogTest, YesEntersAndSavesNoRankingAndNoEntersTheNameTyp
     EXPECT_EQ(quitAsked(), 1);
     EXPECT_EQ(EnteredNames(), std::vector<std::string>{"XYZ"});
     EXPECT_EQ(g_PlayData.m_strName, "XYZ");
+    EXPECT_EQ(UserFiles().size(), before.size() + 1) << "the ranking saved";
+    plat::testing::ScriptDialogAnswer("msgbox", plat::kIdYes);
+    MainWndProc(window, plat::kWmClose, 0, 0);
+    EXPECT_EQ(g_hMainWnd, plat::kNoWindow) << "the close went through";
+    EXPECT_TRUE(thGame.WaitEnded(10000));
+}
+
+// A stop signal while the name dialog waits on the desktop closes the
+// dialog, and the quit question it asks comes before the game enters the
+// name: Yes enters and saves no ranking (the window's place only); No
+// enters the name as it was before the dialog, saves the ranking and shows
+// its table.
+TEST_P(CloseInTheNameDialogTest, AStopSignalAsksBeforeTheNameIsEntered) {
+    const bool yes = GetParam();
+    // The dialog waits as on the desktop, nobody answering, and a stop
+    // signal comes.
+    plat::CloseOnStopSignals(window);
+    plat::testing::ScriptDialogText("name", "wait");
+    std::thread signaller([] {
+        while (plat::testing::WaitingBoxes() != 1) plat::SleepMs(1);
+        raise(SIGTERM);
+    });
+    struct Undo {
+        std::thread& signaller;
+        ~Undo() {
+            signaller.join();
+            plat::StopCloseOnSignals();
+        }
+    } undo{signaller};
+    plat::testing::ScriptDialogAnswer("msgbox", yes ? plat::kIdYes : plat::kIdNo);
+    g_PlayData.m_strName = "bob";
+    const auto before = UserFiles();
+    Play({"NameDialog", nullptr, [](cGameScene& scene) { ZOnTheResultPanel(scene, 2); }, &thRanking, 0});
+    auto answers = [] {
+        std::vector<int> quit;
+        for (const plat::testing::DialogRecord& r : plat::testing::DialogTranscript())
+            if (r.kind == "msgbox") quit.push_back(r.answer);
+        return quit;
+    };
+    if (yes) {
+        ASSERT_TRUE(RunWindowUntil([] { return g_hMainWnd == plat::kNoWindow; })) << "the close went through";
+        EXPECT_TRUE(thGame.WaitEnded(10000));
+        EXPECT_EQ(answers(), std::vector<int>{plat::kIdYes});
+        EXPECT_TRUE(EnteredNames().empty());
+        auto after = UserFiles();
+        EXPECT_EQ(after["user_data/Window.dat"].first, 32u) << "the window's place saved";
+        after.erase("user_data/Window.dat");
+        EXPECT_EQ(after, before) << "nothing else written after the answer";
+        return;
+    }
+    ASSERT_TRUE(RunWindowUntil([&] { return Held(thRanking); })) << "the ranking table after the entry";
+    EXPECT_EQ(answers(), std::vector<int>{plat::kIdNo});
+    EXPECT_EQ(EnteredNames(), std::vector<std::string>{"bob"});
     EXPECT_EQ(UserFiles().size(), before.size() + 1) << "the ranking saved";
     plat::testing::ScriptDialogAnswer("msgbox", plat::kIdYes);
     MainWndProc(window, plat::kWmClose, 0, 0);
