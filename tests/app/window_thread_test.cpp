@@ -795,6 +795,33 @@ protected:
                 if (entry.m_bUsed) names.push_back(entry.m_strName);
         return names;
     }
+    // The answers the quit question took, in order.
+    static std::vector<int> QuitAnswers() {
+        std::vector<int> answers;
+        for (const plat::testing::DialogRecord& r : plat::testing::DialogTranscript())
+            if (r.kind == "msgbox" && r.text == "終了しますか？\n") answers.push_back(r.answer);
+        return answers;
+    }
+    using Files = std::map<std::string, std::pair<size_t, size_t>>;
+    // After a Yes: nothing entered, and the window's place is all that was
+    // written since `before`.
+    static void ExpectNothingButTheWindowsPlace(const Files& before) {
+        EXPECT_TRUE(EnteredNames().empty());
+        Files after = UserFiles();
+        EXPECT_EQ(after["user_data/Window.dat"].first, 32u) << "the window's place saved";
+        after.erase("user_data/Window.dat");
+        EXPECT_EQ(after, before) << "nothing else written after the answer";
+    }
+    // After a No: `name` entered and the ranking saved, its table shown;
+    // then a close answered Yes ends the game.
+    void ExpectEnteredThenQuit(const std::string& name, const Files& before) {
+        EXPECT_EQ(EnteredNames(), std::vector<std::string>{name});
+        EXPECT_EQ(UserFiles().size(), before.size() + 1) << "the ranking saved";
+        plat::testing::ScriptDialogAnswer("msgbox", plat::kIdYes);
+        MainWndProc(window, plat::kWmClose, 0, 0);
+        EXPECT_EQ(g_hMainWnd, plat::kNoWindow) << "the close went through";
+        EXPECT_TRUE(thGame.WaitEnded(10000));
+    }
 };
 
 // Z on the result panel asks the name for the place the clear takes. A
@@ -811,34 +838,19 @@ TEST_P(CloseInTheNameDialogTest, YesEntersAndSavesNoRankingAndNoEntersTheNameTyp
     g_PlayData.m_strName = "bob";
     const auto before = UserFiles();
     Play(nameDialog);
-    auto quitAsked = [] {
-        int n = 0;
-        for (const plat::testing::DialogRecord& r : plat::testing::DialogTranscript())
-            n += r.kind == "msgbox" && r.text == "終了しますか？\n";
-        return n;
-    };
     if (yes) {
-        ASSERT_TRUE(RunWindowUntil([&] { return quitAsked() == 1 && g_gameEndedInTheNameDialog != -1; }));
+        ASSERT_TRUE(RunWindowUntil([&] { return QuitAnswers().size() == 1 && g_gameEndedInTheNameDialog != -1; }));
         EXPECT_EQ(g_gameEndedInTheNameDialog, 1) << "the game ended while the dialog was open";
         EXPECT_EQ(g_hMainWnd, plat::kNoWindow) << "the close went through";
         EXPECT_TRUE(thGame.WaitEnded(10000));
-        EXPECT_TRUE(EnteredNames().empty());
         EXPECT_EQ(g_PlayData.m_strName, "bob");
-        auto after = UserFiles();
-        EXPECT_EQ(after["user_data/Window.dat"].first, 32u) << "the window's place saved";
-        after.erase("user_data/Window.dat");
-        EXPECT_EQ(after, before) << "nothing else written after the answer";
+        ExpectNothingButTheWindowsPlace(before);
         return;
     }
     ASSERT_TRUE(RunWindowUntil([&] { return Held(thRanking); })) << "the ranking table after the entry";
-    EXPECT_EQ(quitAsked(), 1);
-    EXPECT_EQ(EnteredNames(), std::vector<std::string>{"XYZ"});
+    EXPECT_EQ(QuitAnswers(), std::vector<int>{plat::kIdNo});
     EXPECT_EQ(g_PlayData.m_strName, "XYZ");
-    EXPECT_EQ(UserFiles().size(), before.size() + 1) << "the ranking saved";
-    plat::testing::ScriptDialogAnswer("msgbox", plat::kIdYes);
-    MainWndProc(window, plat::kWmClose, 0, 0);
-    EXPECT_EQ(g_hMainWnd, plat::kNoWindow) << "the close went through";
-    EXPECT_TRUE(thGame.WaitEnded(10000));
+    ExpectEnteredThenQuit("XYZ", before);
 }
 
 // A stop signal while the name dialog waits on the desktop closes the
@@ -867,31 +879,16 @@ TEST_P(CloseInTheNameDialogTest, AStopSignalAsksBeforeTheNameIsEntered) {
     g_PlayData.m_strName = "bob";
     const auto before = UserFiles();
     Play({"NameDialog", nullptr, [](cGameScene& scene) { ZOnTheResultPanel(scene, 2); }, &thRanking, 0});
-    auto answers = [] {
-        std::vector<int> quit;
-        for (const plat::testing::DialogRecord& r : plat::testing::DialogTranscript())
-            if (r.kind == "msgbox") quit.push_back(r.answer);
-        return quit;
-    };
     if (yes) {
         ASSERT_TRUE(RunWindowUntil([] { return g_hMainWnd == plat::kNoWindow; })) << "the close went through";
         EXPECT_TRUE(thGame.WaitEnded(10000));
-        EXPECT_EQ(answers(), std::vector<int>{plat::kIdYes});
-        EXPECT_TRUE(EnteredNames().empty());
-        auto after = UserFiles();
-        EXPECT_EQ(after["user_data/Window.dat"].first, 32u) << "the window's place saved";
-        after.erase("user_data/Window.dat");
-        EXPECT_EQ(after, before) << "nothing else written after the answer";
+        EXPECT_EQ(QuitAnswers(), std::vector<int>{plat::kIdYes});
+        ExpectNothingButTheWindowsPlace(before);
         return;
     }
     ASSERT_TRUE(RunWindowUntil([&] { return Held(thRanking); })) << "the ranking table after the entry";
-    EXPECT_EQ(answers(), std::vector<int>{plat::kIdNo});
-    EXPECT_EQ(EnteredNames(), std::vector<std::string>{"bob"});
-    EXPECT_EQ(UserFiles().size(), before.size() + 1) << "the ranking saved";
-    plat::testing::ScriptDialogAnswer("msgbox", plat::kIdYes);
-    MainWndProc(window, plat::kWmClose, 0, 0);
-    EXPECT_EQ(g_hMainWnd, plat::kNoWindow) << "the close went through";
-    EXPECT_TRUE(thGame.WaitEnded(10000));
+    EXPECT_EQ(QuitAnswers(), std::vector<int>{plat::kIdNo});
+    ExpectEnteredThenQuit("bob", before);
 }
 
 INSTANTIATE_TEST_SUITE_P(NameDialog, CloseInTheNameDialogTest, ::testing::Bool(),
