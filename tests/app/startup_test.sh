@@ -202,13 +202,19 @@ done
 scale=${ORV_TIME_SCALE:-1}
 echo "msgbox wait" > "$dir/wait"
 # Starts the player in folder $1 at a box that waits, then sends signal $2
-# once the box is up; fails unless the player ends within two seconds
-# (times the scale) with status 0.
+# once the box is up (it says so on standard error); fails unless the
+# player ends within two seconds (times the scale) with status 0.
 stop_at_box() {
-  (cd "$1" && ORV_DIALOG_SCRIPT="$dir/wait" ORV_INPUT_SCRIPT="$dir/close90" exec "$player" 2>/dev/null) &
+  rm -f "$dir/box.err"
+  (cd "$1" && ORV_DIALOG_SCRIPT="$dir/wait" ORV_INPUT_SCRIPT="$dir/close90" exec "$player" 2>"$dir/box.err") &
   waiting=$!
-  sleep $((2 * scale))
-  kill -0 "$waiting" 2>/dev/null || fail "the box in $1 did not wait"
+  n=0
+  until grep -q "waits unanswered" "$dir/box.err" 2>/dev/null; do
+    kill -0 "$waiting" 2>/dev/null || fail "the box in $1 did not wait: $(tail -n 3 "$dir/box.err")"
+    n=$((n + 1))
+    [ "$n" -le $((1200 * scale)) ] || fail "the box in $1 did not come"
+    sleep 0.05
+  done
   kill -"$2" "$waiting"
   n=0
   while kill -0 "$waiting" 2>/dev/null; do
