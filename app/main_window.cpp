@@ -79,12 +79,6 @@ int RunRequestDialog(cDialog& dialog) {
     return result;
 }
 
-void ServeNameRequest() {
-    cNameDialog dialog(&g_MainWnd);
-    RunRequestDialog(dialog);
-    g_bNameEntryDone = 1;
-}
-
 // A file that cannot be loaded or saved after the dialog was confirmed is
 // a failed request: its callee has said why, and the game goes on.
 void ServeFileRequest(uint32_t request, uintptr_t previous) {
@@ -108,6 +102,11 @@ void ServeFileRequest(uint32_t request, uintptr_t previous) {
     }
     g_bFileRequestResult = result ? 1 : 0;
     g_bFileRequestDone = 1;
+}
+
+bool IsPersonsAskToEnd(const plat::Message& m) {
+    return (m.id == plat::kWmClose && m.wParam == plat::kCloseByPerson) ||
+           (m.id == plat::kWmKeyDown && m.wParam == static_cast<uintptr_t>(plat::kVkEscape));
 }
 
 }  // namespace
@@ -248,7 +247,11 @@ intptr_t cMainWindow::WndProc(plat::WindowHandle hwnd, uint32_t message, uintptr
         // buffer is that thread's, and as often as not half drawn.
         if (lpDDCon && g_bRunning) plat::RepaintFrameWindow();
         return 0;
-    case plat::kWmClose: OnClose(); return 0;
+    case plat::kWmClose:
+        if (wParam == plat::kCloseBySignal && lParam >= 0 && static_cast<uint64_t>(lParam) <= m_nSignalsAnswered)
+            return 0;
+        OnClose();
+        return 0;
     case plat::kWmActivateApp:
         // The restore rebuilds the surfaces the drawing thread draws with:
         // it comes as that thread's request, between its frames.
@@ -256,7 +259,8 @@ intptr_t cMainWindow::WndProc(plat::WindowHandle hwnd, uint32_t message, uintptr
         g_bActive = wParam != 0 ? 1 : 0;
         return 0;
     case plat::kWmKeyDown:
-        if (wParam == static_cast<uintptr_t>(plat::kVkEscape)) plat::PostWindowMessage(hwnd, plat::kWmClose);
+        if (wParam == static_cast<uintptr_t>(plat::kVkEscape))
+            plat::PostWindowMessage(hwnd, plat::kWmClose, plat::kCloseByPerson);
         return 0;
     case plat::kWmSysCommand: {
         const int n = static_cast<int>(wParam & 0xFFFF);
@@ -298,6 +302,20 @@ void cMainWindow::OnZoom(int n) {
     UpdateClientRect();
 }
 
+void cMainWindow::ServeNameRequest() {
+    cNameDialog dialog(this);
+    const uint32_t signals = plat::StopSignalCount();
+    RunRequestDialog(dialog);
+    // A stop signal ended the dialog: the game waiting for the name takes
+    // nothing from it until the quit question the signal asks is answered,
+    // here, before the signal's own close comes round.
+    if (const uint32_t now = plat::StopSignalCount(); now != signals) {
+        m_nSignalsAnswered = now;
+        OnClose();
+    }
+    g_bNameEntryDone = 1;
+}
+
 void cMainWindow::OnClose() {
     // A game thread that has ended cannot be asked to go on, so a program
     // whose frame failed closes without the question; nor can a game after
@@ -312,6 +330,13 @@ void cMainWindow::OnClose() {
         // Told while the game is still held: from here on it ends, whatever
         // wait or request it was in, and starts nothing more.
         if (yes) thGame.AskToStop();
+        // The person's asks to end that reached the window before the
+        // answer (a second press of the close button or of Escape while
+        // the question was on its way or shown) are the one just answered.
+        if (!yes) {
+            plat::CatchUpDesktopEvents(m_hWnd);
+            plat::RemoveWindowMessages(m_hWnd, IsPersonsAskToEnd);
+        }
         ResumeAllThreads();
         if (!yes) return;
     }

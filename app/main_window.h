@@ -62,8 +62,15 @@ public:
 
 private:
     void OnClose();
+    // The ranking's or the options' name dialog; one that a stop signal
+    // ended asks the quit question before the name is taken as entered.
+    void ServeNameRequest();
     void OnZoom(int n);
     void UpdateClientRect();
+
+    // Stop signals up to this number have had their quit question; their
+    // closes, posted on the way, ask nothing more.
+    uint32_t m_nSignalsAnswered = 0;
 };
 PROGRAM_OBJECT_DECLARE(g_MainWnd, cMainWindow);
 

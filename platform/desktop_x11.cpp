@@ -64,6 +64,14 @@ std::vector<unsigned long> Items(const Xlib& x, Display* display, Window window,
 
 }  // namespace
 
+void SyncDisplay(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    Xlib x;
+    if (x.Load()) x.sync(info.info.x11.display, False);
+}
+
 bool WindowManagerTakesFullScreen(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);

@@ -13,4 +13,9 @@ namespace plat::x11 {
 // itself always takes it.
 bool WindowManagerTakesFullScreen(SDL_Window* window);
 
+// Waits until the display has taken every request of the window's
+// connection and sent back what it had for it (events the program has yet
+// to read among them). Nothing off X.
+void SyncDisplay(SDL_Window* window);
+
 }  // namespace plat::x11

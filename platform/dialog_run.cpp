@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/desktop_x11.h"
 #include "platform/dialog_form.h"
 #include "platform/dialog_script.h"
 #include "platform/dialogs.h"
@@ -214,6 +215,7 @@ struct Screen {
 
 Screen* g_screen = nullptr;  // while dialogs run on the desktop
 std::atomic<bool> g_failDialogWindows{false};
+std::atomic<void (*)(uint32_t)> g_shownOnUnseen{nullptr};
 
 void DrawStack(uint32_t* argb, int width, int height, int dx, int dy) {
     for (Form* f : Stack()) {
@@ -249,7 +251,7 @@ bool DriverShowsSomething() {
 
 bool OpenOwnWindow(Screen& s, const Form& f) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-    if (!DriverShowsSomething()) {
+    if (!DriverShowsSomething() && !g_shownOnUnseen) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
@@ -313,6 +315,21 @@ void FollowTextInput(const Screen& s, const Form& f) {
     SDL_Rect r{x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0)};
     SDL_SetTextInputRect(&r);
     if (!SDL_IsTextInputActive()) SDL_StartTextInput();
+}
+
+int KeepAllButClosesOf(void* window, SDL_Event* e) {
+    return e->type != SDL_WINDOWEVENT || e->window.event != SDL_WINDOWEVENT_CLOSE ||
+           e->window.windowID != *static_cast<const uint32_t*>(window);
+}
+
+// A close that reached the window while the dialog was up, even one still
+// on its way, was for the dialog: none is left over for what the window
+// shows next.
+void ForgetCloses(const Screen& s) {
+    x11::SyncDisplay(s.window);
+    SDL_PumpEvents();
+    uint32_t id = SDL_GetWindowID(s.window);
+    SDL_FilterEvents(KeepAllButClosesOf, &id);
 }
 
 void Translate(Screen& s, Form& f, const SDL_Event& e) {
@@ -402,7 +419,8 @@ void RunScripted(Form& f, const DialogTemplate& tpl) {
 
 DesktopRun RunOnDesktop(Form& f) {
     if (g_failDialogWindows) return DesktopRun::NotShown;
-    if (DesktopUnseen()) return DesktopRun::Unseen;
+    void (*const shownOnUnseen)(uint32_t) = g_shownOnUnseen;
+    if (DesktopUnseen() && !shownOnUnseen) return DesktopRun::Unseen;
     Screen* outer = g_screen;
     Screen own;
     Screen* s = outer;
@@ -419,6 +437,7 @@ DesktopRun RunOnDesktop(Form& f) {
     }
     const bool textInputWas = SDL_IsTextInputActive();
     Show(*s);
+    if (shownOnUnseen) shownOnUnseen(SDL_GetWindowID(s->window));
     if (f.pointAt) {
         int x = 0, y = 0, wx = 0, wy = 0;
         ItemPoint(f, f.pointAt, -1, &x, &y);
@@ -450,6 +469,7 @@ DesktopRun RunOnDesktop(Form& f) {
         if (!f.ended) ServeBoxDesk();
         if (!f.ended) Show(*s);
     }
+    ForgetCloses(*s);
     if (s == &own) {
         g_screen = nullptr;
         if (own.own) CloseOwnWindow(own);
@@ -471,6 +491,7 @@ namespace plat {
 
 namespace testing {
 void FailDialogWindows(bool fail) { form::g_failDialogWindows = fail; }
+void ShowDialogsOnUnseenDesktop(void (*shown)(uint32_t windowId)) { form::g_shownOnUnseen = shown; }
 }  // namespace testing
 
 void PointAtDialogItem(DialogHandle dialog, int id) {

@@ -334,7 +334,7 @@ void Apply(const ScriptEntry& e, int64_t frame) {
         break;
     case ScriptAction::Up: SetKeyDown(e.vk, false); break;
     case ScriptAction::Close:
-        if (window != kNoWindow) PostWindowMessage(window, kWmClose, 0, 0);
+        if (window != kNoWindow) PostWindowMessage(window, kWmClose, kCloseByPerson, 0);
         break;
     case ScriptAction::Hash: WriteFrameHash(frame); break;
     case ScriptAction::Png:

@@ -93,6 +93,13 @@ size_t PendingWindowMessages(WindowHandle window) {
     return it == g_windows.end() ? 0 : it->second.messages.size();
 }
 
+size_t RemoveWindowMessages(WindowHandle window, bool (*match)(const Message&)) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    auto it = g_windows.find(window);
+    if (it == g_windows.end()) return 0;
+    return static_cast<size_t>(std::erase_if(it->second.messages, match));
+}
+
 void SetWindowProc(WindowHandle window, WindowProc proc) {
     std::lock_guard<std::mutex> lock(g_mutex);
     auto it = g_windows.find(window);

@@ -12,6 +12,12 @@ using WindowHandle = uint32_t;  // 0 is no window
 constexpr WindowHandle kNoWindow = 0;
 
 constexpr uint32_t kWmClose = 0x0010;
+// What a close the layer posts stands for, in its wParam: the person asking
+// to end (the window's close button, the input script's close), or a stop
+// signal, whose number (StopSignalCount once it was counted) is its
+// lParam. 0, as the program posts it, stands for nothing more.
+constexpr uintptr_t kCloseByPerson = 1;
+constexpr uintptr_t kCloseBySignal = 2;
 constexpr uint32_t kWmQuit = 0x0012;
 constexpr uint32_t kWmUser = 0x0400;
 
@@ -36,6 +42,10 @@ bool PeekWindowMessage(WindowHandle window, Message& out);
 
 // Messages waiting in the queue (0 for no live window).
 size_t PendingWindowMessages(WindowHandle window);
+
+// Drops the waiting messages that `match` picks, keeping the others in
+// their order; how many went.
+size_t RemoveWindowMessages(WindowHandle window, bool (*match)(const Message&));
 
 // Sent messages. A window may have a procedure; the thread that sets it owns
 // the window and handles what other threads send to it.

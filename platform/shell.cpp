@@ -18,9 +18,11 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/desktop_x11.h"
 #include "platform/dialog_form.h"
 #include "platform/host_facts.h"
 #include "platform/picture_internal.h"
@@ -37,7 +39,7 @@ std::atomic<bool> g_activationPosted{false};
 
 void PostWindowEvent(WindowHandle window, const SDL_WindowEvent& e) {
     switch (e.event) {
-    case SDL_WINDOWEVENT_CLOSE: PostWindowMessage(window, kWmClose); break;
+    case SDL_WINDOWEVENT_CLOSE: PostWindowMessage(window, kWmClose, kCloseByPerson); break;
     case SDL_WINDOWEVENT_FOCUS_GAINED: PostWindowMessage(window, kWmActivateApp, 1); break;
     case SDL_WINDOWEVENT_FOCUS_LOST: PostWindowMessage(window, kWmActivateApp, 0); break;
     case SDL_WINDOWEVENT_MOVED:
@@ -125,6 +127,14 @@ void WaitDesktopEvents(WindowHandle window, uint32_t ms) {
     if (SDL_WaitEventTimeout(&e, static_cast<int>(std::min<uint32_t>(ms, INT32_MAX)))) TranslateEvent(window, e);
 }
 
+void CatchUpDesktopEvents(WindowHandle window) {
+    SDL_Window* frame = OwnedFrameWindow();
+    if (!frame) return;
+    x11::SyncDisplay(frame);
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) TranslateEvent(window, e);
+}
+
 void WakeDesktopWait() {
     if (!FrameWindowId() || g_wakePending.exchange(true)) return;
     SDL_Event e{};
@@ -176,7 +186,8 @@ bool g_signalThreadRuns = false;
 // nor waited for, while it is held.
 std::mutex g_signalMutex;
 WindowHandle g_signalWindow = kNoWindow;
-bool g_signalPending = false;
+// The number of a stop signal whose close waits for a window; 0 for none.
+uint32_t g_signalPending = 0;
 
 void OnStopSignal(int) {
     // Ours ends the forked one when it must.
@@ -222,15 +233,16 @@ void EndChildrenOf(const std::string& task) {
     _exit(status);
 }
 
-// Posts the close to `window` without the signal lock: a post may wait for
-// the queues and for the window's wakeup, while the window's thread takes
-// that lock at each box it shows. A window gone meanwhile hands the close
-// to the one named since, else it is kept for the next one named.
-void DeliverClose(WindowHandle window) {
-    while (!PostWindowMessage(window, kWmClose)) {
+// Posts the close of stop signal `number` to `window` without the signal
+// lock: a post may wait for the queues and for the window's wakeup, while
+// the window's thread takes that lock at each box it shows. A window gone
+// meanwhile hands the close to the one named since, else it is kept for
+// the next one named.
+void DeliverClose(WindowHandle window, uint32_t number) {
+    while (!PostWindowMessage(window, kWmClose, kCloseBySignal, static_cast<intptr_t>(number))) {
         std::lock_guard<std::mutex> lock(g_signalMutex);
         if (g_signalWindow == window || g_signalWindow == kNoWindow) {
-            g_signalPending = true;
+            g_signalPending = number;
             return;
         }
         window = g_signalWindow;
@@ -239,6 +251,7 @@ void DeliverClose(WindowHandle window) {
 
 void PostSignalledClose() {
     WindowHandle window = kNoWindow;
+    uint32_t number = 0;
     {
         std::lock_guard<std::mutex> lock(g_signalMutex);
         if (!form::GameWindowOpenedYet()) {
@@ -247,10 +260,10 @@ void PostSignalledClose() {
         }
         // Counted once the flag is set: a box that sees the count move and
         // then begins a wait ends the program there.
-        ++g_stopSignals;
+        number = ++g_stopSignals;
         window = g_signalWindow;
     }
-    DeliverClose(window);
+    DeliverClose(window, number);
 }
 
 void* WatchStopSignals(void*) {
@@ -275,14 +288,13 @@ void DropUnwatchedSignals() {
 }  // namespace
 
 void CloseOnStopSignals(WindowHandle window) {
-    bool kept = false;
+    uint32_t kept = 0;
     {
         std::lock_guard<std::mutex> lock(g_signalMutex);
         g_signalWindow = window;
-        kept = window != kNoWindow && g_signalPending;
-        if (kept) g_signalPending = false;
+        if (window != kNoWindow) std::swap(kept, g_signalPending);
     }
-    if (kept) DeliverClose(window);
+    if (kept) DeliverClose(window, kept);
     if (g_signalThreadRuns) return;
     // SDL would turn the signals into its quit event, which the program
     // leaves alone: without our own handlers, they keep their own action.
@@ -339,7 +351,7 @@ void StopCloseOnSignals() {
     g_signalThreadRuns = false;
     std::lock_guard<std::mutex> lock(g_signalMutex);
     g_signalWindow = kNoWindow;
-    g_signalPending = false;
+    g_signalPending = 0;
     g_stopBeforeWindow = false;
 }
 

@@ -36,6 +36,12 @@ void PumpDesktopEvents(WindowHandle window);
 // is posted or sent to `window`, a frame is presented that the window has
 // not shown, or ms milliseconds of real time have passed.
 void WaitDesktopEvents(WindowHandle window, uint32_t ms);
+// On the window's thread, after a question it asked: every event the
+// desktop has sent until now (a round trip to the display makes sure of
+// the ones on their way) becomes a message posted to `window`, as
+// PumpDesktopEvents makes it, so that what came before the answer can be
+// told from what comes after.
+void CatchUpDesktopEvents(WindowHandle window);
 // Ends a WaitDesktopEvents from any thread: something waits for the window.
 void WakeDesktopWait();
 // Opens and closes the joysticks; the window's thread, around its loop.
@@ -44,7 +50,8 @@ void StopDesktopInput();
 
 // SIGINT and SIGTERM close the program as its close button does: from the
 // first call on, each posts WM_CLOSE to `window` (one that comes while no
-// window is named is posted to the next one named). Later calls name
+// window is named is posted to the next one named), with kCloseBySignal
+// and the signal's number (messages.h). Later calls name
 // another window. After StopCloseOnSignals, as the program ends, a stop
 // signal changes nothing (the signals keep their handler to the process's
 // end), until a call above takes them again.

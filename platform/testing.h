@@ -114,6 +114,11 @@ void GiveX11BoxFonts(std::optional<X11BoxFonts> answer);
 // where none can open: a box is then not shown at all, and any other
 // dialog is acted out from the script.
 void FailDialogWindows(bool fail);
+// The layer's own dialogs run their desktop loop even where the desktop
+// shows nothing (SDL's dummy driver), taking the events a test queues with
+// SDL; `shown` is called as each first shows, with the SDL id of the window
+// it shows in. Null: off.
+void ShowDialogsOnUnseenDesktop(void (*shown)(uint32_t windowId));
 
 // Scripted joysticks: a device with this id, read before any real device of
 // the same id, until removed.

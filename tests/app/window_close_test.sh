@@ -6,12 +6,15 @@
 # (answered with the mouse), and once more without a window manager on a
 # server whose fonts have the player draw that box itself (answered with
 # the keys):
-# - on the title, with the stage file dialog open, it closes that dialog
-#   alone: the title stays, where one more close would end the player;
+# - on the title, with the stage file dialog open, two presses at once
+#   close that dialog alone: the title stays, where one more close would
+#   end the player;
 # - on the options, with the name dialog open, it closes that dialog alone:
 #   no quit question follows;
-# - on the options, answered No twice, it asks 「終了しますか？」 once each
-#   time and the player goes on; answered Yes, the player ends with status 0.
+# - on the options it asks 「終了しますか？」 once for two presses at once,
+#   and once for a press and a second one while the question shows:
+#   answered No, the player goes on with no further question; a close after
+#   the answer asks again, and answered Yes the player ends with status 0.
 # Skips (status 77) where Xvfb, xdotool, xwininfo, xprop, openbox or ImageMagick
 # is missing, where the close sender could not be built (it needs libX11),
 # or where the desktop cannot show its box.
@@ -81,9 +84,9 @@ answer() {
   wait_dialog 0 5 || fail "$case: the box did not take the answer"
 }
 # The window's close button, as the window manager's (when one runs) or
-# as sent by another client.
+# as sent by another client; close --twice: pressed twice at once.
 close() {
-  if [ -n "$wm" ]; then "$close_window" --manager "$window"; else "$close_window" "$window"; fi ||
+  if [ -n "$wm" ]; then "$close_window" --manager "$@" "$window"; else "$close_window" "$@" "$window"; fi ||
     fail "$case: the close could not be sent"
 }
 # The frame $1 of the input script has been shown, within $2 seconds
@@ -140,7 +143,7 @@ for pass in none:desktop openbox:desktop none:own; do
   # dialog's would end it.
   case="$pass, the stage file dialog"
   wait_dialog 1 20 || fail "$case: the dialog did not show"
-  close
+  close --twice
   wait_dialog 0 5 || fail "$case: the close left the dialog open"
   pause 20
   running
@@ -152,10 +155,15 @@ for pass in none:desktop openbox:desktop none:own; do
   wait_frame 300 20
   asked_within 2 && fail "$case: the close asked to quit"
 
-  for round in 1 2; do
-    case="$pass, No $round"
-    close
+  # Two presses at once; then one, and one more while the question shows.
+  for round in twice again; do
+    case="$pass, No after pressing $round"
+    if [ "$round" = twice ]; then close --twice; else close; fi
     asks
+    if [ "$round" = again ]; then
+      close
+      pause 10
+    fi
     answer no
     asked_within 3 && fail "$case: asked again"
     running

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdint>
@@ -54,6 +55,7 @@
 #include "support/flows.h"
 #include "support/logged_test.h"
 #include "support/stage_file.h"
+#include "support/test_support.h"
 #include "tools/sample_game/sample_game.h"
 
 namespace {
@@ -764,6 +766,35 @@ INSTANTIATE_TEST_SUITE_P(Holds, CloseWhileHeldTest,
                          ::testing::Combine(::testing::Bool(), ::testing::Range(0, static_cast<int>(Holds().size()))),
                          HeldName);
 
+// The person's asks to end that reach the window before the quit question
+// is answered (the close button pressed again, Escape, while the question
+// was on its way or shown) are that one question: No leaves play with
+// nothing more asked. A stop signal's close is no press of the person's
+// and asks again; so does a close after the answer.
+TEST_F(HeldStageTest, AsksToEndBeforeTheAnswerAreTheQuestionAnswered) {
+    Play(Holds()[0]);
+    ASSERT_TRUE(RunWindowUntil([&] { return Held(thPause); }));
+    // Posted all at once, as they wait for the window's thread; each answer
+    // scripted ahead of a question it would take.
+    auto ask = [&](std::vector<plat::Message> asks, std::vector<int> answers) {
+        for (int answer : answers) plat::testing::ScriptDialogAnswer("msgbox", answer);
+        for (const plat::Message& m : asks) plat::PostWindowMessage(window, m.id, m.wParam, m.lParam);
+        return RunWindowUntil([&] { return plat::PendingWindowMessages(window) == 0; });
+    };
+    const plat::Message person{plat::kWmClose, plat::kCloseByPerson, 0};
+    const plat::Message escape{plat::kWmKeyDown, static_cast<uintptr_t>(plat::kVkEscape), 0};
+    const plat::Message signal{plat::kWmClose, plat::kCloseBySignal, static_cast<intptr_t>(plat::StopSignalCount() + 1)};
+    ASSERT_TRUE(ask({person, person, escape}, {plat::kIdNo}));
+    EXPECT_EQ(Answers(), std::vector<int>{plat::kIdNo});
+    ASSERT_TRUE(ask({person, signal}, {plat::kIdNo, plat::kIdNo}));
+    EXPECT_EQ(Answers(), (std::vector<int>{plat::kIdNo, plat::kIdNo, plat::kIdNo}));
+    EXPECT_TRUE(GameRuns());
+    EXPECT_TRUE(Held(thPause)) << "the hold goes on";
+    ASSERT_TRUE(ask({person}, {plat::kIdYes}));
+    EXPECT_EQ(Answers(), (std::vector<int>{plat::kIdNo, plat::kIdNo, plat::kIdNo, plat::kIdYes}));
+    EXPECT_EQ(g_hMainWnd, plat::kNoWindow) << "the close went through";
+}
+
 // The close comes while the ranking's name dialog is open, as the desktop's
 // own loop hands it to the window meanwhile, and is answered; the dialog
 // then ends as it would (a name typed). Whether the game thread had ended
@@ -781,11 +812,30 @@ intptr_t CloseInTheNameDialog(plat::WindowHandle hwnd, uint32_t message, uintptr
     return MainWndProc(hwnd, message, wParam, lParam);
 }
 
+// The quit questions answered so far, in order.
+std::vector<int> QuitAnswersSoFar() {
+    std::vector<int> answers;
+    for (const plat::testing::DialogRecord& r : plat::testing::DialogTranscript())
+        if (r.kind == "msgbox" && r.text == "終了しますか？\n") answers.push_back(r.answer);
+    return answers;
+}
+
+// The quit questions asked as the name request was served; -1 before.
+std::atomic<int> g_questionsAsTheNameWasServed{-1};
+
+intptr_t CountQuestionsAsTheNameIsServed(plat::WindowHandle hwnd, uint32_t message, uintptr_t wParam,
+                                         intptr_t lParam) {
+    const intptr_t result = MainWndProc(hwnd, message, wParam, lParam);
+    if (message == WM_REQ_NAME) g_questionsAsTheNameWasServed = static_cast<int>(QuitAnswersSoFar().size());
+    return result;
+}
+
 class CloseInTheNameDialogTest : public HeldStageTest, public ::testing::WithParamInterface<bool> {
 protected:
     void TearDown() override {
         g_answerInTheNameDialog = plat::kIdYes;
         g_gameEndedInTheNameDialog = -1;
+        g_questionsAsTheNameWasServed = -1;
         HeldStageTest::TearDown();
     }
     static std::vector<std::string> EnteredNames() {
@@ -796,12 +846,7 @@ protected:
         return names;
     }
     // The answers the quit question took, in order.
-    static std::vector<int> QuitAnswers() {
-        std::vector<int> answers;
-        for (const plat::testing::DialogRecord& r : plat::testing::DialogTranscript())
-            if (r.kind == "msgbox" && r.text == "終了しますか？\n") answers.push_back(r.answer);
-        return answers;
-    }
+    static std::vector<int> QuitAnswers() { return QuitAnswersSoFar(); }
     using Files = std::map<std::string, std::pair<size_t, size_t>>;
     // After a Yes: nothing entered, and the window's place is all that was
     // written since `before`.
@@ -855,9 +900,9 @@ TEST_P(CloseInTheNameDialogTest, YesEntersAndSavesNoRankingAndNoEntersTheNameTyp
 
 // A stop signal while the name dialog waits on the desktop closes the
 // dialog, and the quit question it asks comes before the game enters the
-// name: Yes enters and saves no ranking (the window's place only); No
-// enters the name as it was before the dialog, saves the ranking and shows
-// its table.
+// name, however far the game gets before the signal's close is taken: Yes
+// enters and saves no ranking (the window's place only); No enters the
+// name as it was before the dialog, saves the ranking and shows its table.
 TEST_P(CloseInTheNameDialogTest, AStopSignalAsksBeforeTheNameIsEntered) {
     const bool yes = GetParam();
     // The dialog waits as on the desktop, nobody answering, and a stop
@@ -878,7 +923,24 @@ TEST_P(CloseInTheNameDialogTest, AStopSignalAsksBeforeTheNameIsEntered) {
     plat::testing::ScriptDialogAnswer("msgbox", yes ? plat::kIdYes : plat::kIdNo);
     g_PlayData.m_strName = "bob";
     const auto before = UserFiles();
+    plat::SetWindowProc(window, CountQuestionsAsTheNameIsServed);
     Play({"NameDialog", nullptr, [](cGameScene& scene) { ZOnTheResultPanel(scene, 2); }, &thRanking, 0});
+    // Forced order: the name request served, the game goes as far as it can
+    // (it saves the ranking, or it ends) before the window's thread takes
+    // the signal's close, posted meanwhile; the requests the game sends (its
+    // sounds) are served. A minute of 1-ms waits at most, a busy machine's
+    // room.
+    const size_t files = UserFiles().size();
+    int waits = 60000 * orvtest::TimeScale();
+    for (; waits > 0 && g_questionsAsTheNameWasServed == -1; --waits) {
+        plat::HandleSentMessages(window);
+        usleep(1000);
+    }
+    for (; waits > 0 && !thGame.Ended() && UserFiles().size() == files; --waits) {
+        plat::HandleSentMessages(window);
+        usleep(1000);
+    }
+    EXPECT_EQ(g_questionsAsTheNameWasServed, 1) << "asked before the game could take the name";
     if (yes) {
         ASSERT_TRUE(RunWindowUntil([] { return g_hMainWnd == plat::kNoWindow; })) << "the close went through";
         EXPECT_TRUE(thGame.WaitEnded(10000));

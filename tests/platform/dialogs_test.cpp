@@ -1,5 +1,6 @@
 #include "platform/dialogs.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -286,6 +287,89 @@ TEST_F(DesktopBoxFails, AnotherThreadsBoxIsDrawnByTheWindowsThread) {
     plat::DestroyMessageWindow(window);
     EXPECT_EQ(answer, plat::kIdNo);
     EXPECT_EQ(g_keysTakenOn.load(), std::this_thread::get_id());
+}
+
+// ---- the dialogs' own loop on the desktop ----
+
+// What SDL queues as each dialog first shows: per dialog, in order, events
+// whose window (0) is the one the dialog shows in.
+std::vector<std::vector<SDL_Event>> g_atShow;
+
+void QueueAtShow(uint32_t windowId) {
+    if (g_atShow.empty()) return;
+    for (SDL_Event e : g_atShow.front()) {
+        if (e.type == SDL_WINDOWEVENT && !e.window.windowID) e.window.windowID = windowId;
+        SDL_PushEvent(&e);
+    }
+    g_atShow.erase(g_atShow.begin());
+}
+
+SDL_Event WindowClose() {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_CLOSE;
+    return e;
+}
+
+SDL_Event Pressed(SDL_Keycode sym, SDL_Scancode scancode, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.keysym.sym = sym;
+    e.key.keysym.scancode = scancode;
+    return e;
+}
+
+// The player's own boxes, run by the desktop loop of the layer's dialogs
+// on SDL's dummy driver, fed SDL's events.
+class DialogLoop : public DesktopBoxFails {
+protected:
+    void SetUp() override {
+        DesktopBoxFails::SetUp();
+        g_atShow.clear();
+        pt::ShowDialogsOnUnseenDesktop(QueueAtShow);
+    }
+    void TearDown() override {
+        pt::ShowDialogsOnUnseenDesktop(nullptr);
+        g_atShow.clear();
+        DesktopBoxFails::TearDown();
+    }
+    orvtest::ScopedRunMode m_mode{nullptr, "dummy"};
+};
+
+// Two presses of the close button before the box over the game took the
+// first are one: the box ends and no close is left over for the game,
+// whose quit question (or, on the title, its end) would follow.
+TEST_F(DialogLoop, ClosesThatCameWhileABoxWasUpAreAllItsOwn) {
+    ASSERT_TRUE(plat::OpenFrameWindow("game", 640, 480, false));
+    const plat::WindowHandle window = plat::CreateMessageWindow();
+    plat::PumpDesktopEvents(window);
+    g_atShow = {{WindowClose(), WindowClose()}};
+    EXPECT_EQ(plat::ShowMessageBox("続けますか？", "確認", plat::kMbOkCancel), plat::kIdCancel);
+    plat::PumpDesktopEvents(window);
+    plat::Message m;
+    int closes = 0;
+    while (plat::PeekWindowMessage(window, m)) closes += m.id == plat::kWmClose;
+    EXPECT_EQ(closes, 0);
+    plat::DestroyMessageWindow(window);
+    plat::CloseFrameWindow();
+}
+
+// Before the game window, a box shows in a window of its own, the only one
+// SDL has: its close comes as that window's close and then as SDL's quit
+// event, which stays queued once the box has ended. The next box is not
+// closed by it: it waits for its own answer.
+TEST_F(DialogLoop, SDLsQuitAfterTheCloseOfItsLastWindowClosesNoLaterBox) {
+    // The player holds the display from its start to its end.
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    g_atShow = {{WindowClose(), quit},
+                {Pressed(SDLK_RETURN, SDL_SCANCODE_RETURN, true), Pressed(SDLK_RETURN, SDL_SCANCODE_RETURN, false)}};
+    EXPECT_EQ(plat::ShowMessageBox("一つ目", "確認", plat::kMbOkCancel), plat::kIdCancel);
+    EXPECT_EQ(plat::ShowMessageBox("二つ目", "確認", plat::kMbOkCancel), plat::kIdOk);
+    EXPECT_TRUE(g_atShow.empty());
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 // ---- a box whose text the desktop's box would show as other letters ----

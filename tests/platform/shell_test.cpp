@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
@@ -229,15 +231,24 @@ TEST(DesktopEvents, TheFirstPumpActivatesOnce) {
 
 using orvtest::MessagesWithin;
 
+// Each close says that a stop signal sent it, and which: the count of
+// stop signals once it was taken.
 TEST(StopSignals, EachClosesTheWindowNamedAlsoWhenItCameBefore) {
     plat::WindowHandle w = plat::CreateMessageWindow();
     plat::CloseOnStopSignals(plat::kNoWindow);
+    const uint32_t before = plat::StopSignalCount();
     raise(SIGTERM);  // before any window: kept for the first one named
     usleep(50000);
     plat::CloseOnStopSignals(w);
-    EXPECT_EQ(MessagesWithin(w, 1, 2000), std::vector<uint32_t>{plat::kWmClose});
+    auto closeWithin = [w](uint32_t ms) {
+        plat::Message m;
+        for (uint32_t waited = 0; waited < ms && !plat::PeekWindowMessage(w, m); waited += 10)
+            plat::WaitWindowMessage(w, 10);
+        return std::tuple{m.id, m.wParam, m.lParam};
+    };
+    EXPECT_EQ(closeWithin(2000), std::tuple(plat::kWmClose, plat::kCloseBySignal, intptr_t{before + 1}));
     raise(SIGINT);
-    EXPECT_EQ(MessagesWithin(w, 1, 2000), std::vector<uint32_t>{plat::kWmClose});
+    EXPECT_EQ(closeWithin(2000), std::tuple(plat::kWmClose, plat::kCloseBySignal, intptr_t{before + 2}));
 
     plat::StopCloseOnSignals();
     plat::DestroyMessageWindow(w);
@@ -363,6 +374,45 @@ TEST(DesktopEvents, OneCloseOfTheWindowIsOneClose) {
     push(SDL_WINDOWEVENT, plat::FrameWindowId() + 1);
     plat::PumpDesktopEvents(w);
     EXPECT_EQ(closes(), 0);
+    plat::DestroyMessageWindow(w);
+    plat::CloseFrameWindow();
+}
+
+// After a question, what the desktop sent before the answer becomes
+// messages at once, in order, the person's asks to end among them marked
+// as such; they can then be dropped from the queue, the rest kept.
+TEST(DesktopEvents, WhatCameBeforeAnAnswerIsCaughtUpAndCanBeToldApart) {
+    orvtest::ScopedRunMode mode(nullptr, "dummy");
+    ASSERT_TRUE(plat::OpenFrameWindow("t", 64, 48, false));
+    plat::WindowHandle w = orvtest::EmptiedEventQueue();
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.windowID = plat::FrameWindowId();
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    for (const SDL_Event& e : {close, orvtest::KeyEvent(true, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE),
+                               orvtest::KeyEvent(false, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE), close})
+        ASSERT_EQ(SDL_PushEvent(const_cast<SDL_Event*>(&e)), 1);
+    plat::PostWindowMessage(w, plat::kWmClose);  // the program's own
+    plat::CatchUpDesktopEvents(w);
+    std::vector<std::pair<uint32_t, uintptr_t>> seen;
+    std::vector<plat::Message> kept;
+    plat::Message m;
+    while (plat::PeekWindowMessage(w, m)) {
+        seen.emplace_back(m.id, m.wParam);
+        kept.push_back(m);
+    }
+    const uintptr_t escape = static_cast<uintptr_t>(plat::kVkEscape);
+    EXPECT_EQ(seen, (std::vector<std::pair<uint32_t, uintptr_t>>{{plat::kWmClose, 0},
+                                                                 {plat::kWmClose, plat::kCloseByPerson},
+                                                                 {plat::kWmKeyDown, escape},
+                                                                 {plat::kWmClose, plat::kCloseByPerson}}));
+    for (const plat::Message& k : kept) plat::PostWindowMessage(w, k.id, k.wParam, k.lParam);
+    EXPECT_EQ(plat::RemoveWindowMessages(
+                  w, [](const plat::Message& q) { return q.id == plat::kWmClose && q.wParam == plat::kCloseByPerson; }),
+              2u);
+    seen.clear();
+    while (plat::PeekWindowMessage(w, m)) seen.emplace_back(m.id, m.wParam);
+    EXPECT_EQ(seen, (std::vector<std::pair<uint32_t, uintptr_t>>{{plat::kWmClose, 0}, {plat::kWmKeyDown, escape}}));
     plat::DestroyMessageWindow(w);
     plat::CloseFrameWindow();
 }

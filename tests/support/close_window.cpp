@@ -1,8 +1,9 @@
 // Asks an X window to close, as a window manager's close button does: sends
 // it WM_DELETE_WINDOW in a WM_PROTOCOLS message, or with --manager asks the
 // running window manager to close it (_NET_CLOSE_WINDOW to the root), which
-// then sends that message itself.
-// Usage: close_window [--manager] WINDOW_ID   (decimal or 0x hex)
+// then sends that message itself. With --twice it asks twice at once, as
+// a second press before the first was taken.
+// Usage: close_window [--manager] [--twice] WINDOW_ID   (decimal or 0x hex)
 // Status 0 once sent; 2 for a bad call; 3 when the display or the window
 // cannot be had, or the window does not take WM_DELETE_WINDOW.
 #include <X11/Xatom.h>
@@ -31,9 +32,19 @@ bool TakesDelete(Display* display, Window window, Atom del) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool manager = argc == 3 && std::strcmp(argv[1], "--manager") == 0;
-    if (argc != (manager ? 3 : 2)) {
-        std::fprintf(stderr, "usage: close_window [--manager] WINDOW_ID\n");
+    bool manager = false;
+    int times = 1;
+    int arg = 1;
+    for (; arg < argc - 1; ++arg) {
+        if (std::strcmp(argv[arg], "--manager") == 0)
+            manager = true;
+        else if (std::strcmp(argv[arg], "--twice") == 0)
+            times = 2;
+        else
+            break;
+    }
+    if (arg != argc - 1) {
+        std::fprintf(stderr, "usage: close_window [--manager] [--twice] WINDOW_ID\n");
         return 2;
     }
     char* end = nullptr;
@@ -74,7 +85,8 @@ int main(int argc, char** argv) {
         e.xclient.data.l[0] = static_cast<long>(del);
         e.xclient.data.l[1] = CurrentTime;
     }
-    const Status sent = XSendEvent(display, to, False, mask, &e);
+    Status sent = 1;
+    for (int i = 0; i < times; ++i) sent = XSendEvent(display, to, False, mask, &e) && sent;
     XSync(display, False);
     XCloseDisplay(display);
     return sent ? 0 : 3;
