@@ -147,9 +147,7 @@ void cOptionScene::Choose() {
     PlayCursorSound(input, 2, kSeCursor);
     if (input.m_sButton & kButtonCancel) {
         PlaySystemSe(kSeCancel);
-        g_SceneMgr.m_nNextScene = kSceneTitle;
-        m_nSubState = kSubStart;
-        m_nState = kStateLeave;
+        StartLeaving();
         return;
     }
     if (!(input.m_sButton & kButtonDecide)) {
@@ -189,11 +187,7 @@ void cOptionScene::Choose() {
         DrawCursor(c.x, c.y, true);
         break;
     }
-    case kOptionBack:
-        g_SceneMgr.m_nNextScene = kSceneTitle;
-        m_nSubState = kSubStart;
-        m_nState = kStateLeave;
-        break;
+    case kOptionBack: StartLeaving(); break;
     default: break;
     }
 }
@@ -237,10 +231,19 @@ void cOptionScene::Edit() {
     DrawCursor(g_OptionLayout.valueCursorX, row.y, true);
 }
 
+void cOptionScene::StartLeaving() {
+    g_SceneMgr.m_nNextScene = kSceneTitle;
+    m_nSubState = kSubStart;
+    m_nState = kStateLeave;
+    // Saved at the press that leaves, once: a close during the fade, or on
+    // the title that follows (which quits without asking), comes after the
+    // person's leave and finds the options kept.
+    SaveUserFile(g_Option, g_PathTable[kPathOption]);
+}
+
 void cOptionScene::Leave() {
     if (!LeaveStep(kSceneOptions)) return;
     ApplyBgmSetting();
-    SaveUserFile(g_Option, g_PathTable[kPathOption]);
 }
 
 void cOptionScene::ApplyBgmSetting() {

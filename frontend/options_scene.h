@@ -1,8 +1,8 @@
 // The options: the player's colour scheme, music switch, sound volume,
 // ranking entry mode and player name, reached from the title. A number is
 // changed in place with up and down; the colour scheme and the volume take
-// effect at once, the music switch when the screen is left, which also
-// saves the options. The screen always returns to the title.
+// effect at once, the music switch when the fade out ends. The press that
+// leaves saves the options. The screen always returns to the title.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -59,6 +59,9 @@ public:
 private:
     void Choose();
     void Edit();
+    // The X or the last row: the fade to the title begins and the options
+    // are saved.
+    void StartLeaving();
     // The cursors over the drawn screen.
     void DrawCursor(int x, int y, bool active);
 };

@@ -1,13 +1,15 @@
 // The options screen: its rows, values changed in place and wrapping,
 // what takes effect at once (the sound volume) and what on leaving (the
 // music switch), a cancel putting the old value back, the name asked of the
-// window's thread, and the options saved as the screen is left.
+// window's thread, and the options saved by the press that leaves, kept
+// through a quit that comes after it.
 #include "frontend/options_scene.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,12 +17,14 @@
 #include "app/requests.h"
 #include "audio/bgm_player.h"
 #include "audio/sound_slots.h"
+#include "core/thread.h"
 #include "frontend/menu.h"
 #include "frontend/program_objects.h"
 #include "gfx/font.h"
 #include "gfx/system_bitmaps.h"
 #include "objects/draw_fixture.h"
 #include "platform/glyphs.h"
+#include "platform/messages.h"
 #include "platform/testing.h"
 #include "project/option.h"
 #include "project/path_table.h"
@@ -216,6 +220,89 @@ TEST_F(OptionsTest, TheMusicSwitchTakesEffectOnLeavingAndTheOptionsAreSaved) {
         std::filesystem::remove("user_data/Option.dat");
         g_Option = cOption();
         g_SceneMgr.m_nScene = kSceneOptions;
+    }
+}
+
+unsigned RunSteps(void* steps) {
+    (*static_cast<std::function<void()>*>(steps))();
+    return 1;
+}
+
+// The leave run on the game thread, as in the player, this thread serving
+// its requests as the window's thread does. The quit comes as the window's
+// 「はい」 makes it (the game thread asked to stop): during the fade, where
+// the close asks, or once the title is the scene, where it quits at once.
+// Both come after the person's leave, which has saved the options.
+TEST_F(OptionsTest, ThePressThatLeavesSavesTheOptionsOnceAndAQuitAfterItKeepsThem) {
+    enum Quit { kNoQuit, kDuringTheFade, kOnTheTitle };
+    const struct Case {
+        const char* what;
+        bool byLastRow;  // else X
+        Quit quit;
+    } cases[] = {
+        {"X, no quit", false, kNoQuit},
+        {"X, a quit during the fade", false, kDuringTheFade},
+        {"X, a quit on the title", false, kOnTheTitle},
+        {"the last row, no quit", true, kNoQuit},
+        {"the last row, a quit during the fade", true, kDuringTheFade},
+        {"the last row, a quit on the title", true, kOnTheTitle},
+    };
+    const char* path = g_PathTable[kPathOption];
+    const char* file = "user_data/Option.dat";  // the same, as this machine names it
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(file);
+        g_Option = cOption();
+        g_Option.m_nVolume = 7;
+        g_SceneMgr.m_nScene = kSceneOptions;
+        int savedAtPress = -1;
+        int sceneAtPress = -1;
+        std::function<void()> steps = [&] {
+            cOptionScene scene;
+            Open(scene);
+            Edit(scene, kOptionVolume);
+            Press(scene, kDirDown);
+            Press(scene, 0, kButtonDecide);
+            if (c.byLastRow) {
+                for (int i = kOptionVolume; i < kOptionBack; ++i) Press(scene, kDirDown);
+                Step(scene, 0, kButtonDecide);
+            } else {
+                Step(scene, 0, kButtonCancel);
+            }
+            // The frame of the press: the fade has not begun.
+            cOption saved;
+            if (LoadOption(saved, path) == 1) savedAtPress = saved.m_nVolume;
+            sceneAtPress = g_SceneMgr.m_nScene;
+            if (c.quit == kDuringTheFade) {
+                Step(scene);
+                thGame.AskToStop();
+            }
+            if (c.quit == kNoQuit) {
+                // The press's save is the leave's only one: the rest of it,
+                // with an X and a Z during the fade, writes the file no more.
+                std::filesystem::remove(file);
+                Step(scene, 0, kButtonCancel);
+                Step(scene, 0, kButtonDecide);
+            }
+            Leave(scene);
+            if (c.quit == kOnTheTitle && g_SceneMgr.m_nScene == kSceneTitle) thGame.AskToStop();
+        };
+        ASSERT_TRUE(thGame.Start(RunSteps, &steps));
+        while (!thGame.Ended()) {
+            plat::HandleSentMessages(window);
+            plat::WaitWindowMessage(window, 1);
+        }
+        thGame.Wait();
+        EXPECT_EQ(savedAtPress, 6) << "saved by the press";
+        EXPECT_EQ(sceneAtPress, kSceneOptions) << "before the window's thread can see the title";
+        EXPECT_EQ(g_SceneMgr.m_nScene, kSceneTitle);
+        cOption saved;
+        if (c.quit == kNoQuit) {
+            EXPECT_FALSE(std::filesystem::exists(file)) << "saved twice";
+        } else {
+            EXPECT_EQ(LoadOption(saved, path), 1) << "gone after the quit";
+            EXPECT_EQ(saved.m_nVolume, 6);
+        }
     }
 }
 

@@ -1,8 +1,9 @@
 // Rankings: the file byte by byte, the places a value takes, files of other
 // shapes read back as five tables of twenty places, the file's name by play
-// mode, a save that fails, the numbers as shown, the ranking window and the
-// result panel on the pixels of a headless back buffer, and wild values of a
-// file shown, saved and read back in their ranges.
+// mode, a save that fails, a damaged file kept until the person removes it,
+// the numbers as shown, the ranking window and the result panel on the
+// pixels of a headless back buffer, and wild values of a file shown, saved
+// and read back in their ranges.
 #include "frontend/ranking.h"
 
 #include <gtest/gtest.h>
@@ -237,6 +238,27 @@ TEST_F(RankingTest, ASaveThatFailsTellsTheUserAndKeepsTheTables) {
     EXPECT_NE(plat::testing::DialogTranscript()[0].text.find("user_data\\story\\s.rkg"), std::string::npos);
     EXPECT_EQ(Values(db.m_vTables[0]), (std::vector<int>{9}));
     EXPECT_TRUE(std::filesystem::is_directory("user_data/story/s.rkg"));
+}
+
+// A damaged file is kept, and its rankings are not saved over it, only while
+// it is there: once the person has removed it, the next entry saves a fresh
+// file in its place.
+TEST_F(RankingTest, ADamagedFileThePersonRemovedGivesWayToAFreshOne) {
+    const std::string damaged = RankingFile(901, {{1, {{1, 8, "x"}}}}).substr(0, 20);
+    WriteHostFile("user_data/challenge/s.rkg", damaged);
+    cRankingDb& db = g_RankingDb;
+    ASSERT_EQ(LoadRanking(db, kModeChallenge, "s.", 0, 0, 0), 0);
+    db.m_vTables[0].Insert("abc", 700);
+    EXPECT_EQ(SaveRanking(db, kModeChallenge, "s.", 0, 0, 0), 0);
+    EXPECT_EQ(ReadHostFile("user_data/challenge/s.rkg"), damaged);
+    ASSERT_EQ(plat::testing::DialogTranscript().size(), 1u) << "the entry is not kept, and a box says so";
+
+    std::filesystem::remove("user_data/challenge/s.rkg");
+    EXPECT_EQ(SaveRanking(db, kModeChallenge, "s.", 0, 0, 0), 1);
+    EXPECT_EQ(plat::testing::DialogTranscript().size(), 1u);
+    cRankingDb back;
+    ASSERT_EQ(LoadRanking(back, kModeChallenge, "s.", 0, 0, 0), 1);
+    EXPECT_EQ(Values(back.m_vTables[0]), (std::vector<int>{700}));
 }
 
 TEST(RankingNumbers, TimesAndDigitCounts) {
