@@ -472,6 +472,10 @@ void RunWindowLoop() {
     }
 }
 
+// How long the program's end waits, in real time, for threads that did not
+// stop when the window closed.
+constexpr double kLeftRunningEndWaitSeconds = 10.0;
+
 // How long a restart waits for the ended copy to let go of the lock.
 constexpr uint32_t kTakeOverWaitMs = 5000;
 
@@ -623,6 +627,11 @@ int RunPlayer(int argc, char** argv) {
         // and fonts under it, or the program's objects as it ends, would
         // pull them away. The system takes everything back instead.
         plat::ReleaseInstanceLock();
+        std::fflush(nullptr);
+        // The window is gone and another copy may start; one left running
+        // on a busy machine still gets the while to end and say so, where
+        // one that hangs is named as such.
+        AwaitThreadsLeftRunning(kLeftRunningEndWaitSeconds);
         std::fflush(nullptr);
         std::_Exit(status);
     }

@@ -1,6 +1,9 @@
 #include "core/thread.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <utility>
+#include <vector>
 
 #include "core/report_log.h"
 #include "platform/clock.h"
@@ -24,6 +27,88 @@ constexpr uint32_t kWaitSliceMs = 1000;
 
 }  // namespace
 
+// Under EndMutex(): whichever of the Exit and the thread's end comes second
+// sees what the first did, so a thread an Exit gave up on names itself when
+// it ends, and one that has ended is never given up on.
+struct ThreadEndWatch {
+    bool ended = false;          // its procedure has returned
+    bool left = false;           // an Exit gave up on it
+    bool programEnding = false;  // so did the program's end: nothing more is said
+    uint32_t id = 0;             // set when left
+    double askedAt = 0;          // real seconds of that Exit's ask
+};
+
+namespace {
+
+// Never destroyed: a thread left running may end while the program's
+// static objects go.
+std::mutex& EndMutex() {
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+std::condition_variable& LeftEnded() {
+    static auto* ended = new std::condition_variable;
+    return *ended;
+}
+// The threads left running that have not ended; under EndMutex().
+std::vector<std::shared_ptr<ThreadEndWatch>>& LeftRunning() {
+    static auto* left = new std::vector<std::shared_ptr<ThreadEndWatch>>;
+    return *left;
+}
+
+struct Launch {
+    plat::ThreadProc proc;
+    void* arg;
+    std::shared_ptr<ThreadEndWatch> watch;
+};
+
+// Every thread's procedure runs in this, which tells of its end.
+unsigned RunWatched(void* arg) {
+    const std::unique_ptr<Launch> launch(static_cast<Launch*>(arg));
+    const unsigned status = launch->proc(launch->arg);
+    ThreadEndWatch& watch = *launch->watch;
+    std::lock_guard<std::mutex> lock(EndMutex());
+    watch.ended = true;
+    if (!watch.left) return status;
+    auto& left = LeftRunning();
+    left.erase(std::remove(left.begin(), left.end(), launch->watch), left.end());
+    if (!watch.programEnding) {
+        // A slow machine, not a thread that hangs: it did stop.
+        WriteReport("thread %u stopped %.1f s after it was asked", watch.id, plat::RealSeconds() - watch.askedAt);
+    }
+    LeftEnded().notify_all();
+    return status;
+}
+
+// The Exit's side: true when the thread is now left running (said in the
+// report log the first time), false when it has just ended.
+bool LeaveRunning(const std::shared_ptr<ThreadEndWatch>& watch, uint32_t id, double askedAt) {
+    std::lock_guard<std::mutex> lock(EndMutex());
+    if (watch->ended) return false;
+    if (watch->left) return true;  // named by an earlier Exit
+    watch->left = true;
+    watch->id = id;
+    watch->askedAt = askedAt;
+    LeftRunning().push_back(watch);
+    WriteReport("thread %u did not stop: left running", id);
+    return true;
+}
+
+}  // namespace
+
+int AwaitThreadsLeftRunning(double seconds) {
+    std::unique_lock<std::mutex> lock(EndMutex());
+    auto& left = LeftRunning();
+    LeftEnded().wait_for(lock, std::chrono::duration<double>(seconds), [&] { return left.empty(); });
+    for (const auto& watch : left) {
+        watch->programEnding = true;
+        WriteReport("thread %u still ran at the end: the program ends without it", watch->id);
+    }
+    const int still = static_cast<int>(left.size());
+    left.clear();
+    return still;
+}
+
 plat::ThreadHandle cThread::Handle() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_hThread;
@@ -35,6 +120,7 @@ void cThread::Release(const plat::ThreadHandle& ended) {
     if (!ended || m_hThread != ended) return;
     plat::JoinThread(m_hThread);
     m_dwThreadId = 0;
+    m_endWatch.reset();
 }
 
 int cThread::Start(plat::ThreadProc proc, void* arg) {
@@ -49,10 +135,15 @@ int cThread::Start(plat::ThreadProc proc, void* arg) {
         plat::JoinThread(m_hThread);
         m_dwThreadId = 0;
     }
-    plat::ThreadHandle started = plat::StartThread(proc, arg);
+    if (!proc) return 0;
+    auto watch = std::make_shared<ThreadEndWatch>();
+    auto launch = std::make_unique<Launch>(Launch{proc, arg, watch});
+    plat::ThreadHandle started = plat::StartThread(RunWatched, launch.get());
     if (!started) return 0;
+    launch.release();  // the thread's now
     m_hThread = std::move(started);
     m_dwThreadId = plat::GetThreadId(m_hThread);
+    m_endWatch = std::move(watch);
     return 1;
 }
 
@@ -65,6 +156,7 @@ void cThread::Wait() {
         if (m_hThread == thread) {
             plat::JoinThread(m_hThread);
             m_dwThreadId = 0;
+            m_endWatch.reset();
         }
         return;
     }
@@ -91,7 +183,13 @@ bool cThread::Resume() {
 }
 
 void cThread::Exit() {
-    const plat::ThreadHandle thread = Handle();
+    plat::ThreadHandle thread;
+    std::shared_ptr<ThreadEndWatch> watch;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        thread = m_hThread;
+        watch = m_endWatch;
+    }
     if (!thread) return;
     const uint32_t id = plat::GetThreadId(thread);
     plat::ThawThread(thread);
@@ -100,15 +198,15 @@ void cThread::Exit() {
     plat::PostThreadMessage(id, plat::kWmQuit);
     WriteDebugLogLine("Exit B");
     WriteDebugLogLine("Exit C");
-    const double deadline = plat::RealSeconds() + kExitWaitSeconds;
+    const double asked = plat::RealSeconds();
+    const double deadline = asked + kExitWaitSeconds;
     while (!plat::WaitThreadEnd(thread, 1)) {
         plat::PostThreadMessage(id, plat::kWmQuit);
-        if (plat::RealSeconds() >= deadline) {
+        if (plat::RealSeconds() >= deadline && LeaveRunning(watch, id, asked)) {
             // It cannot be killed safely (it may hold a lock or half-write
             // shared data), so it is left to end on its own. It stays held:
             // whoever waits for it still waits for its real end, and nothing
             // it may touch goes before that.
-            WriteReport("thread %u did not stop: left running", id);
             plat::AbandonThread(thread);
             WriteDebugLogLine("Exit D");
             return;

@@ -8,10 +8,15 @@
 // hold it or ask it to stop, so every operation may come from any thread.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 #include "core/program_object.h"
 #include "platform/threads.h"
+
+// What an Exit that gives up on a thread and that thread's own end tell
+// each other (thread.cpp).
+struct ThreadEndWatch;
 
 class cThread {
 public:
@@ -35,7 +40,7 @@ public:
     // Asks the thread to end and waits up to two seconds of real time for
     // it. A thread that does not end by then is reported and left running,
     // still held: a Wait then waits for its real end, so its owner never
-    // goes on while it runs.
+    // goes on while it runs. Its end, when it comes, is reported as well.
     void Exit();
 
     uint32_t ThreadId() const;
@@ -52,10 +57,17 @@ private:
     // Joins and lets go of the thread, when it is still the one held.
     void Release(const plat::ThreadHandle& ended);
 
-    mutable std::mutex m_mutex;  // guards the two below
+    mutable std::mutex m_mutex;  // guards the three below
     uint32_t m_dwThreadId = 0;
     plat::ThreadHandle m_hThread;
+    std::shared_ptr<ThreadEndWatch> m_endWatch;  // the held thread's
 };
+
+// At the program's very end: waits up to that many seconds of real time
+// for the threads an Exit left running, each of which reports its own end;
+// one still running then is reported as one the program ends without. How
+// many still run.
+int AwaitThreadsLeftRunning(double seconds);
 
 // The worker threads: the game loop, the modal waits of the stage, the
 // ranking entry and the stage loader.

@@ -26,10 +26,18 @@ dir=$(mktemp -d)
 # and window managers asked to, so that they take their sockets with them.
 started() { echo "$1" >> "$dir/started"; }
 serving() { echo "$1" >> "$dir/serving"; }
+# A failed test keeps its folder and shows the ends of what the X servers,
+# the window managers and the players said and of their report logs.
 cleanup() {
+  cleanup_status=$?
   for pid in $(cat "$dir/started" 2>/dev/null); do kill -KILL "$pid" 2>/dev/null; done
   for pid in $(cat "$dir/serving" 2>/dev/null); do kill -TERM "$pid" 2>/dev/null; done
-  rm -rf "$dir"
+  if [ "$cleanup_status" = 0 ] || [ "$cleanup_status" = 77 ]; then
+    rm -rf "$dir"
+    return
+  fi
+  show_tails "$dir"/*.xvfb "$dir"/*.openbox "$dir"/*.out "$dir"/*/Report_Game.txt
+  echo "The test's folder is kept: $dir"
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }

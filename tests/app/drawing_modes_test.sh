@@ -14,6 +14,7 @@
 # Usage: drawing_modes_test.sh player make_sample_game
 set -u
 export LC_ALL=C  # the logs hold Shift-JIS bytes
+. "$(dirname "$0")/../support/report_log.sh"
 player=$1
 make_game=$2
 dir=$(mktemp -d)
@@ -23,8 +24,6 @@ sjis() { printf '%s' "$1" | iconv -f UTF-8 -t CP932; }
 
 "$make_game" "$dir/made" > /dev/null || fail "the bundled game could not be made"
 export ORV_VIRTUAL_TIME=1 ORV_INSTANCE_DIR="$dir"
-printf '%s\n' Err "err " 失敗 broken cannot "could not" "did not" "not found" missing エラー |
-  iconv -f UTF-8 -t CP932 > "$dir/failures" || fail "the failure words could not be converted"
 # The title (frame 30); down to STAGE FILE and Z (70), whose dialog opens
 # the first stage; the stage in play (260).
 cat > "$dir/input" <<'EOF'
@@ -66,7 +65,12 @@ while read -r name d3d window bpp layer mode depth answer; do
   grep -q "^$seen" "$log" || fail "$name: not on $layer"
   grep -q "^Mode : $mode" "$log" || fail "$name: not shown in $mode"
   grep -q "^Bpp : $depth\$" "$log" || fail "$name: not at $depth bits: $(grep '^Bpp' "$log")"
-  grep -aF -f "$dir/failures" "$log" > "$dir/found" && fail "$name wrote failures: $(head -n 3 "$dir/found" | iconv -f CP932 -t UTF-8)"
+  report_failures "$log" > "$dir/found"
+  case $? in
+    0) fail "$name wrote failures: $(head -n 3 "$dir/found" | iconv -f CP932 -t UTF-8)" ;;
+    1) ;;
+    *) fail "the report log of $name could not be searched" ;;
+  esac
   grep -q "^open_stage	" "$dir/$name.transcript" || fail "$name: STAGE FILE was not reached from the title"
   title=$(awk '$1 == 30 { print $2 }' "$dir/$name.hashes")
   stage=$(awk '$1 == 260 { print $2 }' "$dir/$name.hashes")

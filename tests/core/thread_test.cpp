@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/report_log.h"
 #include "platform/clock.h"
@@ -129,6 +130,103 @@ TEST_F(ThreadTest, ThreadIgnoringQuitIsReportedAndLeftAfterTwoSeconds) {
         w.release = true;
     }
     while (plat::RunningDetachedThreads() > 0) plat::SleepMs(1);
+}
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+// The seconds of a line "thread ID stopped N.N s after it was asked", -1
+// for any other line.
+double StoppedAfter(const std::string& line, uint32_t id) {
+    const std::string head = "thread " + std::to_string(id) + " stopped ";
+    const std::string tail = " s after it was asked";
+    if (line.rfind(head, 0) != 0 || line.size() < head.size() + tail.size() ||
+        line.compare(line.size() - tail.size(), tail.size(), tail) != 0)
+        return -1;
+    const std::string number = line.substr(head.size(), line.size() - head.size() - tail.size());
+    char* end = nullptr;
+    const double seconds = std::strtod(number.c_str(), &end);
+    return !number.empty() && *end == '\0' && number.find('.') == number.size() - 2 ? seconds : -1;
+}
+
+std::string LeftLine(uint32_t id) { return "thread " + std::to_string(id) + " did not stop: left running"; }
+
+// Ends the worker passed 200 ms after it starts.
+unsigned ReleaseSoon(void* arg) {
+    plat::SleepMs(200);
+    static_cast<Worker*>(arg)->release = true;
+    return 0;
+}
+
+}  // namespace
+
+// A thread left running that does end later, however late, says so once:
+// one that hangs is told from one on a busy machine by that line alone.
+TEST_F(ThreadTest, AThreadLeftRunningIsNamedWhenItStops) {
+    Worker w;
+    w.ignoreQuit = true;
+    cThread t;
+    ASSERT_EQ(t.Start(WorkerLoop, &w), 1);
+    const uint32_t id = t.ThreadId();
+    t.Exit();
+    EXPECT_EQ(Log(), LeftLine(id) + "\n");
+    plat::SleepMs(300);
+    w.release = true;
+    t.Wait();
+    const std::vector<std::string> lines = Lines(Log());
+    ASSERT_EQ(lines.size(), 2u) << Log();
+    EXPECT_EQ(lines[0], LeftLine(id));
+    // From the ask, not from the Exit's giving up.
+    EXPECT_GE(StoppedAfter(lines[1], id), 2.2) << lines[1];
+    EXPECT_EQ(AwaitThreadsLeftRunning(0), 0);
+    EXPECT_EQ(Lines(Log()).size(), 2u) << Log();
+}
+
+// At the program's end the threads left running get a while more: one
+// that ends in it says so and ends the wait; one still running is named as
+// one the program ends without, and says nothing more if it ends after all.
+TEST_F(ThreadTest, AtTheEndThreadsLeftRunningAreWaitedForAWhile) {
+    Worker late;
+    late.ignoreQuit = true;
+    cThread lateThread, releaser;
+    ASSERT_EQ(lateThread.Start(WorkerLoop, &late), 1);
+    const uint32_t lateId = lateThread.ThreadId();
+    lateThread.Exit();
+    ASSERT_EQ(releaser.Start(ReleaseSoon, &late), 1);
+    const double start = plat::RealSeconds();
+    EXPECT_EQ(AwaitThreadsLeftRunning(60), 0);
+    EXPECT_LT(plat::RealSeconds() - start, 30);
+    std::vector<std::string> lines = Lines(Log());
+    ASSERT_EQ(lines.size(), 2u) << Log();
+    EXPECT_EQ(lines[0], LeftLine(lateId));
+    EXPECT_GE(StoppedAfter(lines[1], lateId), 2.0) << lines[1];
+
+    Worker hung;
+    hung.ignoreQuit = true;
+    cThread hungThread;
+    ASSERT_EQ(hungThread.Start(WorkerLoop, &hung), 1);
+    const uint32_t hungId = hungThread.ThreadId();
+    hungThread.Exit();
+    EXPECT_EQ(AwaitThreadsLeftRunning(0.2), 1);
+    hung.release = true;
+    hungThread.Wait();
+    lines = Lines(Log());
+    ASSERT_EQ(lines.size(), 4u) << Log();
+    EXPECT_EQ(lines[2], LeftLine(hungId));
+    EXPECT_EQ(lines[3], "thread " + std::to_string(hungId) + " still ran at the end: the program ends without it");
+    EXPECT_EQ(AwaitThreadsLeftRunning(0), 0);
+    releaser.Wait();
+    lateThread.Wait();
 }
 
 namespace {

@@ -461,17 +461,30 @@ TEST_F(DesktopBoxFails, TheDesktopsBoxIsPassedOverWhereItsFontsCannotDrawTheText
         EXPECT_EQ(pt::DialogTranscript()[0].text, c.text);
     }
     // A set of whose faces xfonts-base brings none (a Ukrainian locale's,
-    // say): the line names no package.
-    pt::FailDesktopBoxes(true);
-    pt::GiveX11BoxFonts(Server({{"ISO8859-1", true}, {"KOI8-U", false}, {"ISO10646-1", true}}));
-    g_reported.clear();
-    pt::QueueDialogEvents("msgbox", {Key(plat::kVkReturn)});
-    plat::ShowMessageBox("Дата", "確認", plat::kMbOk);
-    ASSERT_EQ(g_reported.size(), 1u);
-    const std::string koi8u = "has no face at 12 points of KOI8-U (for 「Д」 (U+0414)) in the locale C.UTF-8";
-    EXPECT_TRUE(g_reported[0].size() >= koi8u.size() &&
-                g_reported[0].compare(g_reported[0].size() - koi8u.size(), koi8u.size(), koi8u) == 0)
-        << g_reported[0];
+    // say) names no package, alone or before a set that it does bring.
+    const struct {
+        plat::X11BoxFonts server;
+        const char* text;
+        std::string ending;
+    } noPackage[] = {
+        {Server({{"ISO8859-1", true}, {"KOI8-U", false}, {"ISO10646-1", true}}), "Дата",
+         "has no face at 12 points of KOI8-U (for 「Д」 (U+0414)) in the locale C.UTF-8"},
+        {Server({{"ISO8859-1", true}, {"KOI8-U", false}, {"JISX0208.1983-0", false}, {"ISO10646-1", true}}),
+         "Дата 終了",
+         "has no face at 12 points of KOI8-U (for 「Д」 (U+0414)) nor of JISX0208.1983-0 (for 「終」 (U+7D42)) "
+         "in the locale C.UTF-8"},
+    };
+    for (const auto& c : noPackage) {
+        pt::FailDesktopBoxes(true);
+        pt::GiveX11BoxFonts(c.server);
+        g_reported.clear();
+        pt::QueueDialogEvents("msgbox", {Key(plat::kVkReturn)});
+        plat::ShowMessageBox(c.text, "確認", plat::kMbOk);
+        ASSERT_EQ(g_reported.size(), 1u) << c.text;
+        EXPECT_TRUE(g_reported[0].size() >= c.ending.size() &&
+                    g_reported[0].compare(g_reported[0].size() - c.ending.size(), c.ending.size(), c.ending) == 0)
+            << g_reported[0];
+    }
 }
 
 // The reason is said once; a later text the box can draw is the desktop's

@@ -6,17 +6,27 @@
 # Usage: report_log_test.sh player make_sample_game
 set -u
 export LC_ALL=C  # the log holds Shift-JIS bytes
+. "$(dirname "$0")/../support/report_log.sh"
 player=$1
 make_game=$2
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
+
+# The judgement itself: a thread that did not stop when asked is a failure
+# only where no later line says it stopped.
+printf '%s\n' 'thread 3 did not stop: left running' 'thread 4 did not stop: left running' \
+  'thread 41 stopped 2.0 s after it was asked' 'thread 3 stopped 2.4 s after it was asked' \
+  'thread 5 stopped 1.0 s after it was asked' 'thread 5 did not stop: left running' 'LoadImage Err bmp\x.bmp' \
+  'thread 4 still ran at the end: the program ends without it' > "$dir/judged"
+[ "$(report_failures "$dir/judged")" = "$(printf '%s\n' 'thread 4 did not stop: left running' \
+  'thread 5 did not stop: left running' 'LoadImage Err bmp\x.bmp')" ] ||
+  fail "a log's failures were misjudged: $(report_failures "$dir/judged")"
+report_failures "$dir/none"
+[ $? = 2 ] || fail "a missing log was not told from one without failures"
+
 "$make_game" "$dir/game" > /dev/null || fail "the bundled game could not be made"
 export ORV_INSTANCE_DIR="$dir" ORV_VIRTUAL_TIME=1
-# What the program's failure lines say, in both languages, one a line and
-# matched as bytes: a Shift-JIS character may end in a byte such as "[".
-printf '%s\n' Err "err " 失敗 broken cannot "could not" "did not" "not found" missing エラー |
-  iconv -f UTF-8 -t CP932 > "$dir/failures" || fail "the failure words could not be converted"
 
 # Walks right from frame 30 and jumps every 40 frames.
 script="$dir/walk"
@@ -26,7 +36,7 @@ echo "600 close" >> "$script"
 echo "120 close" > "$dir/start"
 
 check() {
-  grep -aF -f "$dir/failures" "$2/Report_Game.txt" > "$2.found"
+  report_failures "$2/Report_Game.txt" > "$2.found"
   case $? in
     0) fail "$1 wrote failures to the report log: $(head -n 5 "$2.found" | iconv -f CP932 -t UTF-8)" ;;
     1) ;;

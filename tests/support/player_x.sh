@@ -1,9 +1,12 @@
-# For the tests that start the player on X displays of their own; sourced,
-# POSIX sh. Sourcing it makes $dir, a folder of the test's own, and ends
-# what the test started once it exits: the player ($game, with the box it
-# may have forked), the window manager ($wm) and the X server ($xvfb), each
-# while set; then the folder goes. A test names what it is at in $case and
-# sends the player's output to $dir/out.
+# For the tests that start the player on X displays of their own; sourced
+# after xvfb.sh, POSIX sh. Sourcing it makes $dir, a folder of the test's
+# own, and ends what the test started once it exits: the player ($game,
+# with the box it may have forked), the window manager ($wm) and the X
+# server ($xvfb), each while set; then the folder goes. A test that fails
+# keeps it, and shows the ends of what the X servers, the window manager
+# and the player said and of the player's report log ($dir/game). A test
+# names what it is at in $case and sends the player's output to $dir/out
+# (or its errors to $dir/err).
 
 dir=$(mktemp -d)
 xvfb=
@@ -19,11 +22,18 @@ stop_game() {
   game=
 }
 player_x_cleanup() {
+  cleanup_status=$?
   stop_game
   [ -n "$wm" ] && kill "$wm" 2>/dev/null
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
   wait 2>/dev/null
-  rm -rf "$dir"
+  # Passed or skipped.
+  if [ "$cleanup_status" = 0 ] || [ "$cleanup_status" = 77 ]; then
+    rm -rf "$dir"
+    return
+  fi
+  show_tails "$dir"/*.xvfb "$dir/wm" "$dir/out" "$dir/err" "$dir/game/Report_Game.txt"
+  echo "The test's folder is kept: $dir"
 }
 trap player_x_cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }

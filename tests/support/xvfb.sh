@@ -6,6 +6,12 @@
 xvfb_start() {
   xvfb_prefix=$1
   shift
+  # Emptied here, before the server starts: the redirections below are made
+  # by the background shell, which may come to them only after
+  # xvfb_display has read what a server started earlier under the same
+  # prefix left there (its display, maybe gone by now).
+  : > "$xvfb_prefix.display"
+  : > "$xvfb_prefix.xvfb"
   Xvfb -displayfd 3 -nolisten tcp "$@" 3> "$xvfb_prefix.display" 2> "$xvfb_prefix.xvfb" &
   echo $! > "$xvfb_prefix.xpid"
 }
@@ -24,4 +30,18 @@ xvfb_display() {
     sleep 0.1
   done
   echo ":$(tr -dc '0-9' < "$1.display")"
+}
+
+# show_tails FILE...: the last lines of each file there is, under its name,
+# for a failed test to be understood; a report log (Report_Game.txt) in
+# UTF-8.
+show_tails() {
+  for show_file in "$@"; do
+    [ -f "$show_file" ] || continue
+    echo "--- $show_file (its last lines):"
+    case $show_file in
+      *Report_Game.txt) tail -n 30 "$show_file" | iconv -c -f CP932 -t UTF-8 ;;
+      *) tail -n 30 "$show_file" ;;
+    esac
+  done
 }
