@@ -22,15 +22,26 @@ struct Xlib {
     int (*sync)(Display*, Bool) = nullptr;
     XErrorHandler (*setErrorHandler)(XErrorHandler) = nullptr;
     Window (*defaultRootWindow)(Display*) = nullptr;
+    Bool (*checkIfEvent)(Display*, XEvent*, Bool (*)(Display*, XEvent*, XPointer), XPointer) = nullptr;
+    Status (*sendEvent)(Display*, Window, Bool, long, XEvent*) = nullptr;
+    int (*flush)(Display*) = nullptr;
 
     // The library SDL's video runs on.
     bool Load() {
         void* lib = Library(false);
         return lib && Find(lib, internAtom, "XInternAtom") && Find(lib, getWindowProperty, "XGetWindowProperty") &&
                Find(lib, free, "XFree") && Find(lib, sync, "XSync") &&
-               Find(lib, setErrorHandler, "XSetErrorHandler") && Find(lib, defaultRootWindow, "XDefaultRootWindow");
+               Find(lib, setErrorHandler, "XSetErrorHandler") && Find(lib, defaultRootWindow, "XDefaultRootWindow") &&
+               Find(lib, checkIfEvent, "XCheckIfEvent") && Find(lib, sendEvent, "XSendEvent") &&
+               Find(lib, flush, "XFlush");
     }
 };
+
+Bool IsPingOf(Display*, XEvent* e, XPointer target) {
+    const auto* t = reinterpret_cast<const PingTarget*>(target);
+    return e->type == ClientMessage && e->xclient.window == t->window && e->xclient.message_type == t->protocols &&
+           e->xclient.format == 32 && static_cast<unsigned long>(e->xclient.data.l[0]) == t->ping;
+}
 
 std::atomic<bool> g_failed{false};
 
@@ -64,12 +75,64 @@ std::vector<unsigned long> Items(const Xlib& x, Display* display, Window window,
 
 }  // namespace
 
+PingTarget PingTargetOf(SDL_Window* window) {
+    PingTarget target;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return target;
+    Xlib x;
+    if (!x.Load()) return target;
+    Display* display = info.info.x11.display;
+    target.display = display;
+    target.window = info.info.x11.window;
+    target.root = x.defaultRootWindow(display);
+    target.protocols = x.internAtom(display, "WM_PROTOCOLS", False);
+    target.ping = x.internAtom(display, "_NET_WM_PING", False);
+    return target;
+}
+
+void AnswerPings(const PingTarget& target) {
+    Xlib x;
+    if (!target.display || !x.Load()) return;
+    auto* display = static_cast<Display*>(target.display);
+    XEvent e;
+    // As a window's own answer: the ping handed back to the root window.
+    while (x.checkIfEvent(display, &e, IsPingOf, reinterpret_cast<XPointer>(const_cast<PingTarget*>(&target)))) {
+        e.xclient.window = target.root;
+        x.sendEvent(display, target.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    }
+    x.flush(display);
+}
+
 void SyncDisplay(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
     Xlib x;
     if (x.Load()) x.sync(info.info.x11.display, False);
+}
+
+namespace {
+
+// A manager that names itself on the root window, its own window naming
+// itself back (so one that has gone does not count).
+bool ManagerRuns(const Xlib& x, Display* display, Window root) {
+    const Atom check = x.internAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return false;
+    const std::vector<unsigned long> manager = Items(x, display, root, check, XA_WINDOW);
+    return manager.size() == 1 && Items(x, display, manager[0], check, XA_WINDOW) == manager;
+}
+
+}  // namespace
+
+bool WindowManagerRuns(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    Xlib x;
+    if (!x.Load()) return false;
+    Display* display = info.info.x11.display;
+    return ManagerRuns(x, display, x.defaultRootWindow(display));
 }
 
 bool WindowManagerTakesFullScreen(SDL_Window* window) {
@@ -80,13 +143,9 @@ bool WindowManagerTakesFullScreen(SDL_Window* window) {
     if (!x.Load()) return true;
     Display* display = info.info.x11.display;
     const Window root = x.defaultRootWindow(display);
-    const Atom check = x.internAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
     const Atom supported = x.internAtom(display, "_NET_SUPPORTED", True);
     const Atom fullScreen = x.internAtom(display, "_NET_WM_STATE_FULLSCREEN", True);
-    if (check == None || supported == None || fullScreen == None) return false;
-    const std::vector<unsigned long> manager = Items(x, display, root, check, XA_WINDOW);
-    if (manager.size() != 1) return false;
-    if (Items(x, display, manager[0], check, XA_WINDOW) != manager) return false;
+    if (supported == None || fullScreen == None || !ManagerRuns(x, display, root)) return false;
     const std::vector<unsigned long> list = Items(x, display, root, supported, XA_ATOM);
     return std::find(list.begin(), list.end(), fullScreen) != list.end();
 }

@@ -26,11 +26,13 @@
 #include <vector>
 
 #include "platform/box_fonts.h"
+#include "platform/desktop_x11.h"
 #include "platform/dialog_form.h"
 #include "platform/dialog_script.h"
 #include "platform/dialog_ui.h"
 #include "platform/input_sdl.h"
 #include "platform/presenter.h"
+#include "platform/presenter_sdl.h"
 #include "platform/run_mode.h"
 #include "platform/shell.h"
 #include "platform/testing.h"
@@ -544,6 +546,15 @@ bool SdlBox(std::string_view text, std::string_view caption, uint32_t type, int*
     box.message = utf8Text.c_str();
     box.numbuttons = static_cast<int>(data.size());
     box.buttons = data.data();
+    // On the window's thread the box is the game window's own: a window
+    // manager keeps it above that window, and the window, its events unread
+    // meanwhile, still answers the manager's pings. (SDL places an owned box
+    // as over a window the manager has framed: without a manager it would
+    // put it beside the window, or off the screen, where the box, shown
+    // last, is on top anyway.)
+    SDL_Window* frame = OwnedFrameWindow();
+    if (x11::WindowManagerRuns(frame)) box.window = frame;
+    const x11::PingTarget pings = x11::PingTargetOf(frame);
     int chosen = -1;
     int shown = 0;
     std::string sdlError;
@@ -575,6 +586,7 @@ bool SdlBox(std::string_view text, std::string_view caption, uint32_t type, int*
                 stopped = true;
                 if (const int t = task) form::EndChildProcesses(t);
             }
+            x11::AnswerPings(pings);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         if (shower.joinable()) shower.join();

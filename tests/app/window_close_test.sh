@@ -6,15 +6,17 @@
 # (answered with the mouse), and once more without a window manager on a
 # server whose fonts have the player draw that box itself (answered with
 # the keys):
-# - on the title, with the stage file dialog open, two presses at once
-#   close that dialog alone: the title stays, where one more close would
-#   end the player;
+# - on the title, with the stage file dialog open, two closes there before
+#   the dialog took the first close that dialog alone: the title stays,
+#   where one more close would end the player;
 # - on the options, with the name dialog open, it closes that dialog alone:
 #   no quit question follows;
 # - on the options it asks 「終了しますか？」 once for two presses at once,
-#   and once for a press and a second one while the question shows:
-#   answered No, the player goes on with no further question; a close after
-#   the answer asks again, and answered Yes the player ends with status 0.
+#   and once for a press and a second one while the question shows (under
+#   openbox the window then raised, its box staying above it, and never
+#   taken for hung): answered No, the player goes on with no further
+#   question; a close after the answer asks again, and answered Yes the
+#   player ends with status 0.
 # Skips (status 77) where Xvfb, xdotool, xwininfo, xprop, openbox or ImageMagick
 # is missing, where the close sender could not be built (it needs libX11),
 # or where the desktop cannot show its box.
@@ -143,7 +145,9 @@ for pass in none:desktop openbox:desktop none:own; do
   # dialog's would end it.
   case="$pass, the stage file dialog"
   wait_dialog 1 20 || fail "$case: the dialog did not show"
-  close --twice
+  # Sent straight to the window, so that both are there before the dialog
+  # has taken the first: a window manager may pass the second on later.
+  "$close_window" --twice "$window" || fail "$case: the close could not be sent"
   wait_dialog 0 5 || fail "$case: the close left the dialog open"
   pause 20
   running
@@ -163,6 +167,16 @@ for pass in none:desktop openbox:desktop none:own; do
     if [ "$round" = again ]; then
       close
       pause 10
+      if [ -n "$wm" ]; then
+        # Raised, as a click on it raises it, the window keeps its box above
+        # it; its events unread while the box waits, it still answers the
+        # window manager's pings, which go out with each close (openbox
+        # takes a window for hung after two unanswered 3-second periods).
+        xdotool windowactivate "$window" 2>/dev/null
+        pause 80
+        xprop -id "$window" _NET_WM_VISIBLE_NAME 2>/dev/null | grep -q "Not Responding" &&
+          fail "$case: the window manager took the window for hung"
+      fi
     fi
     answer no
     asked_within 3 && fail "$case: asked again"
