@@ -73,18 +73,36 @@ std::vector<unsigned long> Items(const Xlib& x, Display* display, Window window,
     return items;
 }
 
+// A manager that names itself on the root window, its own window naming
+// itself back (so one that has gone does not count).
+bool ManagerRuns(const Xlib& x, Display* display, Window root) {
+    const Atom check = x.internAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return false;
+    const std::vector<unsigned long> manager = Items(x, display, root, check, XA_WINDOW);
+    return manager.size() == 1 && Items(x, display, manager[0], check, XA_WINDOW) == manager;
+}
+
+// The connection and the X window of an SDL window, with the calls to use
+// on them; false off X (or without the library).
+bool OnX(SDL_Window* window, Xlib* x, Display** display, Window* xwindow = nullptr) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !x->Load()) return false;
+    *display = info.info.x11.display;
+    if (xwindow) *xwindow = info.info.x11.window;
+    return true;
+}
+
 }  // namespace
 
 PingTarget PingTargetOf(SDL_Window* window) {
     PingTarget target;
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return target;
     Xlib x;
-    if (!x.Load()) return target;
-    Display* display = info.info.x11.display;
+    Display* display = nullptr;
+    Window xwindow = 0;
+    if (!OnX(window, &x, &display, &xwindow)) return target;
     target.display = display;
-    target.window = info.info.x11.window;
+    target.window = xwindow;
     target.root = x.defaultRootWindow(display);
     target.protocols = x.internAtom(display, "WM_PROTOCOLS", False);
     target.ping = x.internAtom(display, "_NET_WM_PING", False);
@@ -105,43 +123,21 @@ void AnswerPings(const PingTarget& target) {
 }
 
 void SyncDisplay(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
     Xlib x;
-    if (x.Load()) x.sync(info.info.x11.display, False);
+    Display* display = nullptr;
+    if (OnX(window, &x, &display)) x.sync(display, False);
 }
-
-namespace {
-
-// A manager that names itself on the root window, its own window naming
-// itself back (so one that has gone does not count).
-bool ManagerRuns(const Xlib& x, Display* display, Window root) {
-    const Atom check = x.internAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
-    if (check == None) return false;
-    const std::vector<unsigned long> manager = Items(x, display, root, check, XA_WINDOW);
-    return manager.size() == 1 && Items(x, display, manager[0], check, XA_WINDOW) == manager;
-}
-
-}  // namespace
 
 bool WindowManagerRuns(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
     Xlib x;
-    if (!x.Load()) return false;
-    Display* display = info.info.x11.display;
-    return ManagerRuns(x, display, x.defaultRootWindow(display));
+    Display* display = nullptr;
+    return OnX(window, &x, &display) && ManagerRuns(x, display, x.defaultRootWindow(display));
 }
 
 bool WindowManagerTakesFullScreen(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
     Xlib x;
-    if (!x.Load()) return true;
-    Display* display = info.info.x11.display;
+    Display* display = nullptr;
+    if (!OnX(window, &x, &display)) return true;
     const Window root = x.defaultRootWindow(display);
     const Atom supported = x.internAtom(display, "_NET_SUPPORTED", True);
     const Atom fullScreen = x.internAtom(display, "_NET_WM_STATE_FULLSCREEN", True);

@@ -168,17 +168,23 @@ unsigned ReleaseSoon(void* arg) {
     return 0;
 }
 
+// A worker that takes no quit, started and given up on by its Exit; its id.
+uint32_t StartAndLeave(cThread& t, Worker& w) {
+    w.ignoreQuit = true;
+    EXPECT_EQ(t.Start(WorkerLoop, &w), 1);
+    const uint32_t id = t.ThreadId();
+    t.Exit();
+    return id;
+}
+
 }  // namespace
 
 // A thread left running that does end later, however late, says so once:
 // one that hangs is told from one on a busy machine by that line alone.
 TEST_F(ThreadTest, AThreadLeftRunningIsNamedWhenItStops) {
     Worker w;
-    w.ignoreQuit = true;
     cThread t;
-    ASSERT_EQ(t.Start(WorkerLoop, &w), 1);
-    const uint32_t id = t.ThreadId();
-    t.Exit();
+    const uint32_t id = StartAndLeave(t, w);
     EXPECT_EQ(Log(), LeftLine(id) + "\n");
     plat::SleepMs(300);
     w.release = true;
@@ -197,11 +203,8 @@ TEST_F(ThreadTest, AThreadLeftRunningIsNamedWhenItStops) {
 // one the program ends without, and says nothing more if it ends after all.
 TEST_F(ThreadTest, AtTheEndThreadsLeftRunningAreWaitedForAWhile) {
     Worker late;
-    late.ignoreQuit = true;
     cThread lateThread, releaser;
-    ASSERT_EQ(lateThread.Start(WorkerLoop, &late), 1);
-    const uint32_t lateId = lateThread.ThreadId();
-    lateThread.Exit();
+    const uint32_t lateId = StartAndLeave(lateThread, late);
     ASSERT_EQ(releaser.Start(ReleaseSoon, &late), 1);
     const double start = plat::RealSeconds();
     EXPECT_EQ(AwaitThreadsLeftRunning(60), 0);
@@ -212,11 +215,8 @@ TEST_F(ThreadTest, AtTheEndThreadsLeftRunningAreWaitedForAWhile) {
     EXPECT_GE(StoppedAfter(lines[1], lateId), 2.0) << lines[1];
 
     Worker hung;
-    hung.ignoreQuit = true;
     cThread hungThread;
-    ASSERT_EQ(hungThread.Start(WorkerLoop, &hung), 1);
-    const uint32_t hungId = hungThread.ThreadId();
-    hungThread.Exit();
+    const uint32_t hungId = StartAndLeave(hungThread, hung);
     EXPECT_EQ(AwaitThreadsLeftRunning(0.2), 1);
     hung.release = true;
     hungThread.Wait();
