@@ -222,7 +222,8 @@ stop_at_box() {
     [ "$n" -le $((40 * scale)) ] || fail "SIG$2 at the box in $1 did not end the player at once"
     sleep 0.05
   done
-  wait "$waiting" || fail "SIG$2 at the box in $1 did not end the player as No would"
+  wait "$waiting" ||
+    fail "SIG$2 at the box in $1 did not end the player as No would: status $?; $(tail -n 3 "$dir/box.err")"
 }
 (cd "$dir/ok" && ORV_INPUT_SCRIPT="$dir/never" exec "$player") &
 first=$!
